@@ -1,0 +1,337 @@
+#include "convert/convert.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace quovel {
+namespace {
+
+constexpr int kMaxSymlinkHops = 40;
+
+// The file a path finally names: symbolic links are followed, so that the file they point at
+// is the one replaced (and the link stays). A path that names nothing yet is returned as is.
+std::string ResolveLinks(std::string path) {
+  for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t len = readlink(path.c_str(), target.data(), target.size());
+    if (len <= 0) return path;
+    target.resize(static_cast<size_t>(len));
+    if (target[0] == '/') {
+      path = target;
+    } else {
+      const size_t slash = path.rfind('/');
+      path = slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+  }
+  return path;  // a loop: opening it reports ELOOP
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Reads until n bytes or the end of the input; -1 on a read error.
+ssize_t ReadFull(const FileOps& ops, int fd, uint8_t* buf, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ops.read(fd, buf + got, n - got);
+    if (r == 0) break;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    got += static_cast<size_t>(r);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+bool WriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ops.write(fd, buf, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    buf += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+class Fd {
+ public:
+  Fd(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ops_.close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and tells whether the close succeeded.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ops_.close(fd) == 0;
+  }
+
+ private:
+  const FileOps& ops_;
+  int fd_;
+};
+
+class Conversion {
+ public:
+  Conversion(int quality, const std::string& input, const std::string& output, bool int16,
+             ConvertReport& report, const ConvertOptions& options)
+      : quality_(quality),
+        inputPath_(input),
+        outputPath_(output),
+        int16_(int16),
+        report_(report),
+        options_(options),
+        ops_(options.fileOps ? *options.fileOps : SystemFileOps()),
+        readBlock_(options.readBlock ? options.readBlock : BestReader()),
+        blockSize_(options.blockSize ? options.blockSize : 1) {}
+
+  bool Run();
+
+ private:
+  using Sink = bool (Conversion::*)(const uint8_t* data, size_t n);
+
+  bool Fail(ConvertError error, const std::string& path, int sysError = 0) {
+    report_.error = error;
+    report_.path = path;
+    report_.sysError = sysError;
+    return false;
+  }
+  bool ReadPass(int inFd, Sink sink);
+  void LocateStop(int inFd, const BlockResult& stop);
+  bool WriteToTemporary(int inFd, const std::string& target, const struct stat* existing);
+  bool WriteDirect(int inFd, const std::string& target);
+  bool CountBytes(const uint8_t*, size_t) { return true; }
+  bool WriteBytes(const uint8_t* data, size_t n) {
+    if (WriteAll(ops_, outFd_, data, n)) return true;
+    return Fail(ConvertError::kOutputWrite, outputPath_, errno);
+  }
+
+  const int quality_;
+  const std::string& inputPath_;
+  const std::string& outputPath_;
+  const bool int16_;
+  ConvertReport& report_;
+  const ConvertOptions& options_;
+  const FileOps& ops_;
+  const ReadBlockFn readBlock_;
+  const size_t blockSize_;
+  int outFd_ = -1;
+  uint64_t dataBytes_ = 0;
+  uint64_t bomBytes_ = 0;
+};
+
+// One pass over the whole input, handing each block's sample bytes to `sink`. Stops with
+// false at a reading error, at the size limit or when the sink fails.
+bool Conversion::ReadPass(int inFd, Sink sink) {
+  dataBytes_ = 0;
+  std::unique_ptr<uint8_t[]> in(new uint8_t[blockSize_ < 3 ? 3 : blockSize_]);
+  std::unique_ptr<uint8_t[]> out(new uint8_t[MaxOutBytes(blockSize_ < 3 ? 3 : blockSize_, int16_)]);
+  ReaderState state;
+
+  // A UTF-8 byte-order mark, as Windows editors write one, is skipped at the very start.
+  // The first read asks for at least its three bytes, whatever the block size.
+  size_t request = blockSize_ < 3 ? 3 : blockSize_;
+  ssize_t n = ReadFull(ops_, inFd, in.get(), request);
+  size_t start = 0;
+  if (n >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF) start = 3;
+  bomBytes_ = start;
+  state.offset = start;
+
+  while (true) {
+    if (n < 0) return Fail(ConvertError::kInputRead, inputPath_, errno);
+    const bool atEnd = static_cast<size_t>(n) < request;
+    BlockResult r =
+        readBlock_(state, in.get() + start, static_cast<size_t>(n) - start, int16_, out.get());
+    start = 0;
+    if (r.stop == ReadStop::kNone && atEnd) {
+      const BlockResult last = FinishInput(state, int16_, out.get() + r.outBytes);
+      r.outBytes += last.outBytes;
+      r.stop = last.stop;
+      r.stopOffset = last.stopOffset;
+    }
+    if (r.outBytes > 0) {
+      if (dataBytes_ + r.outBytes > options_.maxDataSize) {
+        return Fail(ConvertError::kTooLarge, inputPath_);
+      }
+      if (!(this->*sink)(out.get(), r.outBytes)) return false;
+      dataBytes_ += r.outBytes;
+    }
+    if (r.stop == ReadStop::kEndMark) return true;
+    if (r.stop == ReadStop::kBadByte || r.stop == ReadStop::kLoneSign) {
+      Fail(r.stop == ReadStop::kBadByte ? ConvertError::kBadByte : ConvertError::kLoneSign,
+           inputPath_);
+      LocateStop(inFd, r);
+      return false;
+    }
+    if (atEnd) return true;
+    request = blockSize_;
+    n = ReadFull(ops_, inFd, in.get(), request);
+  }
+}
+
+// Fills in the line, column and byte of a reading error by re-reading the input up to it.
+void Conversion::LocateStop(int inFd, const BlockResult& stop) {
+  report_.offset = stop.stopOffset;
+  uint8_t buf[1 << 16];
+  uint64_t line = 1;
+  uint64_t lineStart = bomBytes_;
+  uint64_t pos = 0;
+  while (pos <= stop.stopOffset) {
+    const ssize_t r = ops_.pread(inFd, buf, sizeof buf, static_cast<off_t>(pos));
+    if (r <= 0) return;  // not seekable: the offset alone is known
+    for (ssize_t i = 0; i < r && pos <= stop.stopOffset; ++i, ++pos) {
+      if (pos == stop.stopOffset) {
+        report_.byte = buf[i];
+        report_.line = line;
+        report_.column = pos - lineStart + 1;
+        return;
+      }
+      if (buf[i] == '\n') {
+        ++line;
+        lineStart = pos + 1;
+      }
+    }
+  }
+}
+
+std::string TemporaryName(const std::string& folder) {
+  static std::atomic<unsigned> counter{0};
+  const auto now = static_cast<unsigned long long>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  unsigned long long mix = now ^ (static_cast<unsigned long long>(getpid()) << 32) ^
+                           (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ull);
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = folder + "/.quovel-";
+  for (int i = 0; i < 10; ++i, mix /= 36) name += kDigits[mix % 36];
+  return name + ".tmp";
+}
+
+// Writes the whole file under a new name in the target's folder and moves it into place only
+// when every byte is there, so a failure never leaves a partial or emptied file behind.
+bool Conversion::WriteToTemporary(int inFd, const std::string& target,
+                                  const struct stat* existing) {
+  const std::string folder = FolderOf(target);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = TemporaryName(folder);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // umask applies
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return Fail(ConvertError::kOutputCreate, outputPath_, errno);
+  Fd out(ops_, fd);
+  struct RemoveOnFailure {
+    const std::string& path;
+    bool keep = false;
+    ~RemoveOnFailure() {
+      if (!keep) unlink(path.c_str());
+    }
+  } cleanup{temp};
+
+  if (existing) {
+    // The replacement keeps the permission bits (and, where allowed, the owner) of the old file.
+    if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+      // Not allowed for an ordinary user; the file then belongs to whoever converts.
+    }
+    fchmod(fd, existing->st_mode & 07777);
+  }
+
+  outFd_ = fd;
+  const WavHeader placeholder{};
+  if (!WriteBytes(placeholder.data(), placeholder.size())) return false;
+  if (!ReadPass(inFd, &Conversion::WriteBytes)) return false;
+  const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(dataBytes_));
+  if (ops_.pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+    return Fail(ConvertError::kOutputWrite, outputPath_, errno);
+  }
+  if (existing && ops_.fsync(fd) != 0) return Fail(ConvertError::kOutputSync, outputPath_, errno);
+  if (!out.Close()) return Fail(ConvertError::kOutputClose, outputPath_, errno);
+  if (ops_.rename(temp.c_str(), target.c_str()) != 0) {
+    return Fail(ConvertError::kOutputReplace, outputPath_, errno);
+  }
+  cleanup.keep = true;
+  return true;
+}
+
+// A device or FIFO cannot be renamed over and may not seek: count first, then write the
+// header and the data straight into it.
+bool Conversion::WriteDirect(int inFd, const std::string& target) {
+  if (!ReadPass(inFd, &Conversion::CountBytes)) return false;
+  const uint64_t counted = dataBytes_;
+  if (lseek(inFd, 0, SEEK_SET) != 0) {
+    return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
+  }
+  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(ConvertError::kOutputCreate, outputPath_, errno);
+  Fd out(ops_, fd);
+  outFd_ = fd;
+  const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(counted));
+  if (!WriteBytes(header.data(), header.size())) return false;
+  if (!ReadPass(inFd, &Conversion::WriteBytes)) return false;
+  if (dataBytes_ != counted) return Fail(ConvertError::kInputRead, inputPath_, 0);
+  if (!out.Close()) return Fail(ConvertError::kOutputClose, outputPath_, errno);
+  return true;
+}
+
+bool Conversion::Run() {
+  report_ = ConvertReport{};
+  report_.quality = quality_;
+  if (!IsValidQuality(quality_)) return Fail(ConvertError::kBadQuality, outputPath_);
+
+  const int inRaw = open(inputPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (inRaw < 0) return Fail(ConvertError::kInputOpen, inputPath_, errno);
+  Fd in(ops_, inRaw);
+  struct stat inStat;
+  if (fstat(inRaw, &inStat) != 0) return Fail(ConvertError::kInputOpen, inputPath_, errno);
+  if (S_ISDIR(inStat.st_mode)) return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);
+
+  const std::string target = ResolveLinks(outputPath_);
+  struct stat outStat;
+  const bool exists = stat(target.c_str(), &outStat) == 0;
+  if (exists && outStat.st_dev == inStat.st_dev && outStat.st_ino == inStat.st_ino) {
+    return Fail(ConvertError::kSameFile, outputPath_);
+  }
+  if (exists && S_ISDIR(outStat.st_mode)) {
+    return Fail(ConvertError::kOutputCreate, outputPath_, EISDIR);
+  }
+  const bool ok = exists && !S_ISREG(outStat.st_mode)
+                      ? WriteDirect(inRaw, target)
+                      : WriteToTemporary(inRaw, target, exists ? &outStat : nullptr);
+  if (!ok) return false;
+  report_.dataBytes = dataBytes_;
+  report_.partialFrame = dataBytes_ % kQualityTable[static_cast<size_t>(quality_)].blockAlign != 0;
+  return true;
+}
+
+}  // namespace
+
+bool ConvertTextToWav(int quality, const std::string& inputPath, const std::string& outputPath,
+                      bool int16Values, ConvertReport* report, const ConvertOptions& options) {
+  ConvertReport local;
+  return Conversion(quality, inputPath, outputPath, int16Values, report ? *report : local, options)
+      .Run();
+}
+
+}  // namespace quovel

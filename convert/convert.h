@@ -1,0 +1,67 @@
+// Text file of whole numbers -> RIFF WAVE PCM file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "convert/file_ops.h"
+#include "convert/number_reader.h"
+#include "convert/wav_header.h"
+
+namespace quovel {
+
+enum class ConvertError {
+  kNone,
+  kBadQuality,        // quality index outside 0..15
+  kInputOpen,         // input cannot be opened for reading
+  kInputIsDirectory,  // input names a folder
+  kInputRead,         // read error on the input
+  kInputNotRewindable,  // a second pass over the input was needed but it cannot be re-read
+  kSameFile,          // input and output are one file
+  kOutputCreate,      // output (or its temporary file) cannot be created
+  kOutputWrite,       // write error part way (a full disk, the file size limit)
+  kOutputSync,        // flushing the output to the disk failed
+  kOutputClose,       // closing the output failed
+  kOutputReplace,     // the finished output could not be moved into place
+  kBadByte,           // a byte outside the number grammar
+  kLoneSign,          // a sign not directly followed by a digit
+  kTooLarge,          // the data would not fit the 32-bit size fields
+};
+
+// Everything the caller may want to say about one conversion.
+struct ConvertReport {
+  ConvertError error = ConvertError::kNone;
+  int quality = 0;
+  int sysError = 0;  // errno of the failing system call, 0 if none
+  std::string path;  // the file the error concerns
+  // Position of a bad byte or lone sign: input offset from 0, line and column from 1
+  // (columns count bytes). Line and column are 0 when the input could not be re-read.
+  uint64_t offset = 0;
+  uint64_t line = 0;
+  uint64_t column = 0;
+  uint8_t byte = 0;
+  // On success: the sample bytes written, and whether they end in a partial frame.
+  uint64_t dataBytes = 0;
+  bool partialFrame = false;
+};
+
+struct ConvertOptions {
+  size_t blockSize = size_t{1} << 20;  // input read size; any size >= 1 gives the same bytes
+  uint64_t maxDataSize = kMaxDataSize;
+  ReadBlockFn readBlock = nullptr;  // nullptr: BestReader()
+  const FileOps* fileOps = nullptr;  // nullptr: the real system calls
+};
+
+// Converts `inputPath` into `outputPath` with header row `quality`; each number gives one
+// byte, or two with `int16Values`. Returns false, and leaves any existing output exactly as
+// it was, on every failure; `report` (optional) says why. Prints nothing.
+bool ConvertTextToWav(int quality, const std::string& inputPath, const std::string& outputPath,
+                      bool int16Values, ConvertReport* report = nullptr,
+                      const ConvertOptions& options = {});
+
+// The report in words (Russian), for the user: the reason of a failure, or a warning about a
+// successful result ("" when there is nothing to say).
+std::string DescribeReport(const ConvertReport& report);
+
+}  // namespace quovel

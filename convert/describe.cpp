@@ -1,0 +1,113 @@
+// The converter's reports in the user's words.
+#include <string.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "convert/convert.h"
+
+namespace quovel {
+namespace {
+
+std::string SystemReason(int error) {
+  switch (error) {
+    case 0: return "";
+    case ENOENT: return "файл или папка не найдены";
+    case EACCES:
+    case EPERM: return "нет прав доступа";
+    case EISDIR: return "это папка, а не файл";
+    case ENOTDIR: return "часть пути не является папкой";
+    case ENOSPC: return "на диске нет места";
+    case EDQUOT: return "исчерпана дисковая квота";
+    case EFBIG: return "превышен допустимый размер файла";
+    case EROFS: return "файловая система доступна только для чтения";
+    case ENAMETOOLONG: return "слишком длинное имя файла";
+    case ELOOP: return "слишком много символических ссылок";
+    case EIO: return "ошибка ввода-вывода";
+    case EPIPE: return "получатель данных закрыл канал";
+    default: return strerror(error);
+  }
+}
+
+std::string WithReason(std::string text, int error) {
+  const std::string reason = SystemReason(error);
+  if (!reason.empty()) text += ": " + reason;
+  return text + ".";
+}
+
+std::string Quoted(const std::string& path) { return "«" + path + "»"; }
+
+std::string ShowByte(uint8_t byte) {
+  char buf[32];
+  if (byte >= 0x21 && byte < 0x7F) {
+    std::snprintf(buf, sizeof buf, "0x%02X ('%c')", byte, byte);
+  } else {
+    std::snprintf(buf, sizeof buf, "0x%02X", byte);
+  }
+  return buf;
+}
+
+std::string Where(const ConvertReport& r) {
+  std::string text;
+  if (r.line > 0) {
+    text = "строка " + std::to_string(r.line) + ", позиция " + std::to_string(r.column) + ", ";
+  }
+  return text + "байт " + std::to_string(r.offset) + " от начала файла";
+}
+
+}  // namespace
+
+std::string DescribeReport(const ConvertReport& r) {
+  const std::string path = Quoted(r.path);
+  switch (r.error) {
+    case ConvertError::kNone:
+      if (!r.partialFrame) return "";
+      return "Предупреждение: размер звуковых данных (" + std::to_string(r.dataBytes) +
+             " байт) не кратен размеру кадра выбранного качества (" +
+             std::to_string(kQualityTable[static_cast<size_t>(r.quality)].blockAlign) +
+             " байт); многие проигрыватели отбросят последний неполный кадр.";
+    case ConvertError::kBadQuality:
+      return "Неверный номер качества " + std::to_string(r.quality) +
+             " (допустимы 0–15): частота, стерео или 16 бит указаны в командной строке больше "
+             "одного раза. Файлы не тронуты.";
+    case ConvertError::kInputOpen:
+      return WithReason("Не удалось открыть входной файл " + path, r.sysError);
+    case ConvertError::kInputIsDirectory:
+      return "Входной файл " + path + " — это папка, а не текстовый файл.";
+    case ConvertError::kInputRead:
+      return WithReason("Ошибка чтения входного файла " + path, r.sysError);
+    case ConvertError::kInputNotRewindable:
+      return "Входной файл " + path +
+             " нельзя прочитать второй раз, а для записи в устройство или канал нужны два "
+             "прохода.";
+    case ConvertError::kSameFile:
+      return "Входной и выходной файл — один и тот же файл " + path +
+             ": запись уничтожила бы исходные данные.";
+    case ConvertError::kOutputCreate:
+      return WithReason("Не удалось создать выходной файл " + path, r.sysError);
+    case ConvertError::kOutputWrite:
+      return WithReason("Ошибка записи выходного файла " + path, r.sysError) +
+             " Прежний файл оставлен без изменений.";
+    case ConvertError::kOutputSync:
+    case ConvertError::kOutputClose:
+      return WithReason("Не удалось сохранить на диск выходной файл " + path, r.sysError) +
+             " Прежний файл оставлен без изменений.";
+    case ConvertError::kOutputReplace:
+      return WithReason("Не удалось заменить выходной файл " + path, r.sysError) +
+             " Прежний файл оставлен без изменений.";
+    case ConvertError::kBadByte:
+      return "Недопустимый символ " + ShowByte(r.byte) + " во входном файле " + path + ": " +
+             Where(r) +
+             ". Файл должен содержать только целые числа, разделённые пробелами или "
+             "переводами строк.";
+    case ConvertError::kLoneSign:
+      return "Знак без цифры сразу за ним во входном файле " + path + ": " + Where(r) + ".";
+    case ConvertError::kTooLarge:
+      return "Слишком много чисел во входном файле " + path +
+             ": звуковые данные не поместятся в файл WAV (предел около 4 ГиБ).";
+  }
+  return "";
+}
+
+}  // namespace quovel

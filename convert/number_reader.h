@@ -1,0 +1,72 @@
+// Streaming reader for the input text: whole decimal numbers separated by white space.
+//
+// Reading rules, applied to the raw bytes:
+//  - CR (0D) is dropped wherever it stands, even inside a number ("1\r2" is 12).
+//  - The first 1A (Ctrl-Z) ends the input.
+//  - White space is tab, LF, VT, FF, CR and blank.
+//  - A number is at most one sign directly before one or more digits; the first non-digit
+//    ends it, so "5-3" is 5 and -3. Its value is kept modulo 2^32; only the low 8 or 16 bits
+//    are written, so any number of digits keeps exact low bits.
+//  - Any other byte, and a sign that is not directly followed by a digit, is an error.
+//
+// The reader allocates nothing and keeps its whole state in ReaderState, so the input can be
+// fed in blocks of any size, split anywhere, with byte-identical results.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quovel {
+
+enum class ReadStop : uint8_t {
+  kNone,      // the block was consumed entirely
+  kEndMark,   // a 1A byte ended the input
+  kBadByte,   // a byte outside the number grammar
+  kLoneSign,  // a sign not directly followed by a digit
+};
+
+struct ReaderState {
+  enum Phase : uint8_t { kBetween, kAfterSign, kInNumber };
+  uint32_t value = 0;  // number in progress, modulo 2^32
+  Phase phase = kBetween;
+  bool negative = false;
+  uint64_t offset = 0;      // input offset of the next byte to be fed
+  uint64_t signOffset = 0;  // input offset of a pending sign
+};
+
+struct BlockResult {
+  size_t outBytes = 0;           // sample bytes appended to the output buffer
+  ReadStop stop = ReadStop::kNone;
+  uint64_t stopOffset = 0;       // input offset of the 1A, the bad byte or the lone sign
+};
+
+// Room the output buffer needs for a block of n input bytes. A number takes at least one
+// digit and numbers need one separator between them ("1-1-1"), so a block yields at most
+// n / 2 + 2 numbers, counting one carried in from the previous block. Fast readers may store
+// a little past the last sample byte: kOutSlack covers that.
+inline constexpr size_t kOutSlack = 64;
+constexpr size_t MaxOutBytes(size_t n, bool int16) {
+  return (n / 2 + 2) * (int16 ? 2 : 1) + kOutSlack;
+}
+
+// Reads one block of input. Appends to `out` one byte (the low 8 bits) per completed number,
+// or two (the low 16 bits, low byte first) when int16 is set. On a stop, no byte after the
+// stop position is consumed and state.offset is left at the stop; the numbers completed
+// before it are in `out`.
+using ReadBlockFn = BlockResult (*)(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+                                    uint8_t* out);
+
+// The plain byte-at-a-time reader: the reference for every faster one.
+BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+                            uint8_t* out);
+
+// Completes the input at its end: writes a number still in progress, or reports a pending sign.
+BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out);
+
+// The fastest reader this processor supports (chosen once, at run time).
+ReadBlockFn BestReader();
+
+// A short name of the reader BestReader() picks, for benchmarks and diagnostics.
+const char* BestReaderName();
+
+}  // namespace quovel

@@ -1,0 +1,46 @@
+#include "frontend/console.h"
+
+namespace quovel {
+
+int ExitStatusOf(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::kConverted: return kExitConverted;
+    case RunOutcome::kFailed: return kExitFailed;
+    case RunOutcome::kNoFiles: break;
+  }
+  return kExitNothingConverted;
+}
+
+std::string UsageText() {
+  return "Использование: quovel КАЧЕСТВО [/int16] [/close] ВХОД.txt ВЫХОД.wav\n"
+         "  КАЧЕСТВО: частота /8k /11k /22k /44k, каналы /mono (/m) или /stereo (/s),\n"
+         "            разрядность /8 (/8bit) или /16 (/16bit); или готовый набор:\n"
+         "            /tf (телефон), /radio (АМ радио), /cd (компакт-диск).\n"
+         "  /int16    каждое число даёт два байта данных (16-битное значение).\n"
+         "  ВХОД.txt  целые числа, разделённые пробелами или переводами строк.\n"
+         "Пример: quovel /cd sine.txt sine.wav\n";
+}
+
+int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  RunSettings settings;
+  ParseCommandLine(settings, arguments);
+  if (!settings.CommandLineMode) {
+    err << UsageText();
+    return kExitNothingConverted;
+  }
+  ConsoleView view;
+  const RunOutcome outcome = RunAndReport(settings, view);
+  if (!view.activity.empty()) out << view.activity << '\n';
+  if (outcome == RunOutcome::kConverted) {
+    out << view.status << '\n';
+    if (!view.reason.empty()) err << view.reason << '\n';
+  } else {
+    err << view.status << '\n';
+    if (!view.reason.empty()) err << view.reason << '\n';
+  }
+  if (view.helpTopic == kHelpTopicNoParameters) err << UsageText();
+  out.flush();
+  return ExitStatusOf(outcome);
+}
+
+}  // namespace quovel

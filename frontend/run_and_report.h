@@ -1,0 +1,50 @@
+// One conversion with the current settings, and its outcome in the window's two labels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "convert/convert.h"
+#include "frontend/run_settings.h"
+
+namespace quovel {
+
+struct Rgb {
+  uint8_t r, g, b;
+  friend bool operator==(Rgb, Rgb) = default;
+};
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kBlue{0, 0, 255};
+inline constexpr Rgb kNavy{0, 0, 128};
+inline constexpr Rgb kWhite{255, 255, 255};
+
+inline constexpr int kHelpTopicNoParameters = 2;
+
+// What the run needs from the window: the status label (Label1), the activity label (Label2)
+// and the help window.
+class ReportView {
+ public:
+  virtual ~ReportView() = default;
+  virtual void SetStatusText(const std::string& text) = 0;
+  virtual void SetStatusTransparent(bool transparent) = 0;
+  virtual void SetStatusColor(Rgb color) = 0;
+  virtual void SetActivityText(const std::string& text) = 0;
+  virtual void ShowHelpTopic(int topic) = 0;
+  // Why the last run failed, or a warning about its result; "" clears it.
+  virtual void SetFailureReason(const std::string& reason) = 0;
+};
+
+inline constexpr const char* kNoParametersText =
+    "Нет параметров в командной строке. Прочтите помощь";
+inline constexpr const char* kSuccessText = "Звуковой файл WAV готов! Качество";
+inline constexpr const char* kFailureText = "Ошибка! Не удалось создать ";
+
+// The outcome of a run, for the program's exit status.
+enum class RunOutcome { kNoFiles, kConverted, kFailed };
+
+// `convertOptions` lets tests shape the conversion; the program passes the defaults.
+RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
+                        const ConvertOptions& convertOptions = {});
+
+}  // namespace quovel
