@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds and runs every test twice: a plain optimised build, and one under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh test
+jobs=$(nproc)
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+for variant in release asan; do
+  dir=build-test-$variant
+  if [ $variant = asan ]; then
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVEL_SANITIZE=ON)
+  else
+    flags=(-DCMAKE_BUILD_TYPE=Release -DQUOVEL_BENCH=ON)
+  fi
+  echo "== $variant build"
+  cmake -S . -B "$dir" "${flags[@]}" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  echo "== $variant tests"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+done
