@@ -36,6 +36,15 @@ std::string WithReason(std::string text, int error) {
   return text + ".";
 }
 
+// "1 байт", "2 байта", "5 байт", in Russian's plural forms.
+std::string ByteCount(uint64_t n) {
+  const uint64_t last = n % 10, lastTwo = n % 100;
+  const char* word = (last == 1 && lastTwo != 11)                              ? "байт"
+                     : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? "байта"
+                                                                                  : "байт";
+  return std::to_string(n) + " " + word;
+}
+
 std::string Quoted(const std::string& path) { return "«" + path + "»"; }
 
 std::string ShowByte(uint8_t byte) {
@@ -63,10 +72,10 @@ std::string DescribeReport(const ConvertReport& r) {
   switch (r.error) {
     case ConvertError::kNone:
       if (!r.partialFrame) return "";
-      return "Предупреждение: размер звуковых данных (" + std::to_string(r.dataBytes) +
-             " байт) не кратен размеру кадра выбранного качества (" +
-             std::to_string(kQualityTable[static_cast<size_t>(r.quality)].blockAlign) +
-             " байт); многие проигрыватели отбросят последний неполный кадр.";
+      return "Предупреждение: размер звуковых данных (" + ByteCount(r.dataBytes) +
+             ") не кратен размеру кадра выбранного качества (" +
+             ByteCount(kQualityTable[static_cast<size_t>(r.quality)].blockAlign) +
+             "); многие проигрыватели отбросят последний неполный кадр.";
     case ConvertError::kBadQuality:
       return "Неверный номер качества " + std::to_string(r.quality) +
              " (допустимы 0–15): частота, стерео или 16 бит указаны в командной строке больше "

@@ -1,1 +1,121 @@
+#include "convert/number_reader.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/reading_cases.h"
+
+namespace quovel {
+namespace {
+
+using testing::ReadingCase;
+
+struct Outcome {
+  std::string data;
+  ReadStop stop = ReadStop::kNone;
+  uint64_t offset = 0;
+};
+
+// Feeds `input` to the reader in the given pieces, as the converter does, and collects the
+// result.
+Outcome ReadInPieces(ReadBlockFn read, const std::string& input, bool int16,
+                     const std::vector<size_t>& cuts) {
+  Outcome o;
+  ReaderState state;
+  std::vector<uint8_t> out(MaxOutBytes(input.size(), int16));
+  size_t from = 0;
+  std::vector<size_t> ends = cuts;
+  ends.push_back(input.size());
+  for (size_t end : ends) {
+    const auto* p = reinterpret_cast<const uint8_t*>(input.data()) + from;
+    const BlockResult r = read(state, p, end - from, int16, out.data());
+    o.data.append(reinterpret_cast<const char*>(out.data()), r.outBytes);
+    if (r.stop != ReadStop::kNone) {
+      o.stop = r.stop;
+      o.offset = r.stopOffset;
+      return o;
+    }
+    from = end;
+  }
+  const BlockResult r = FinishInput(state, int16, out.data());
+  o.data.append(reinterpret_cast<const char*>(out.data()), r.outBytes);
+  o.stop = r.stop;
+  o.offset = r.stopOffset;
+  return o;
+}
+
+// The end mark is a normal end for the caller; errors keep their kind and position.
+void ExpectCase(const ReadingCase& c, const Outcome& o) {
+  if (c.stop == ReadStop::kNone) {
+    EXPECT_TRUE(o.stop == ReadStop::kNone || o.stop == ReadStop::kEndMark);
+    EXPECT_EQ(o.data, c.data);
+  } else {
+    EXPECT_EQ(o.stop, c.stop);
+    EXPECT_EQ(o.offset, c.offset);
+  }
+}
+
+// The converter skips a leading byte-order mark itself; the reader sees what follows.
+std::string AfterByteOrderMark(const ReadingCase& c, uint64_t* shift) {
+  *shift = c.input.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  return c.input.substr(*shift);
+}
+
+TEST(NumberReaderTest, ReadsEveryCaseInOneBlock) {
+  for (const ReadingCase& c : testing::ReadingCases()) {
+    SCOPED_TRACE(c.name);
+    uint64_t shift;
+    ReadingCase shifted = c;
+    shifted.input = AfterByteOrderMark(c, &shift);
+    shifted.offset -= c.stop == ReadStop::kNone ? 0 : shift;
+    ExpectCase(shifted, ReadInPieces(&ReadBlockScalar, shifted.input, c.int16, {}));
+  }
+}
+
+// Numbers, signs and CRs split across blocks at every possible place give the same result.
+TEST(NumberReaderTest, EverySplitPointGivesTheSameResult) {
+  for (const ReadingCase& c : testing::ReadingCases()) {
+    uint64_t shift;
+    ReadingCase shifted = c;
+    shifted.input = AfterByteOrderMark(c, &shift);
+    shifted.offset -= c.stop == ReadStop::kNone ? 0 : shift;
+    for (size_t cut = 0; cut <= shifted.input.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(cut));
+      ExpectCase(shifted, ReadInPieces(&ReadBlockScalar, shifted.input, c.int16, {cut}));
+    }
+    std::vector<size_t> bytewise;
+    for (size_t i = 1; i < shifted.input.size(); ++i) bytewise.push_back(i);
+    SCOPED_TRACE(std::string(c.name) + " byte by byte");
+    ExpectCase(shifted, ReadInPieces(&ReadBlockScalar, shifted.input, c.int16, bytewise));
+  }
+}
+
+TEST(NumberReaderTest, StopsAtTheEndMarkWithoutReadingFurther) {
+  ReaderState state;
+  const std::string input = std::string("7 8\x1A") + "9 x";
+  uint8_t out[MaxOutBytes(8, false)];
+  const BlockResult r = ReadBlockScalar(state, reinterpret_cast<const uint8_t*>(input.data()),
+                                        input.size(), false, out);
+  EXPECT_EQ(r.stop, ReadStop::kEndMark);
+  EXPECT_EQ(r.stopOffset, 3u);
+  EXPECT_EQ(state.offset, 3u);
+  ASSERT_EQ(r.outBytes, 2u);
+  EXPECT_EQ(out[1], 8);
+}
+
+// The densest input, "1-1-1...", must fit the room MaxOutBytes promises.
+TEST(NumberReaderTest, DensestInputFitsTheOutputBound) {
+  std::string input = "1";
+  while (input.size() < 1001) input += "-1";
+  for (bool int16 : {false, true}) {
+    const Outcome o = ReadInPieces(&ReadBlockScalar, input, int16, {});
+    const size_t numbers = (input.size() + 1) / 2;
+    EXPECT_EQ(o.data.size(), numbers * (int16 ? 2 : 1));
+    EXPECT_LE(o.data.size(), MaxOutBytes(input.size(), int16) - kOutSlack);
+  }
+}
+
+}  // namespace
+}  // namespace quovel

@@ -1,1 +1,124 @@
+#include "frontend/run_settings.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quovel {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct ParseCase {
+  const char* name;
+  Args arguments;
+  RunSettings expected;
+};
+
+RunSettings Settings(std::string in, std::string out, int files, int index, std::string text,
+                     bool commandLine, bool int16 = false, bool close = false) {
+  RunSettings s;
+  s.InputPath = std::move(in);
+  s.OutputPath = std::move(out);
+  s.FileCount = files;
+  s.QualityIndex = index;
+  s.QualityText = std::move(text);
+  s.CommandLineMode = commandLine;
+  s.Int16Values = int16;
+  s.CloseOnShow = close;
+  return s;
+}
+
+void ExpectSettings(const RunSettings& got, const RunSettings& want) {
+  EXPECT_EQ(got.InputPath, want.InputPath);
+  EXPECT_EQ(got.OutputPath, want.OutputPath);
+  EXPECT_EQ(got.FileCount, want.FileCount);
+  EXPECT_EQ(got.QualityIndex, want.QualityIndex);
+  EXPECT_EQ(got.QualityText, want.QualityText);
+  EXPECT_EQ(got.CommandLineMode, want.CommandLineMode);
+  EXPECT_EQ(got.Int16Values, want.Int16Values);
+  EXPECT_EQ(got.CloseOnShow, want.CloseOnShow);
+  EXPECT_FALSE(got.Converted);
+}
+
+TEST(ParseCommandLineTest, Cases) {
+  const std::string cd = " компакт-диск (44100 Гц; 16 бит; стерео)";
+  const std::vector<ParseCase> cases = {
+      {"NoArguments", {}, RunSettings{}},
+      {"OneQualityOptionIsNotEnough", {"/cd"}, RunSettings{}},
+      {"OneFileName", {"in.txt"}, RunSettings{}},
+      {"TwoFilesInteractive", {"in.txt", "out.wav"}, Settings("in.txt", "out.wav", 2, 0, "", false)},
+      {"PresetWithInt16", {"/cd", "in.txt", "out.wav", "/int16"},
+       Settings("in.txt", "out.wav", 2, 15, cd, true, true)},
+      {"CloseIsNoQuality", {"/close", "in.txt", "out.wav"},
+       Settings("in.txt", "out.wav", 2, 0, "", false, false, true)},
+      {"SilentAsClose", {"/silent", "a", "b"}, Settings("a", "b", 2, 0, "", false, false, true)},
+      {"LaterFileReplacesSecond", {"/22k", "a", "b", "c"}, Settings("a", "c", 3, 8, " 22050 Гц;", true)},
+      {"PartsInOrder", {"/8k", "/mono", "/8", "x", "y"},
+       Settings("x", "y", 2, 0, " 8000 Гц; моно; 8 бит;", true)},
+      {"RatesAddUp", {"/11k", "/22k", "x", "y"}, Settings("x", "y", 2, 12, " 11025 Гц; 22050 Гц;", true)},
+      {"FullQuality", {"/44k", "/stereo", "/16", "x", "y"},
+       Settings("x", "y", 2, 15, " 44100 Гц; стерео; 16 бит;", true)},
+      {"ShortAliases", {"/s", "/16bit", "/m", "/8bit", "x", "y"},
+       Settings("x", "y", 2, 3, " стерео; 16 бит; моно; 8 бит;", true)},
+      {"PresetThenStereo", {"/tf", "/stereo", "x", "y"},
+       Settings("x", "y", 2, 2, " телефон (8000 Гц; 8 бит; моно) стерео;", true)},
+      {"PartThenPresetOverwrites", {"/44k", "/radio", "x", "y"},
+       Settings("x", "y", 2, 5, " АМ радио (11025 Гц; 16 бит; моно)", true)},
+      {"IndexCanLeaveTheTable", {"/44k", "/44k", "x", "y"},
+       Settings("x", "y", 2, 24, " 44100 Гц; 44100 Гц;", true)},
+      {"CaseSensitive", {"/CD", "x", "y"}, Settings("/CD", "y", 3, 0, "", false)},
+      {"NoPrefixOrSuffix", {"/cd,", "/c", "x"}, Settings("/cd,", "x", 3, 0, "", false)},
+      {"OnlyOptions", {"/cd", "/close"}, Settings("", "", 0, 15, cd, true, false, true)},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSettings s;
+    ParseCommandLine(s, c.arguments);
+    ExpectSettings(s, c.expected);
+  }
+}
+
+TEST(MatchOptionTest, EveryOptionMatchesItsOwnNumberOnly) {
+  for (size_t k = 0; k < OptionTable.size(); ++k) {
+    EXPECT_EQ(MatchOption(OptionTable[k]), static_cast<int>(k));
+  }
+  for (const char* other : {"", "/", "/M", "/16b", "cd", "/cd ", "/close/"}) {
+    EXPECT_EQ(MatchOption(other), -1) << other;
+  }
+}
+
+struct SplitCase {
+  const char* name;
+  std::string line;
+  Args expected;
+};
+
+TEST(SplitCommandLineTest, Cases) {
+  const std::string longRun(4096 + 10, 'a');
+  const std::vector<SplitCase> cases = {
+      {"Empty", "", {}},
+      {"OnlyBlanks", " \t  ", {}},
+      {"Simple", "quovel /cd in.txt out.wav", {"quovel", "/cd", "in.txt", "out.wav"}},
+      {"RunsOfControlBytes", "a\x01\x1f \t\nb", {"a", "b"}},
+      {"QuotedBlank", "q in.txt \"my song.wav\"", {"q", "in.txt", "my song.wav"}},
+      {"QuotesMidArgument", "q ab\"c d\"ef", {"q", "abc def"}},
+      {"ControlBytesInsideQuotes", "q \"a\tb\"", {"q", "a\tb"}},
+      {"EmptyQuotesAlone", "q \"\" x", {"q", "x"}},
+      {"EmptyQuotesJoin", "q a\"\"b", {"q", "ab"}},
+      {"OpenQuoteRunsToEnd", "q \"a b", {"q", "a b"}},
+      {"NoEscape", "q a\\\"b c\\\"", {"q", "a\\b c\\"}},
+      {"HighBytesAreCharacters", "q \xcf\xf0\xe8\xe2\xe5\xf2.txt", {"q", "\xcf\xf0\xe8\xe2\xe5\xf2.txt"}},
+      {"LongRunContinues", "q " + longRun, {"q", longRun.substr(0, 4096), std::string(10, 'a')}},
+      {"LongQuotedContinues", "q \"" + longRun + "\"", {"q", longRun.substr(0, 4096), std::string(10, 'a')}},
+      {"ExactlyTheLimit", "q " + longRun.substr(0, 4096), {"q", longRun.substr(0, 4096)}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SplitCommandLine(c.line), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace quovel
