@@ -35,9 +35,9 @@ struct ReaderState {
 };
 
 struct BlockResult {
-  size_t outBytes = 0;           // sample bytes appended to the output buffer
+  size_t outBytes = 0;  // sample bytes appended to the output buffer
   ReadStop stop = ReadStop::kNone;
-  uint64_t stopOffset = 0;       // input offset of the 1A, the bad byte or the lone sign
+  uint64_t stopOffset = 0;  // input offset of the 1A, the bad byte or the lone sign
 };
 
 // Room the output buffer needs for a block of n input bytes. A number takes at least one

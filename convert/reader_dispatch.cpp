@@ -2,8 +2,12 @@
 
 namespace quovel {
 
-ReadBlockFn BestReader() { return &ReadBlockScalar; }
+ReadBlockFn BestReader() {
+  return &ReadBlockScalar;
+}
 
-const char* BestReaderName() { return "scalar"; }
+const char* BestReaderName() {
+  return "scalar";
+}
 
 }  // namespace quovel
