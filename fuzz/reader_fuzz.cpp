@@ -77,9 +77,9 @@ void CheckBlocks(const NamedReader& reader, std::string_view text, bool int16,
                  const ReferenceResult& want, const char* split, size_t splitSize,
                  NextSize nextSize) {
   auto where = [&] {
-    return std::string(reader.name) + " reader, " + split +
-           (splitSize ? " " + std::to_string(splitSize) : "") +
-           (int16 ? ", 16-bit: " : ", 8-bit: ");
+    std::string text = std::string(reader.name) + " reader, " + split;
+    if (splitSize) text.append(" ").append(std::to_string(splitSize));
+    return text.append(int16 ? ", 16-bit: " : ", 8-bit: ");
   };
   ReaderState state;
   std::vector<uint8_t> data;
