@@ -78,6 +78,27 @@ bool WriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n) {
   return true;
 }
 
+// The header goes in last, at the start of the file; a write cut short or interrupted by a
+// signal goes on where it stopped, as WriteAll does.
+bool PwriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n, off_t offset) {
+  while (n > 0) {
+    const ssize_t w = ops.pwrite(fd, buf, n, offset);
+    if (w < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    buf += w;
+    n -= static_cast<size_t>(w);
+    offset += w;
+  }
+  return true;
+}
+
 class Fd {
  public:
   Fd(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
@@ -283,7 +304,7 @@ bool Conversion::WriteToTemporary(int inFd, const std::string& target,
   if (!ReadPass(inFd, &Conversion::WriteBytes))
     return false;
   const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(dataBytes_));
-  if (ops_.pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+  if (!PwriteAll(ops_, fd, header.data(), header.size(), 0)) {
     return Fail(ConvertError::kOutputWrite, outputPath_, errno);
   }
   if (existing && ops_.fsync(fd) != 0)
