@@ -26,7 +26,7 @@ constexpr const char* kChooseText = "Укажите требуемое каче�
 constexpr const char* kRepeatCaption = "Программа уже сработала";
 constexpr const char* kRepeatText = "Хотите снова преобразовать?";
 constexpr const char* kCreditText =
-    "Quovel © 2001, автор программы Quovel. Программа бесплатная; новые версии — на странице "
+    "Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
     "проекта Quovel";
 
 QString FromUtf8(std::string_view s) {

@@ -98,6 +98,10 @@ struct BrokenCase {
   const char* error;  // a part of the message
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BrokenHelpFile : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenHelpFile, NamesTheLineAndTheFault) {
