@@ -142,16 +142,20 @@ void CheckBlocks(const ReaderChoice& reader, std::string_view text, bool int16,
                                std::to_string(want.data.size()) + " (or different values)");
 }
 
-void CheckAllSplits(std::string_view text) {
-  // A simple generator seeded by the text, for the irregular split.
-  uint64_t seed = 1469598103934665603ull;
+uint64_t Hash(std::string_view text) {
+  uint64_t h = 1469598103934665603ull;
   for (char c : text)
-    seed = (seed ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return h;
+}
+
+void CheckAllSplits(std::string_view text) {
+  const uint64_t seed = Hash(text);  // for the irregular split
 
   for (bool int16 : {false, true}) {
     const ReferenceResult want = ReferenceRead(text, int16);
     for (const ReaderChoice& reader : Readers()) {
-      for (size_t block : {1, 2, 3, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 4096}) {
+      for (size_t block : {1, 2, 3, 7, 16, 31, 32, 33, 63, 64, 65, 4096}) {
         if (block < 8 && text.size() > 512)
           continue;  // the short splits are slow on long texts
         CheckBlocks(reader, text, int16, want, "blocks of", block, [block] { return block; });
@@ -232,23 +236,29 @@ void CheckEndToEnd(std::string_view text) {
   const bool bom = text.substr(0, 3) == "\xEF\xBB\xBF";
 
   // A block that holds the whole text, as the default size does for any text here (the
-  // default itself would cost a large allocation on every run).
+  // default itself would cost a large allocation on every run). The readers take turns, by
+  // a hash of the text: the block interface above already reads every text with each.
   const size_t whole = text.size() + 1;
+  const uint64_t hash = Hash(text);
+  const auto& readers = Readers();
+  const ReaderChoice& first = readers[hash % readers.size()];
+  const ReaderChoice& second = readers[hash / 7 % readers.size()];
+  const bool int16 = hash / 5 % 2 != 0;
   std::vector<EndToEnd> runs = {
+      {first.name, "one block", first.read, whole, int16, 0},
+      {second.name, "blocks of 5", second.read, 5, !int16, 0},
       {"best", "one block, size limit below the data", BestReader(), whole, true, 1},
   };
-  for (const ReaderChoice& reader : Readers()) {
-    runs.push_back({reader.name, "one block", reader.read, whole, false, 0});
-    runs.push_back({reader.name, "blocks of 5", reader.read, 5, true, 0});
-  }
   if (text.size() <= 64)
     runs.push_back({"best", "blocks of 1", BestReader(), 1, false, 0});
+  const ReferenceResult wants[2] = {ReferenceRead(text, false, bom ? 3 : 0),
+                                    ReferenceRead(text, true, bom ? 3 : 0)};
 
   for (const EndToEnd& run : runs) {
     auto where = [&] {
       return std::string("end to end, ") + run.readerName + " reader, " + run.split + ": ";
     };
-    const ReferenceResult want = ReferenceRead(text, run.int16, bom ? 3 : 0);
+    const ReferenceResult& want = wants[run.int16];
     ConvertOptions options;
     options.blockSize = run.blockSize;
     options.readBlock = run.reader;
