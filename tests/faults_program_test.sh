@@ -55,7 +55,7 @@ fi
 # A FIFO as output, with a reader: the reader gets the whole file, the FIFO stays.
 "$program" /8k /mono /8 big.txt ref.wav >/dev/null 2>&1
 mkfifo out.fifo
-cat out.fifo >got.wav &
+timeout 30 cat out.fifo >got.wav &  # a program that never opens the FIFO must not hang this
 run /8k /mono /8 big.txt out.fifo
 wait
 check "FIFO: status 0" test "$status" -eq 0

@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,21 +306,38 @@ class FifoTest : public FaultTest {
   }
   void TearDown() override { signal(SIGPIPE, oldPipeHandler); }
 
-  // Reads the FIFO in another thread: everything, or only the first `limit` bytes.
-  std::thread Reader(std::string* got, size_t limit = SIZE_MAX) {
-    return std::thread([this, got, limit] {
-      const int fd = open(fifo.c_str(), O_RDONLY);
-      if (fd < 0)
-        return;
+  // Reads the FIFO in another thread, everything or only the first `limit` bytes, and hands
+  // them over. A conversion that never opens the FIFO for writing must fail the test rather
+  // than hang it: after a wait the reader is released (or left behind, detached).
+  std::future<std::string> Reader(size_t limit = SIZE_MAX) {
+    std::promise<std::string> promise;
+    std::future<std::string> future = promise.get_future();
+    std::thread([path = fifo, limit, promise = std::move(promise)]() mutable {
+      std::string got;
+      const int fd = open(path.c_str(), O_RDONLY);
       char buf[4096];
-      while (got->size() < limit) {
-        const ssize_t n = read(fd, buf, std::min(sizeof buf, limit - got->size()));
+      while (fd >= 0 && got.size() < limit) {
+        const ssize_t n = read(fd, buf, std::min(sizeof buf, limit - got.size()));
         if (n <= 0)
           break;
-        got->append(buf, static_cast<size_t>(n));
+        got.append(buf, static_cast<size_t>(n));
       }
-      close(fd);
-    });
+      if (fd >= 0)
+        close(fd);
+      promise.set_value(std::move(got));
+    }).detach();
+    return future;
+  }
+  std::string Received(std::future<std::string>& reader) {
+    if (reader.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+      ADD_FAILURE() << "nothing opened the FIFO for writing";
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets a waiting reader go
+      if (fd >= 0)
+        close(fd);
+      if (reader.wait_for(std::chrono::seconds(5)) == std::future_status::timeout)
+        return "";
+    }
+    return reader.get();
   }
 
   void ExpectStillFifo() {
@@ -335,10 +354,9 @@ class FifoTest : public FaultTest {
 TEST_F(FifoTest, ReaderGetsTheWholeFile) {
   const Numbers numbers = MakeNumbers(200000);  // more than a pipe holds
   WriteFile(in, numbers.text);
-  std::string got;
-  std::thread reader = Reader(&got);
+  std::future<std::string> reader = Reader();
   const bool ok = ConvertTextToWav(8, in, fifo, false, &report);
-  reader.join();
+  const std::string got = Received(reader);
   ASSERT_TRUE(ok) << DescribeReport(report);
   EXPECT_TRUE(got == Wav(8, numbers.data)) << got.size() << " bytes came through";
   ExpectStillFifo();
@@ -346,10 +364,9 @@ TEST_F(FifoTest, ReaderGetsTheWholeFile) {
 
 TEST_F(FifoTest, ReaderThatGoesAwayIsAWriteError) {
   WriteFile(in, MakeNumbers(400000).text);
-  std::string got;
-  std::thread reader = Reader(&got, 100);
+  std::future<std::string> reader = Reader(100);
   const bool ok = ConvertTextToWav(8, in, fifo, false, &report);
-  reader.join();
+  const std::string got = Received(reader);
   ExpectFailure(ok, report, ConvertError::kOutputWrite, EPIPE, "получатель данных закрыл канал");
   EXPECT_EQ(got.substr(0, 4), "RIFF");
   ExpectStillFifo();
