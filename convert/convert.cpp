@@ -19,10 +19,12 @@ constexpr int kMaxSymlinkHops = 40;
 std::string ResolveLinks(std::string path) {
   for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return path;
     std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     const ssize_t len = readlink(path.c_str(), target.data(), target.size());
-    if (len <= 0) return path;
+    if (len <= 0)
+      return path;
     target.resize(static_cast<size_t>(len));
     if (target[0] == '/') {
       path = target;
@@ -36,7 +38,8 @@ std::string ResolveLinks(std::string path) {
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
+  if (slash == std::string::npos)
+    return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -45,9 +48,11 @@ ssize_t ReadFull(const FileOps& ops, int fd, uint8_t* buf, size_t n) {
   size_t got = 0;
   while (got < n) {
     const ssize_t r = ops.read(fd, buf + got, n - got);
-    if (r == 0) break;
+    if (r == 0)
+      break;
     if (r < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return -1;
     }
     got += static_cast<size_t>(r);
@@ -59,7 +64,8 @@ bool WriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n) {
   while (n > 0) {
     const ssize_t w = ops.write(fd, buf, n);
     if (w < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return false;
     }
     if (w == 0) {
@@ -72,13 +78,35 @@ bool WriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n) {
   return true;
 }
 
+// The header goes in last, at the start of the file; a write cut short or interrupted by a
+// signal goes on where it stopped, as WriteAll does.
+bool PwriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n, off_t offset) {
+  while (n > 0) {
+    const ssize_t w = ops.pwrite(fd, buf, n, offset);
+    if (w < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    buf += w;
+    n -= static_cast<size_t>(w);
+    offset += w;
+  }
+  return true;
+}
+
 class Fd {
  public:
   Fd(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() {
-    if (fd_ >= 0) ops_.close(fd_);
+    if (fd_ >= 0)
+      ops_.close(fd_);
   }
   int get() const { return fd_; }
   // Closes now and tells whether the close succeeded.
@@ -124,7 +152,8 @@ class Conversion {
   bool WriteDirect(int inFd, const std::string& target);
   bool CountBytes(const uint8_t*, size_t) { return true; }
   bool WriteBytes(const uint8_t* data, size_t n) {
-    if (WriteAll(ops_, outFd_, data, n)) return true;
+    if (WriteAll(ops_, outFd_, data, n))
+      return true;
     return Fail(ConvertError::kOutputWrite, outputPath_, errno);
   }
 
@@ -155,12 +184,14 @@ bool Conversion::ReadPass(int inFd, Sink sink) {
   size_t request = blockSize_ < 3 ? 3 : blockSize_;
   ssize_t n = ReadFull(ops_, inFd, in.get(), request);
   size_t start = 0;
-  if (n >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF) start = 3;
+  if (n >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF)
+    start = 3;
   bomBytes_ = start;
   state.offset = start;
 
   while (true) {
-    if (n < 0) return Fail(ConvertError::kInputRead, inputPath_, errno);
+    if (n < 0)
+      return Fail(ConvertError::kInputRead, inputPath_, errno);
     const bool atEnd = static_cast<size_t>(n) < request;
     BlockResult r =
         readBlock_(state, in.get() + start, static_cast<size_t>(n) - start, int16_, out.get());
@@ -175,17 +206,20 @@ bool Conversion::ReadPass(int inFd, Sink sink) {
       if (dataBytes_ + r.outBytes > options_.maxDataSize) {
         return Fail(ConvertError::kTooLarge, inputPath_);
       }
-      if (!(this->*sink)(out.get(), r.outBytes)) return false;
+      if (!(this->*sink)(out.get(), r.outBytes))
+        return false;
       dataBytes_ += r.outBytes;
     }
-    if (r.stop == ReadStop::kEndMark) return true;
+    if (r.stop == ReadStop::kEndMark)
+      return true;
     if (r.stop == ReadStop::kBadByte || r.stop == ReadStop::kLoneSign) {
       Fail(r.stop == ReadStop::kBadByte ? ConvertError::kBadByte : ConvertError::kLoneSign,
            inputPath_);
       LocateStop(inFd, r);
       return false;
     }
-    if (atEnd) return true;
+    if (atEnd)
+      return true;
     request = blockSize_;
     n = ReadFull(ops_, inFd, in.get(), request);
   }
@@ -200,7 +234,8 @@ void Conversion::LocateStop(int inFd, const BlockResult& stop) {
   uint64_t pos = 0;
   while (pos <= stop.stopOffset) {
     const ssize_t r = ops_.pread(inFd, buf, sizeof buf, static_cast<off_t>(pos));
-    if (r <= 0) return;  // not seekable: the offset alone is known
+    if (r <= 0)
+      return;  // not seekable: the offset alone is known
     for (ssize_t i = 0; i < r && pos <= stop.stopOffset; ++i, ++pos) {
       if (pos == stop.stopOffset) {
         report_.byte = buf[i];
@@ -218,13 +253,14 @@ void Conversion::LocateStop(int inFd, const BlockResult& stop) {
 
 std::string TemporaryName(const std::string& folder) {
   static std::atomic<unsigned> counter{0};
-  const auto now = static_cast<unsigned long long>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
+  const auto now =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   unsigned long long mix = now ^ (static_cast<unsigned long long>(getpid()) << 32) ^
                            (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ull);
   static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string name = folder + "/.quovel-";
-  for (int i = 0; i < 10; ++i, mix /= 36) name += kDigits[mix % 36];
+  for (int i = 0; i < 10; ++i, mix /= 36)
+    name += kDigits[mix % 36];
   return name + ".tmp";
 }
 
@@ -238,15 +274,18 @@ bool Conversion::WriteToTemporary(int inFd, const std::string& target,
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = TemporaryName(folder);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // umask applies
-    if (fd < 0 && errno != EEXIST) break;
+    if (fd < 0 && errno != EEXIST)
+      break;
   }
-  if (fd < 0) return Fail(ConvertError::kOutputCreate, outputPath_, errno);
+  if (fd < 0)
+    return Fail(ConvertError::kOutputCreate, outputPath_, errno);
   Fd out(ops_, fd);
   struct RemoveOnFailure {
     const std::string& path;
     bool keep = false;
     ~RemoveOnFailure() {
-      if (!keep) unlink(path.c_str());
+      if (!keep)
+        unlink(path.c_str());
     }
   } cleanup{temp};
 
@@ -260,14 +299,18 @@ bool Conversion::WriteToTemporary(int inFd, const std::string& target,
 
   outFd_ = fd;
   const WavHeader placeholder{};
-  if (!WriteBytes(placeholder.data(), placeholder.size())) return false;
-  if (!ReadPass(inFd, &Conversion::WriteBytes)) return false;
+  if (!WriteBytes(placeholder.data(), placeholder.size()))
+    return false;
+  if (!ReadPass(inFd, &Conversion::WriteBytes))
+    return false;
   const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(dataBytes_));
-  if (ops_.pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+  if (!PwriteAll(ops_, fd, header.data(), header.size(), 0)) {
     return Fail(ConvertError::kOutputWrite, outputPath_, errno);
   }
-  if (existing && ops_.fsync(fd) != 0) return Fail(ConvertError::kOutputSync, outputPath_, errno);
-  if (!out.Close()) return Fail(ConvertError::kOutputClose, outputPath_, errno);
+  if (existing && ops_.fsync(fd) != 0)
+    return Fail(ConvertError::kOutputSync, outputPath_, errno);
+  if (!out.Close())
+    return Fail(ConvertError::kOutputClose, outputPath_, errno);
   if (ops_.rename(temp.c_str(), target.c_str()) != 0) {
     return Fail(ConvertError::kOutputReplace, outputPath_, errno);
   }
@@ -278,34 +321,44 @@ bool Conversion::WriteToTemporary(int inFd, const std::string& target,
 // A device or FIFO cannot be renamed over and may not seek: count first, then write the
 // header and the data straight into it.
 bool Conversion::WriteDirect(int inFd, const std::string& target) {
-  if (!ReadPass(inFd, &Conversion::CountBytes)) return false;
+  if (!ReadPass(inFd, &Conversion::CountBytes))
+    return false;
   const uint64_t counted = dataBytes_;
   if (lseek(inFd, 0, SEEK_SET) != 0) {
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
   }
   const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(ConvertError::kOutputCreate, outputPath_, errno);
+  if (fd < 0)
+    return Fail(ConvertError::kOutputCreate, outputPath_, errno);
   Fd out(ops_, fd);
   outFd_ = fd;
   const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(counted));
-  if (!WriteBytes(header.data(), header.size())) return false;
-  if (!ReadPass(inFd, &Conversion::WriteBytes)) return false;
-  if (dataBytes_ != counted) return Fail(ConvertError::kInputRead, inputPath_, 0);
-  if (!out.Close()) return Fail(ConvertError::kOutputClose, outputPath_, errno);
+  if (!WriteBytes(header.data(), header.size()))
+    return false;
+  if (!ReadPass(inFd, &Conversion::WriteBytes))
+    return false;
+  if (dataBytes_ != counted)
+    return Fail(ConvertError::kInputRead, inputPath_, 0);
+  if (!out.Close())
+    return Fail(ConvertError::kOutputClose, outputPath_, errno);
   return true;
 }
 
 bool Conversion::Run() {
   report_ = ConvertReport{};
   report_.quality = quality_;
-  if (!IsValidQuality(quality_)) return Fail(ConvertError::kBadQuality, outputPath_);
+  if (!IsValidQuality(quality_))
+    return Fail(ConvertError::kBadQuality, outputPath_);
 
   const int inRaw = open(inputPath_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (inRaw < 0) return Fail(ConvertError::kInputOpen, inputPath_, errno);
+  if (inRaw < 0)
+    return Fail(ConvertError::kInputOpen, inputPath_, errno);
   Fd in(ops_, inRaw);
   struct stat inStat;
-  if (fstat(inRaw, &inStat) != 0) return Fail(ConvertError::kInputOpen, inputPath_, errno);
-  if (S_ISDIR(inStat.st_mode)) return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);
+  if (fstat(inRaw, &inStat) != 0)
+    return Fail(ConvertError::kInputOpen, inputPath_, errno);
+  if (S_ISDIR(inStat.st_mode))
+    return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);
 
   const std::string target = ResolveLinks(outputPath_);
   struct stat outStat;
@@ -319,7 +372,8 @@ bool Conversion::Run() {
   const bool ok = exists && !S_ISREG(outStat.st_mode)
                       ? WriteDirect(inRaw, target)
                       : WriteToTemporary(inRaw, target, exists ? &outStat : nullptr);
-  if (!ok) return false;
+  if (!ok)
+    return false;
   report_.dataBytes = dataBytes_;
   report_.partialFrame = dataBytes_ % kQualityTable[static_cast<size_t>(quality_)].blockAlign != 0;
   return true;

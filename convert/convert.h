@@ -13,20 +13,20 @@ namespace quovel {
 
 enum class ConvertError {
   kNone,
-  kBadQuality,        // quality index outside 0..15
-  kInputOpen,         // input cannot be opened for reading
-  kInputIsDirectory,  // input names a folder
-  kInputRead,         // read error on the input
+  kBadQuality,          // quality index outside 0..15
+  kInputOpen,           // input cannot be opened for reading
+  kInputIsDirectory,    // input names a folder
+  kInputRead,           // read error on the input
   kInputNotRewindable,  // a second pass over the input was needed but it cannot be re-read
-  kSameFile,          // input and output are one file
-  kOutputCreate,      // output (or its temporary file) cannot be created
-  kOutputWrite,       // write error part way (a full disk, the file size limit)
-  kOutputSync,        // flushing the output to the disk failed
-  kOutputClose,       // closing the output failed
-  kOutputReplace,     // the finished output could not be moved into place
-  kBadByte,           // a byte outside the number grammar
-  kLoneSign,          // a sign not directly followed by a digit
-  kTooLarge,          // the data would not fit the 32-bit size fields
+  kSameFile,            // input and output are one file
+  kOutputCreate,        // output (or its temporary file) cannot be created
+  kOutputWrite,         // write error part way (a full disk, the file size limit)
+  kOutputSync,          // flushing the output to the disk failed
+  kOutputClose,         // closing the output failed
+  kOutputReplace,       // the finished output could not be moved into place
+  kBadByte,             // a byte outside the number grammar
+  kLoneSign,            // a sign not directly followed by a digit
+  kTooLarge,            // the data would not fit the 32-bit size fields
 };
 
 // Everything the caller may want to say about one conversion.
@@ -49,7 +49,7 @@ struct ConvertReport {
 struct ConvertOptions {
   size_t blockSize = size_t{1} << 20;  // input read size; any size >= 1 gives the same bytes
   uint64_t maxDataSize = kMaxDataSize;
-  ReadBlockFn readBlock = nullptr;  // nullptr: BestReader()
+  ReadBlockFn readBlock = nullptr;   // nullptr: BestReader()
   const FileOps* fileOps = nullptr;  // nullptr: the real system calls
 };
 

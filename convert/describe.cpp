@@ -12,40 +12,57 @@ namespace {
 
 std::string SystemReason(int error) {
   switch (error) {
-    case 0: return "";
-    case ENOENT: return "файл или папка не найдены";
+    case 0:
+      return "";
+    case ENOENT:
+      return "файл или папка не найдены";
     case EACCES:
-    case EPERM: return "нет прав доступа";
-    case EISDIR: return "это папка, а не файл";
-    case ENOTDIR: return "часть пути не является папкой";
-    case ENOSPC: return "на диске нет места";
-    case EDQUOT: return "исчерпана дисковая квота";
-    case EFBIG: return "превышен допустимый размер файла";
-    case EROFS: return "файловая система доступна только для чтения";
-    case ENAMETOOLONG: return "слишком длинное имя файла";
-    case ELOOP: return "слишком много символических ссылок";
-    case EIO: return "ошибка ввода-вывода";
-    case EPIPE: return "получатель данных закрыл канал";
-    default: return strerror(error);
+    case EPERM:
+      return "нет прав доступа";
+    case EISDIR:
+      return "это папка, а не файл";
+    case ENOTDIR:
+      return "часть пути не является папкой";
+    case ENOSPC:
+      return "на диске нет места";
+    case EDQUOT:
+      return "исчерпана дисковая квота";
+    case EFBIG:
+      return "превышен допустимый размер файла";
+    case EROFS:
+      return "файловая система доступна только для чтения";
+    case ENAMETOOLONG:
+      return "слишком длинное имя файла";
+    case ELOOP:
+      return "слишком много символических ссылок";
+    case EIO:
+      return "ошибка ввода-вывода";
+    case EPIPE:
+      return "получатель данных закрыл канал";
+    default:
+      return strerror(error);
   }
 }
 
 std::string WithReason(std::string text, int error) {
   const std::string reason = SystemReason(error);
-  if (!reason.empty()) text += ": " + reason;
+  if (!reason.empty())
+    text += ": " + reason;
   return text + ".";
 }
 
 // "1 байт", "2 байта", "5 байт", in Russian's plural forms.
 std::string ByteCount(uint64_t n) {
   const uint64_t last = n % 10, lastTwo = n % 100;
-  const char* word = (last == 1 && lastTwo != 11)                              ? "байт"
+  const char* word = (last == 1 && lastTwo != 11)                                 ? "байт"
                      : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? "байта"
                                                                                   : "байт";
   return std::to_string(n) + " " + word;
 }
 
-std::string Quoted(const std::string& path) { return "«" + path + "»"; }
+std::string Quoted(const std::string& path) {
+  return "«" + path + "»";
+}
 
 std::string ShowByte(uint8_t byte) {
   char buf[32];
@@ -71,7 +88,8 @@ std::string DescribeReport(const ConvertReport& r) {
   const std::string path = Quoted(r.path);
   switch (r.error) {
     case ConvertError::kNone:
-      if (!r.partialFrame) return "";
+      if (!r.partialFrame)
+        return "";
       return "Предупреждение: размер звуковых данных (" + ByteCount(r.dataBytes) +
              ") не кратен размеру кадра выбранного качества (" +
              ByteCount(kQualityTable[static_cast<size_t>(r.quality)].blockAlign) +

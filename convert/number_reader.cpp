@@ -9,9 +9,11 @@ enum ByteClass : uint8_t { kBad, kSpace, kCr, kDigit, kPlus, kMinus, kEnd };
 
 constexpr std::array<uint8_t, 256> MakeClassTable() {
   std::array<uint8_t, 256> t{};  // kBad by default
-  for (int c : {'\t', '\n', '\v', '\f', ' '}) t[static_cast<size_t>(c)] = kSpace;
+  for (int c : {'\t', '\n', '\v', '\f', ' '})
+    t[static_cast<size_t>(c)] = kSpace;
   t['\r'] = kCr;
-  for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = kDigit;
+  for (int c = '0'; c <= '9'; ++c)
+    t[static_cast<size_t>(c)] = kDigit;
   t['+'] = kPlus;
   t['-'] = kMinus;
   t[0x1A] = kEnd;
@@ -23,7 +25,8 @@ constexpr std::array<uint8_t, 256> kClass = MakeClassTable();
 inline uint8_t* PutSample(uint8_t* out, uint32_t value, bool negative, bool int16) {
   const uint32_t v = negative ? 0u - value : value;
   *out++ = static_cast<uint8_t>(v);
-  if (int16) *out++ = static_cast<uint8_t>(v >> 8);
+  if (int16)
+    *out++ = static_cast<uint8_t>(v >> 8);
   return out;
 }
 
@@ -41,12 +44,15 @@ BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, b
     const uint8_t c = data[i];
     const uint8_t cls = kClass[c];
     if (cls == kDigit) {
-      value = phase == ReaderState::kInNumber ? value * 10u + (c - '0') : static_cast<uint32_t>(c - '0');
-      if (phase == ReaderState::kBetween) negative = false;
+      value = phase == ReaderState::kInNumber ? value * 10u + (c - '0')
+                                              : static_cast<uint32_t>(c - '0');
+      if (phase == ReaderState::kBetween)
+        negative = false;
       phase = ReaderState::kInNumber;
       continue;
     }
-    if (cls == kCr) continue;
+    if (cls == kCr)
+      continue;
     if (phase == ReaderState::kAfterSign) {
       result.stop = ReadStop::kLoneSign;
       result.stopOffset = state.signOffset;
@@ -56,7 +62,8 @@ BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, b
       out = PutSample(out, value, negative, int16);
       phase = ReaderState::kBetween;
     }
-    if (cls == kSpace) continue;
+    if (cls == kSpace)
+      continue;
     if (cls == kPlus || cls == kMinus) {
       negative = cls == kMinus;
       phase = ReaderState::kAfterSign;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quovel {
 
@@ -35,9 +36,9 @@ struct ReaderState {
 };
 
 struct BlockResult {
-  size_t outBytes = 0;           // sample bytes appended to the output buffer
+  size_t outBytes = 0;  // sample bytes appended to the output buffer
   ReadStop stop = ReadStop::kNone;
-  uint64_t stopOffset = 0;       // input offset of the 1A, the bad byte or the lone sign
+  uint64_t stopOffset = 0;  // input offset of the 1A, the bad byte or the lone sign
 };
 
 // Room the output buffer needs for a block of n input bytes. A number takes at least one
@@ -63,7 +64,21 @@ BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, b
 // Completes the input at its end: writes a number still in progress, or reports a pending sign.
 BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out);
 
-// The fastest reader this processor supports (chosen once, at run time).
+// Every reader gives the same sample bytes and stops the same way as ReadBlockScalar, and
+// leaves the same offset and phase in ReaderState (with the same value and sign within a
+// number, and the same sign offset after a sign); other fields may differ between them.
+
+// A reader with its short name ("avx2", "sse2", "neon", "scalar").
+struct ReaderChoice {
+  const char* name;
+  ReadBlockFn read;
+};
+
+// The readers this processor can run, fastest first; the scalar reader is always last.
+// Chosen once, at run time, from what the processor offers.
+const std::vector<ReaderChoice>& SupportedReaders();
+
+// The fastest reader this processor supports.
 ReadBlockFn BestReader();
 
 // A short name of the reader BestReader() picks, for benchmarks and diagnostics.

@@ -7,7 +7,8 @@ class HeaderWriter {
  public:
   explicit HeaderWriter(WavHeader& header) : header_(header) {}
   void Tag(const char (&text)[5]) {
-    for (int i = 0; i < 4; ++i) header_[pos_++] = static_cast<uint8_t>(text[i]);
+    for (int i = 0; i < 4; ++i)
+      header_[pos_++] = static_cast<uint8_t>(text[i]);
   }
   void U16(uint16_t v) {
     header_[pos_++] = static_cast<uint8_t>(v);

@@ -29,18 +29,22 @@ constexpr QualityFormat MakeQualityFormat(int quality) {
 
 constexpr std::array<QualityFormat, kQualityCount> MakeQualityTable() {
   std::array<QualityFormat, kQualityCount> table{};
-  for (int q = 0; q < kQualityCount; ++q) table[static_cast<size_t>(q)] = MakeQualityFormat(q);
+  for (int q = 0; q < kQualityCount; ++q)
+    table[static_cast<size_t>(q)] = MakeQualityFormat(q);
   return table;
 }
 
 inline constexpr std::array<QualityFormat, kQualityCount> kQualityTable = MakeQualityTable();
 
-constexpr bool IsValidQuality(int quality) { return quality >= 0 && quality < kQualityCount; }
+constexpr bool IsValidQuality(int quality) {
+  return quality >= 0 && quality < kQualityCount;
+}
 
 // RIFF header with an 18-byte fmt chunk (it carries the extra-format-size field, set to 0),
 // so the sample data start at offset 46 rather than the more common 44.
 inline constexpr size_t kWavHeaderSize = 46;
-inline constexpr uint32_t kRiffSizeOverData = kWavHeaderSize - 8;  // "WAVE" + fmt chunk + data header
+inline constexpr uint32_t kRiffSizeOverData =
+    kWavHeaderSize - 8;  // "WAVE" + fmt chunk + data header
 
 // Largest data chunk whose RIFF size (data + 38) still fits the 32-bit field.
 inline constexpr uint64_t kMaxDataSize = 0xFFFFFFFFull - kRiffSizeOverData;

@@ -4,9 +4,12 @@ namespace quovel {
 
 int ExitStatusOf(RunOutcome outcome) {
   switch (outcome) {
-    case RunOutcome::kConverted: return kExitConverted;
-    case RunOutcome::kFailed: return kExitFailed;
-    case RunOutcome::kNoFiles: break;
+    case RunOutcome::kConverted:
+      return kExitConverted;
+    case RunOutcome::kFailed:
+      return kExitFailed;
+    case RunOutcome::kNoFiles:
+      break;
   }
   return kExitNothingConverted;
 }
@@ -31,15 +34,19 @@ int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   ConsoleView view;
   const RunOutcome outcome = RunAndReport(settings, view);
-  if (!view.activity.empty()) out << view.activity << '\n';
+  if (!view.activity.empty())
+    out << view.activity << '\n';
   if (outcome == RunOutcome::kConverted) {
     out << view.status << '\n';
-    if (!view.reason.empty()) err << view.reason << '\n';
+    if (!view.reason.empty())
+      err << view.reason << '\n';
   } else {
     err << view.status << '\n';
-    if (!view.reason.empty()) err << view.reason << '\n';
+    if (!view.reason.empty())
+      err << view.reason << '\n';
   }
-  if (view.helpTopic == kHelpTopicNoParameters) err << helpText;
+  if (view.helpTopic == kHelpTopicNoParameters)
+    err << helpText;
   out.flush();
   return ExitStatusOf(outcome);
 }

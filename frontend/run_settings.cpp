@@ -11,18 +11,18 @@ struct OptionEffect {
 };
 
 constexpr std::array<OptionEffect, 15> kQualityEffects = {{
-    {0, 0, -1, {}},  // /8k
-    {4, 1, -1, {}},  // /11k
-    {8, 2, -1, {}},  // /22k
+    {0, 0, -1, {}},   // /8k
+    {4, 1, -1, {}},   // /11k
+    {8, 2, -1, {}},   // /22k
     {12, 3, -1, {}},  // /44k
-    {0, 4, -1, {}},  // /mono
-    {0, 4, -1, {}},  // /m
-    {2, 5, -1, {}},  // /stereo
-    {2, 5, -1, {}},  // /s
-    {0, 6, -1, {}},  // /8
-    {0, 6, -1, {}},  // /8bit
-    {1, 7, -1, {}},  // /16
-    {1, 7, -1, {}},  // /16bit
+    {0, 4, -1, {}},   // /mono
+    {0, 4, -1, {}},   // /m
+    {2, 5, -1, {}},   // /stereo
+    {2, 5, -1, {}},   // /s
+    {0, 6, -1, {}},   // /8
+    {0, 6, -1, {}},   // /8bit
+    {1, 7, -1, {}},   // /16
+    {1, 7, -1, {}},   // /16bit
     {0, -1, 0, " телефон (8000 Гц; 8 бит; моно)"},
     {0, -1, 5, " АМ радио (11025 Гц; 16 бит; моно)"},
     {0, -1, 15, " компакт-диск (44100 Гц; 16 бит; стерео)"},
@@ -34,13 +34,15 @@ constexpr int kInt16Option = 15;
 
 int MatchOption(std::string_view argument) {
   for (size_t k = 0; k < OptionTable.size(); ++k) {
-    if (OptionTable[k] == argument) return static_cast<int>(k);
+    if (OptionTable[k] == argument)
+      return static_cast<int>(k);
   }
   return -1;
 }
 
 void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arguments) {
-  if (arguments.size() < 2) return;
+  if (arguments.size() < 2)
+    return;
   for (const std::string& argument : arguments) {
     const int k = MatchOption(argument);
     if (k < 0) {
@@ -69,7 +71,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::string current;
   bool quoted = false;
   auto finish = [&] {
-    if (!current.empty()) arguments.push_back(std::move(current));
+    if (!current.empty())
+      arguments.push_back(std::move(current));
     current.clear();
   };
   for (const char ch : line) {
@@ -78,12 +81,14 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
       quoted = !quoted;
       continue;
     }
-    if (c == 0) break;  // a NUL ends the line
+    if (c == 0)
+      break;  // a NUL ends the line
     if (!quoted && c <= 0x20) {
       finish();
       continue;
     }
-    if (current.size() == kMaxArgumentLength) finish();
+    if (current.size() == kMaxArgumentLength)
+      finish();
     current.push_back(ch);
   }
   finish();

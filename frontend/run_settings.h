@@ -13,7 +13,7 @@ struct RunSettings {
   std::string OutputPath;  // second (or last) file name: the WAV file to write
   int FileCount = 0;       // arguments that are not options
   int QualityIndex = 0;
-  std::string QualityText;  // the quality in words, shown after a successful run
+  std::string QualityText;       // the quality in words, shown after a successful run
   bool CommandLineMode = false;  // a quality option was given: convert at start
   bool Int16Values = false;      // each number gives two bytes of data
   bool CloseOnShow = false;      // close the window when it is first painted
@@ -28,8 +28,8 @@ inline constexpr std::array<std::string_view, 8> QualityTexts = {
 
 // An option's position is its option number; 0 to 14 are the quality options.
 inline constexpr std::array<std::string_view, 18> OptionTable = {
-    "/8k", "/11k", "/22k", "/44k", "/mono", "/m",  "/stereo", "/s",      "/8",
-    "/8bit", "/16", "/16bit", "/tf", "/radio", "/cd", "/int16", "/close", "/silent",
+    "/8k",   "/11k", "/22k",   "/44k", "/mono",  "/m",  "/stereo", "/s",     "/8",
+    "/8bit", "/16",  "/16bit", "/tf",  "/radio", "/cd", "/int16",  "/close", "/silent",
 };
 inline constexpr int kLastQualityOption = 14;
 

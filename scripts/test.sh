@@ -21,3 +21,8 @@ for variant in release asan; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done
+
+# Fuzzing for a bounded time (about a minute), when clang and libFuzzer are installed; the
+# stored corpus was replayed by both builds above.
+echo "== fuzzing"
+bash fuzz/run.sh 30

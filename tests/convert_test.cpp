@@ -71,7 +71,8 @@ TEST_F(ConvertTest, ReadingCasesGiveExactFiles) {
 
 TEST_F(ConvertTest, ThousandSixteenBitNumbers) {
   std::string text;
-  for (int i = 0; i < 1000; ++i) text += std::to_string(i * 37 - 18000) + "\n";
+  for (int i = 0; i < 1000; ++i)
+    text += std::to_string(i * 37 - 18000) + "\n";
   WriteFile(in, text);
   ASSERT_TRUE(ConvertTextToWav(13, in, out, true, &report));
   const std::string wav = ReadFile(out);
@@ -215,7 +216,8 @@ int FailRename(const char*, const char*) {
 
 TEST_F(ConvertTest, FailingSystemCallsLoseNothing) {
   std::string text;
-  for (int i = 0; i < 5000; ++i) text += "12345 ";
+  for (int i = 0; i < 5000; ++i)
+    text += "12345 ";
   WriteFile(in, text);
   const FileOps sys = SystemFileOps();
   auto with = [&](auto change) {

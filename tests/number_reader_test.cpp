@@ -86,7 +86,8 @@ TEST(NumberReaderTest, EverySplitPointGivesTheSameResult) {
       ExpectCase(shifted, ReadInPieces(&ReadBlockScalar, shifted.input, c.int16, {cut}));
     }
     std::vector<size_t> bytewise;
-    for (size_t i = 1; i < shifted.input.size(); ++i) bytewise.push_back(i);
+    for (size_t i = 1; i < shifted.input.size(); ++i)
+      bytewise.push_back(i);
     SCOPED_TRACE(std::string(c.name) + " byte by byte");
     ExpectCase(shifted, ReadInPieces(&ReadBlockScalar, shifted.input, c.int16, bytewise));
   }
@@ -108,7 +109,8 @@ TEST(NumberReaderTest, StopsAtTheEndMarkWithoutReadingFurther) {
 // The densest input, "1-1-1...", must fit the room MaxOutBytes promises.
 TEST(NumberReaderTest, DensestInputFitsTheOutputBound) {
   std::string input = "1";
-  while (input.size() < 1001) input += "-1";
+  while (input.size() < 1001)
+    input += "-1";
   for (bool int16 : {false, true}) {
     const Outcome o = ReadInPieces(&ReadBlockScalar, input, int16, {});
     const size_t numbers = (input.size() + 1) / 2;

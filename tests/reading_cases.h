@@ -13,7 +13,7 @@ struct ReadingCase {
   const char* name;
   std::string input;
   bool int16;
-  std::string data;  // expected sample bytes, when stop is kNone
+  std::string data;                 // expected sample bytes, when stop is kNone
   ReadStop stop = ReadStop::kNone;  // kBadByte or kLoneSign for an error
   uint64_t offset = 0;              // error position
   uint64_t line = 0, column = 0;
@@ -21,7 +21,8 @@ struct ReadingCase {
 
 inline std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
+  for (int b : bytes)
+    s.push_back(static_cast<char>(b));
   return s;
 }
 
@@ -53,7 +54,10 @@ inline std::vector<ReadingCase> ReadingCases() {
       {"TwentyNines", "99999999999999999999", true, Bytes({0xFF, 0xFF})},
       {"ThirtyDigits", "123456789012345678901234567890", true, Bytes({0xD2, 0x0A})},
       {"LongNegative", "-98765432109876543210", true, Bytes({0x16, 0x81})},
-      {"ByteOrderMarkSkipped", "\xEF\xBB\xBF" "1 2", false, Bytes({1, 2})},
+      {"ByteOrderMarkSkipped",
+       "\xEF\xBB\xBF"
+       "1 2",
+       false, Bytes({1, 2})},
       {"NumberAtVeryEnd", "1\n2", false, Bytes({1, 2})},
       // Errors, with their offset (from 0) and line and column (from 1).
       {"Comma", "1,2", false, "", bad, 1, 1, 2},
@@ -63,7 +67,10 @@ inline std::vector<ReadingCase> ReadingCases() {
       {"Nul", string("1 \0 2", 5), false, "", bad, 2, 1, 3},
       {"HighByte", "7 \x80", false, "", bad, 2, 1, 3},
       {"ByteOrderMarkLater", "1 \xEF\xBB\xBF", false, "", bad, 2, 1, 3},
-      {"ColumnAfterByteOrderMark", "\xEF\xBB\xBF" "1 x", false, "", bad, 5, 1, 3},
+      {"ColumnAfterByteOrderMark",
+       "\xEF\xBB\xBF"
+       "1 x",
+       false, "", bad, 5, 1, 3},
       {"LoneSign", "+", false, "", sign, 0, 1, 1},
       {"SignThenBlank", "1 - 5", false, "", sign, 2, 1, 3},
       {"TwoSigns", "+-5", false, "", sign, 0, 1, 1},

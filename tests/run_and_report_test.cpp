@@ -57,8 +57,8 @@ class RunAndReportTest : public ::testing::Test {
 TEST_F(RunAndReportTest, SuccessNamesTheQuality) {
   testing::WriteFile(dir / "in.txt", "1 2 3");
   UseFiles(dir / "in.txt", dir / "out.wav");
-  settings.QualityText = std::string(QualityTexts[0]) + std::string(QualityTexts[4]) +
-                         std::string(QualityTexts[6]);
+  settings.QualityText =
+      std::string(QualityTexts[0]) + std::string(QualityTexts[4]) + std::string(QualityTexts[6]);
   EXPECT_EQ(RunAndReport(settings, view), RunOutcome::kConverted);
   EXPECT_EQ(view.activity, "Создание " + (dir / "out.wav") + " из " + (dir / "in.txt"));
   EXPECT_EQ(view.status, "Звуковой файл WAV готов! Качество 8000 Гц; моно; 8 бит;");

@@ -17,7 +17,8 @@ class ScratchDir {
  public:
   ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quovel-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    if (mkdtemp(pattern.data()) == nullptr)
+      ADD_FAILURE() << "mkdtemp failed";
     path_ = pattern;
   }
   ~ScratchDir() {
@@ -42,7 +43,9 @@ inline std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+inline bool Exists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
 
 // Names in the folder, sorted: to see that a failure left no stray file behind.
 inline std::vector<std::string> Listing(const std::filesystem::path& dir) {

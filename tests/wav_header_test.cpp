@@ -10,7 +10,9 @@ namespace {
 uint32_t U32At(const WavHeader& h, size_t at) {
   return h[at] | h[at + 1] << 8 | h[at + 2] << 16 | static_cast<uint32_t>(h[at + 3]) << 24;
 }
-uint16_t U16At(const WavHeader& h, size_t at) { return static_cast<uint16_t>(h[at] | h[at + 1] << 8); }
+uint16_t U16At(const WavHeader& h, size_t at) {
+  return static_cast<uint16_t>(h[at] | h[at + 1] << 8);
+}
 
 // Every row against the published table: rate, channels and bits by index parts.
 TEST(WavHeaderTest, EverySixteenRowsFollowTheIndexParts) {
@@ -39,16 +41,16 @@ TEST(WavHeaderTest, EverySixteenRowsFollowTheIndexParts) {
 
 TEST(WavHeaderTest, GoldenHeaderOfQuality13) {
   const uint8_t golden[46] = {
-      'R', 'I', 'F', 'F', 0xF6, 0x07, 0x00, 0x00,  // 2000 + 38
-      'W', 'A', 'V', 'E', 'f',  'm',  't',  ' ',  0x12, 0x00, 0x00, 0x00,  // fmt size 18
-      0x01, 0x00,              // PCM
-      0x01, 0x00,              // mono
-      0x44, 0xAC, 0x00, 0x00,  // 44100
-      0x88, 0x58, 0x01, 0x00,  // 88200
-      0x02, 0x00,              // block align
-      0x10, 0x00,              // 16 bits
-      0x00, 0x00,              // no extra bytes
-      'd', 'a', 't', 'a', 0xD0, 0x07, 0x00, 0x00,  // 2000
+      'R',  'I',  'F',  'F',  0xF6, 0x07, 0x00, 0x00,                          // 2000 + 38
+      'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ',  0x12, 0x00, 0x00, 0x00,  // fmt size 18
+      0x01, 0x00,                                                              // PCM
+      0x01, 0x00,                                                              // mono
+      0x44, 0xAC, 0x00, 0x00,                                                  // 44100
+      0x88, 0x58, 0x01, 0x00,                                                  // 88200
+      0x02, 0x00,                                                              // block align
+      0x10, 0x00,                                                              // 16 bits
+      0x00, 0x00,                                                              // no extra bytes
+      'd',  'a',  't',  'a',  0xD0, 0x07, 0x00, 0x00,                          // 2000
   };
   const WavHeader h = MakeWavHeader(13, 2000);
   EXPECT_EQ(std::memcmp(h.data(), golden, sizeof golden), 0);

@@ -1,0 +1,230 @@
+// The vector readers for x86-64: SSE2 (every x86-64 processor) and AVX2. The AVX2 code is
+// compiled for that instruction set through a target region, so the rest of the program
+// still runs on any x86-64 processor; the dispatcher calls it only where the processor has it.
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "convert/simd_readers.h"
+
+namespace quovel {
+namespace {
+
+// Byte masks for 8 bits: byte i is FF when bit i is set.
+constexpr std::array<uint64_t, 256> MakeExpandTable() {
+  std::array<uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m)
+    for (unsigned i = 0; i < 8; ++i)
+      if (m & (1u << i))
+        t[m] |= uint64_t{0xFF} << (8 * i);
+  return t;
+}
+constexpr std::array<uint64_t, 256> kExpand = MakeExpandTable();
+
+// Shuffle indexes that gather the bytes (or 16-bit lanes) at the set bits of 8, in order.
+struct alignas(16) CompressRow16 {
+  uint8_t index[16];
+};
+constexpr std::array<uint64_t, 256> MakeCompress8Table() {
+  std::array<uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    unsigned k = 0;
+    for (unsigned i = 0; i < 8; ++i)
+      if (m & (1u << i))
+        t[m] |= uint64_t{i} << (8 * k++);
+    for (; k < 8; ++k)
+      t[m] |= uint64_t{0x80} << (8 * k);
+  }
+  return t;
+}
+constexpr std::array<CompressRow16, 256> MakeCompress16Table() {
+  std::array<CompressRow16, 256> t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    unsigned k = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if (m & (1u << i)) {
+        t[m].index[k++] = static_cast<uint8_t>(2 * i);
+        t[m].index[k++] = static_cast<uint8_t>(2 * i + 1);
+      }
+    }
+    for (; k < 16; ++k)
+      t[m].index[k] = 0x80;
+  }
+  return t;
+}
+constexpr std::array<uint64_t, 256> kCompress8 = MakeCompress8Table();
+constexpr std::array<CompressRow16, 256> kCompress16 = MakeCompress16Table();
+
+namespace sse2 {
+
+struct Sse2 {
+  using V = __m128i;
+  static constexpr int kW = 16;
+  static V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+  static V Zero() { return _mm_setzero_si128(); }
+  static V Set8(uint8_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
+  static V Set16(uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
+  static V Add8(V a, V b) { return _mm_add_epi8(a, b); }
+  static V Sub8(V a, V b) { return _mm_sub_epi8(a, b); }
+  static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+  static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+  static V Eq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+  static V LeU8(V a, V b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
+  static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
+  // Bytes of `cur` moved up by S places, the last S bytes of `prev` entering below.
+  template <int S>
+  static V ShiftIn(V prev, V cur) {
+    if constexpr (S == 16) {
+      return prev;
+    } else {
+      return _mm_or_si128(_mm_slli_si128(cur, S), _mm_srli_si128(prev, 16 - S));
+    }
+  }
+  static V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+  static V Shl16_4(V a) { return _mm_slli_epi16(a, 4); }
+  static V WidenLo(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
+  static V WidenHi(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
+  static V WidenMaskLo(V m) { return _mm_unpacklo_epi8(m, m); }
+  static V WidenMaskHi(V m) { return _mm_unpackhi_epi8(m, m); }
+  static V ExpandBits(uint64_t bits) {
+    return _mm_set_epi64x(static_cast<long long>(kExpand[(bits >> 8) & 0xFF]),
+                          static_cast<long long>(kExpand[bits & 0xFF]));
+  }
+  static uint8_t* Compress8(uint8_t* out, V v, uint64_t bits) {
+    alignas(16) uint8_t bytes[16];
+    _mm_store_si128(reinterpret_cast<V*>(bytes), v);
+    for (bits &= 0xFFFF; bits != 0; bits &= bits - 1)
+      *out++ = bytes[__builtin_ctzll(bits)];
+    return out;
+  }
+  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
+    alignas(16) uint8_t bytes[16];
+    _mm_store_si128(reinterpret_cast<V*>(bytes), v);
+    for (bits &= 0xFF; bits != 0; bits &= bits - 1) {
+      const int lane = __builtin_ctzll(bits);
+      out[0] = bytes[2 * lane];
+      out[1] = bytes[2 * lane + 1];
+      out += 2;
+    }
+    return out;
+  }
+};
+
+#include "convert/reader_core.inc"
+
+}  // namespace sse2
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,popcnt")
+#endif
+
+namespace avx2 {
+
+struct Avx2 {
+  using V = __m256i;
+  static constexpr int kW = 32;
+  static V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+  static V Zero() { return _mm256_setzero_si256(); }
+  static V Set8(uint8_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
+  static V Set16(uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
+  static V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
+  static V Sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
+  static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+  static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+  static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+  static V Eq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+  static V LeU8(V a, V b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
+  static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); }
+  template <int S>
+  static V ShiftIn(V prev, V cur) {
+    // The upper half of prev and the lower half of cur: the 32 bytes just below cur.
+    const V below = _mm256_permute2x128_si256(prev, cur, 0x21);
+    if constexpr (S == 16) {
+      return below;
+    } else {
+      return _mm256_alignr_epi8(cur, below, 16 - S);
+    }
+  }
+  static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+  static V Shl16_4(V a) { return _mm256_slli_epi16(a, 4); }
+  static V WidenLo(V a) { return _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)); }
+  static V WidenHi(V a) { return _mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1)); }
+  static V WidenMaskLo(V m) { return _mm256_cvtepi8_epi16(_mm256_castsi256_si128(m)); }
+  static V WidenMaskHi(V m) { return _mm256_cvtepi8_epi16(_mm256_extracti128_si256(m, 1)); }
+  static V ExpandBits(uint64_t bits) {
+    // Byte i takes byte i / 8 of the mask, then tests bit i % 8 of it.
+    const V spread =
+        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                            _mm256_setr_epi64x(0x0000000000000000, 0x0101010101010101,
+                                               0x0202020202020202, 0x0303030303030303));
+    const V bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+  }
+  static uint8_t* Compress8Half(uint8_t* out, __m128i x, unsigned bits) {
+    const unsigned m0 = bits & 0xFF, m1 = (bits >> 8) & 0xFF;
+    const __m128i r0 =
+        _mm_shuffle_epi8(x, _mm_cvtsi64_si128(static_cast<long long>(kCompress8[m0])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r0);
+    out += __builtin_popcount(m0);
+    const __m128i r1 = _mm_shuffle_epi8(_mm_srli_si128(x, 8),
+                                        _mm_cvtsi64_si128(static_cast<long long>(kCompress8[m1])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r1);
+    return out + __builtin_popcount(m1);
+  }
+  static uint8_t* Compress8(uint8_t* out, V v, uint64_t bits) {
+    out = Compress8Half(out, _mm256_castsi256_si128(v), static_cast<unsigned>(bits));
+    return Compress8Half(out, _mm256_extracti128_si256(v, 1), static_cast<unsigned>(bits >> 16));
+  }
+  static uint8_t* Compress16Half(uint8_t* out, __m128i x, unsigned m) {
+    const __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress16[m].index));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(x, index));
+    return out + 2 * __builtin_popcount(m);
+  }
+  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
+    out = Compress16Half(out, _mm256_castsi256_si128(v), static_cast<unsigned>(bits & 0xFF));
+    return Compress16Half(out, _mm256_extracti128_si256(v, 1),
+                          static_cast<unsigned>((bits >> 8) & 0xFF));
+  }
+};
+
+#include "convert/reader_core.inc"
+
+BlockResult Read(ReaderState& state, const uint8_t* data, size_t n, bool int16, uint8_t* out) {
+  return VectorReader<Avx2>::Read(state, data, n, int16, out);
+}
+
+}  // namespace avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+}  // namespace
+
+BlockResult ReadBlockSse2(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+                          uint8_t* out) {
+  return sse2::VectorReader<sse2::Sse2>::Read(state, data, n, int16, out);
+}
+
+BlockResult ReadBlockAvx2(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+                          uint8_t* out) {
+  return avx2::Read(state, data, n, int16, out);
+}
+
+}  // namespace quovel
+
+#endif  // __x86_64__

@@ -1,0 +1,173 @@
+// Fuzz target: the command-line splitter and ParseCommandLine.
+//
+// The input is one command line. SplitCommandLine must agree with a plain splitter written
+// here from the splitting rules and keep its promises (no empty argument, none longer than
+// the limit, no quotation mark left); ParseCommandLine must agree with a plain fold over the
+// arguments.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/run_settings.h"
+
+namespace quovel {
+namespace {
+
+std::string_view g_input;
+
+[[noreturn]] void Finding(const std::string& what) {
+  std::fprintf(stderr, "FINDING: %s\ninput (%zu bytes):", what.c_str(), g_input.size());
+  for (size_t i = 0; i < g_input.size() && i < 512; ++i) {
+    std::fprintf(stderr, "%s%02X", i % 32 == 0 ? "\n  " : " ", static_cast<uint8_t>(g_input[i]));
+  }
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+// The message is only built when the check fails.
+#define CHECK(ok, what) \
+  do {                  \
+    if (!(ok))          \
+      Finding(what);    \
+  } while (false)
+
+// The line is read up to its first NUL. Quotation marks toggle a quoted stretch and are
+// dropped; outside one, bytes 01 to 20 separate arguments. Then every argument longer than
+// the limit is cut into pieces of the limit, the rest last.
+std::vector<std::string> PlainSplit(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  for (size_t i = 0; i < line.size() && line[i] != '\0'; ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && static_cast<unsigned char>(c) <= 0x20) {
+      if (!word.empty())
+        words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty())
+    words.push_back(word);
+
+  std::vector<std::string> arguments;
+  for (const std::string& w : words) {
+    for (size_t at = 0; at < w.size(); at += kMaxArgumentLength) {
+      arguments.push_back(w.substr(at, kMaxArgumentLength));
+    }
+  }
+  return arguments;
+}
+
+// The options by their texts, with what each does to the quality.
+struct PlainOption {
+  const char* text;
+  int add;            // added to the quality index by a rate, channel or bits option
+  int preset;         // -1, or the index a preset sets
+  const char* words;  // appended by an adding option; the whole text of a preset
+};
+constexpr PlainOption kPlainOptions[] = {
+    {"/8k", 0, -1, " 8000 Гц;"},
+    {"/11k", 4, -1, " 11025 Гц;"},
+    {"/22k", 8, -1, " 22050 Гц;"},
+    {"/44k", 12, -1, " 44100 Гц;"},
+    {"/mono", 0, -1, " моно;"},
+    {"/m", 0, -1, " моно;"},
+    {"/stereo", 2, -1, " стерео;"},
+    {"/s", 2, -1, " стерео;"},
+    {"/8", 0, -1, " 8 бит;"},
+    {"/8bit", 0, -1, " 8 бит;"},
+    {"/16", 1, -1, " 16 бит;"},
+    {"/16bit", 1, -1, " 16 бит;"},
+    {"/tf", 0, 0, " телефон (8000 Гц; 8 бит; моно)"},
+    {"/radio", 0, 5, " АМ радио (11025 Гц; 16 бит; моно)"},
+    {"/cd", 0, 15, " компакт-диск (44100 Гц; 16 бит; стерео)"},
+    {"/int16", 0, -1, nullptr},
+    {"/close", 0, -1, nullptr},
+    {"/silent", 0, -1, nullptr},
+};
+constexpr int kOptionCount = sizeof kPlainOptions / sizeof kPlainOptions[0];
+
+int PlainMatch(const std::string& argument) {
+  for (int k = 0; k < kOptionCount; ++k) {
+    if (argument == kPlainOptions[k].text)
+      return k;
+  }
+  return -1;
+}
+
+RunSettings PlainParse(const std::vector<std::string>& arguments) {
+  RunSettings s;
+  if (arguments.size() < 2)
+    return s;
+  std::vector<std::string> files;
+  for (const std::string& a : arguments) {
+    const int k = PlainMatch(a);
+    if (k < 0) {
+      files.push_back(a);
+    } else if (kPlainOptions[k].words == nullptr) {
+      (k == 15 ? s.Int16Values : s.CloseOnShow) = true;
+    } else {
+      s.CommandLineMode = true;
+      if (kPlainOptions[k].preset >= 0) {
+        s.QualityIndex = kPlainOptions[k].preset;
+        s.QualityText = kPlainOptions[k].words;
+      } else {
+        s.QualityIndex += kPlainOptions[k].add;
+        s.QualityText += kPlainOptions[k].words;
+      }
+    }
+  }
+  s.FileCount = static_cast<int>(files.size());
+  if (!files.empty())
+    s.InputPath = files.front();
+  if (files.size() >= 2)
+    s.OutputPath = files.back();
+  return s;
+}
+
+void CheckLine(std::string_view line) {
+  const std::vector<std::string> arguments = SplitCommandLine(line);
+  for (const std::string& a : arguments) {
+    CHECK(!a.empty(), "an empty argument");
+    CHECK(a.size() <= kMaxArgumentLength, "an argument longer than the limit");
+    CHECK(a.find('"') == std::string::npos, "a quotation mark left in an argument");
+    CHECK(a.find('\0') == std::string::npos, "a NUL in an argument");
+  }
+  CHECK(arguments == PlainSplit(line), "SplitCommandLine differs from the plain splitter");
+
+  // The program's own name is first and not examined.
+  const std::vector<std::string> rest(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                      arguments.end());
+  for (const std::string& a : rest) {
+    CHECK(MatchOption(a) == PlainMatch(a), "MatchOption(\"" + a + "\") is wrong");
+  }
+  RunSettings got;
+  ParseCommandLine(got, rest);
+  const RunSettings want = PlainParse(rest);
+  CHECK(got.FileCount == want.FileCount, "FileCount is wrong");
+  CHECK(got.InputPath == want.InputPath, "InputPath is wrong");
+  CHECK(got.OutputPath == want.OutputPath, "OutputPath is wrong");
+  CHECK(got.QualityIndex == want.QualityIndex, "QualityIndex is wrong");
+  CHECK(got.QualityText == want.QualityText, "QualityText is wrong");
+  CHECK(got.CommandLineMode == want.CommandLineMode, "CommandLineMode is wrong");
+  CHECK(got.Int16Values == want.Int16Values, "Int16Values is wrong");
+  CHECK(got.CloseOnShow == want.CloseOnShow, "CloseOnShow is wrong");
+  CHECK(!got.Converted, "Converted set by parsing");
+  CHECK(got.FileCount >= 2 || got.OutputPath.empty(), "an output path without two file names");
+}
+
+}  // namespace
+}  // namespace quovel
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view line(reinterpret_cast<const char*>(data), size);
+  quovel::g_input = line;
+  quovel::CheckLine(line);
+  return 0;
+}

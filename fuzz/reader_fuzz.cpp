@@ -1,0 +1,282 @@
+// Fuzz target: every reader of the converter against the reference reader of the tests.
+//
+// Each input is read as a whole text: through the block interface of every reader, split into
+// blocks of many sizes (and an irregular split), with and without 16-bit values; and end to
+// end, through ConvertTextToWav into a scratch folder. Any difference from the reference, a
+// broken contract or a sanitizer report is a finding.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/convert.h"
+#include "convert/number_reader.h"
+#include "tests/reference_reader.h"
+
+namespace quovel {
+namespace {
+
+using testing::ReferenceRead;
+using testing::ReferenceResult;
+
+struct NamedReader {
+  const char* name;
+  ReadBlockFn fn;
+};
+
+std::vector<NamedReader> Readers() {
+  return {{"best", BestReader()}, {"scalar", &ReadBlockScalar}};
+}
+
+std::string_view g_input;  // for the finding's printout
+
+[[noreturn]] void Finding(const std::string& what) {
+  std::fprintf(stderr, "FINDING: %s\ninput (%zu bytes):", what.c_str(), g_input.size());
+  for (size_t i = 0; i < g_input.size() && i < 512; ++i) {
+    std::fprintf(stderr, "%s%02X", i % 32 == 0 ? "\n  " : " ", static_cast<uint8_t>(g_input[i]));
+  }
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+// The message is only built when the check fails.
+#define CHECK(ok, what) \
+  do {                  \
+    if (!(ok))          \
+      Finding(what);    \
+  } while (false)
+
+const char* StopName(ReadStop s) {
+  switch (s) {
+    case ReadStop::kNone:
+      return "none";
+    case ReadStop::kEndMark:
+      return "end mark";
+    case ReadStop::kBadByte:
+      return "bad byte";
+    case ReadStop::kLoneSign:
+      return "lone sign";
+  }
+  return "?";
+}
+
+// Feeds `text` to `reader` in blocks of the sizes `nextSize` gives, as the converter does:
+// until a stop, then FinishInput at the end. Each block is copied to the end of an allocation
+// that just holds the largest block so far, so that reading past it is a sanitizer report.
+template <typename NextSize>
+void CheckBlocks(const NamedReader& reader, std::string_view text, bool int16,
+                 const ReferenceResult& want, const char* split, size_t splitSize,
+                 NextSize nextSize) {
+  auto where = [&] {
+    std::string text = std::string(reader.name) + " reader, " + split;
+    if (splitSize) text.append(" ").append(std::to_string(splitSize));
+    return text.append(int16 ? ", 16-bit: " : ", 8-bit: ");
+  };
+  ReaderState state;
+  std::vector<uint8_t> data;
+  BlockResult r;
+  size_t pos = 0;
+  size_t capacity = 0;
+  std::unique_ptr<uint8_t[]> in, out;
+  do {
+    const size_t n = std::min(nextSize(), text.size() - pos);
+    if (n > capacity || !in) {
+      capacity = n;
+      in.reset(new uint8_t[capacity ? capacity : 1]);
+      out.reset(new uint8_t[MaxOutBytes(capacity, int16)]);
+    }
+    uint8_t* const block = in.get() + (capacity - n);
+    std::memcpy(block, text.data() + pos, n);
+    const size_t room = MaxOutBytes(n, int16);
+    r = reader.fn(state, block, n, int16, out.get());
+    CHECK(r.outBytes <= room - kOutSlack, where() + "more sample bytes than MaxOutBytes allows");
+    data.insert(data.end(), out.get(), out.get() + r.outBytes);
+    pos += n;
+    if (r.stop != ReadStop::kNone)
+      break;
+    CHECK(state.offset == pos, where() + "state.offset is not the input consumed");
+  } while (pos < text.size());
+  if (r.stop == ReadStop::kNone) {
+    uint8_t out[2 + kOutSlack];
+    r = FinishInput(state, int16, out);
+    data.insert(data.end(), out, out + r.outBytes);
+  }
+  CHECK(r.stop == want.stop,
+        where() + "stop " + StopName(r.stop) + ", the reference says " + StopName(want.stop));
+  if (want.stop != ReadStop::kNone) {
+    CHECK(r.stopOffset == want.stopOffset, where() + "stop at " + std::to_string(r.stopOffset) +
+                                               ", the reference says " +
+                                               std::to_string(want.stopOffset));
+    if (want.stop != ReadStop::kLoneSign) {
+      CHECK(state.offset == want.stopOffset, where() + "state.offset not left at the stop");
+    }
+  }
+  CHECK(data == want.data, where() + std::to_string(data.size()) + " sample bytes, the reference " +
+                               std::to_string(want.data.size()) + " (or different values)");
+}
+
+void CheckAllSplits(std::string_view text) {
+  // A simple generator seeded by the text, for the irregular split.
+  uint64_t seed = 1469598103934665603ull;
+  for (char c : text)
+    seed = (seed ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+
+  for (bool int16 : {false, true}) {
+    const ReferenceResult want = ReferenceRead(text, int16);
+    for (const NamedReader& reader : Readers()) {
+      for (size_t block : {1, 2, 3, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 4096}) {
+        if (block < 8 && text.size() > 512)
+          continue;  // the short splits are slow on long texts
+        CheckBlocks(reader, text, int16, want, "blocks of", block, [block] { return block; });
+      }
+      CheckBlocks(reader, text, int16, want, "one block", 0, [&] { return text.size(); });
+      uint64_t s = seed;
+      CheckBlocks(reader, text, int16, want, "irregular blocks", 0, [&s] {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<size_t>((s >> 33) % 80);  // zero-length blocks included
+      });
+    }
+  }
+}
+
+// End to end through the file layer.
+class Scratch {
+ public:
+  Scratch() {
+    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : nullptr;
+    std::string pattern =
+        (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
+        "quovel-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+      Finding("cannot make a scratch folder");
+    dir_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  size_t Entries() const {
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(dir_); it != end(it); ++it)
+      ++n;
+    return n;
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+void WriteWhole(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  CHECK(fd >= 0, "cannot write the input file");
+  CHECK(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+        "cannot write the input file");
+  close(fd);
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return bytes;
+  char buf[8192];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+    bytes.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
+}
+
+struct EndToEnd {
+  const char* name;
+  ReadBlockFn reader;
+  size_t blockSize;
+  bool int16;
+  int limitBelowData;  // 1: set the size limit one byte below the data the text holds
+};
+
+void CheckEndToEnd(std::string_view text) {
+  static Scratch scratch;
+  const std::string in = scratch.Path("in.txt");
+  const std::string out = scratch.Path("out.wav");
+  WriteWhole(in, text);
+  const int quality = static_cast<int>(text.size() % kQualityCount);
+  const bool bom = text.substr(0, 3) == "\xEF\xBB\xBF";
+
+  // A block that holds the whole text, as the default size does for any text here (the
+  // default itself would cost a large allocation on every run).
+  const size_t whole = text.size() + 1;
+  std::vector<EndToEnd> runs = {
+      {"best reader, one block", BestReader(), whole, false, 0},
+      {"scalar reader, blocks of 5", &ReadBlockScalar, 5, true, 0},
+      {"best reader, size limit below the data", BestReader(), whole, true, 1},
+  };
+  if (text.size() <= 64)
+    runs.push_back({"best reader, blocks of 1", BestReader(), 1, false, 0});
+
+  for (const EndToEnd& run : runs) {
+    auto where = [&] { return std::string("end to end, ") + run.name + ": "; };
+    const ReferenceResult want = ReferenceRead(text, run.int16, bom ? 3 : 0);
+    ConvertOptions options;
+    options.blockSize = run.blockSize;
+    options.readBlock = run.reader;
+    const bool limited = run.limitBelowData && !want.data.empty();
+    if (limited)
+      options.maxDataSize = want.data.size() - 1;
+    unlink(out.c_str());
+    ConvertReport report;
+    const bool ok = ConvertTextToWav(quality, in, out, run.int16, &report, options);
+    const bool readable = want.stop == ReadStop::kNone || want.stop == ReadStop::kEndMark;
+
+    if (limited) {
+      CHECK(!ok && report.error == ConvertError::kTooLarge, where() + "the size limit let data by");
+    } else if (readable) {
+      CHECK(ok, where() + "failed: " + DescribeReport(report));
+      const WavHeader h = MakeWavHeader(quality, static_cast<uint32_t>(want.data.size()));
+      std::string expected(h.begin(), h.end());
+      expected.append(want.data.begin(), want.data.end());
+      CHECK(ReadWhole(out) == expected, where() + "the file differs from the reference");
+      CHECK(report.dataBytes == want.data.size(), where() + "report.dataBytes is wrong");
+      CHECK(report.partialFrame == (want.data.size() % kQualityTable[quality].blockAlign != 0),
+            where() + "report.partialFrame is wrong");
+    } else {
+      CHECK(!ok, where() + "succeeded on a text the reference refuses");
+      CHECK(report.error == (want.stop == ReadStop::kBadByte ? ConvertError::kBadByte
+                                                             : ConvertError::kLoneSign),
+            where() + "wrong error: " + DescribeReport(report));
+      CHECK(report.offset == want.stopOffset, where() + "wrong error offset");
+      uint64_t line = 1, lineStart = bom ? 3 : 0;
+      for (uint64_t i = 0; i < want.stopOffset; ++i) {
+        if (text[i] == '\n')
+          ++line, lineStart = i + 1;
+      }
+      CHECK(report.line == line && report.column == want.stopOffset - lineStart + 1,
+            where() + "wrong line or column: " + DescribeReport(report));
+      CHECK(report.byte == static_cast<uint8_t>(text[want.stopOffset]), where() + "wrong byte");
+    }
+    if (!ok) {
+      CHECK(access(out.c_str(), F_OK) != 0, where() + "a failed conversion left an output file");
+      CHECK(scratch.Entries() == 1, where() + "a failed conversion left a stray file");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quovel
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  quovel::g_input = text;
+  quovel::CheckAllSplits(text);
+  quovel::CheckEndToEnd(text);
+  return 0;
+}

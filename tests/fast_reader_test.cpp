@@ -1,0 +1,298 @@
+// The vector readers against the scalar reader, byte for byte, on every reader this
+// processor runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "convert/number_reader.h"
+#include "tests/reading_cases.h"
+
+namespace quovel {
+namespace {
+
+struct Outcome {
+  std::string data;
+  ReadStop stop = ReadStop::kNone;
+  uint64_t stopOffset = 0;
+  // The state after every block: offset and phase, and what the phase makes meaningful.
+  std::vector<std::string> states;
+};
+
+std::string Describe(const ReaderState& s) {
+  std::string d = "offset " + std::to_string(s.offset) + " phase " + std::to_string(s.phase);
+  if (s.phase == ReaderState::kInNumber) {
+    d += " value " + std::to_string(s.value) + (s.negative ? " negative" : "");
+  }
+  if (s.phase == ReaderState::kAfterSign) {
+    d += " sign at " + std::to_string(s.signOffset) + (s.negative ? " minus" : " plus");
+  }
+  return d;
+}
+
+// Feeds `input` in blocks of `blockSize` bytes (the last one shorter), each block in a heap
+// buffer of exactly its size and with an output buffer of exactly MaxOutBytes, so that the
+// sanitizer build catches any read or write outside them.
+Outcome Read(ReadBlockFn read, const std::string& input, bool int16, size_t blockSize) {
+  Outcome o;
+  ReaderState state;
+  for (size_t from = 0; from < input.size() || from == 0; from += blockSize) {
+    const size_t n = std::min(blockSize, input.size() - from);
+    std::vector<uint8_t> block(input.begin() + static_cast<ptrdiff_t>(from),
+                               input.begin() + static_cast<ptrdiff_t>(from + n));
+    std::vector<uint8_t> out(MaxOutBytes(n, int16));
+    const BlockResult r = read(state, block.data(), n, int16, out.data());
+    o.data.append(reinterpret_cast<const char*>(out.data()), r.outBytes);
+    o.states.push_back(Describe(state));
+    if (r.stop != ReadStop::kNone) {
+      o.stop = r.stop;
+      o.stopOffset = r.stopOffset;
+      return o;
+    }
+    if (input.empty())
+      break;
+  }
+  uint8_t last[MaxOutBytes(0, true)];
+  const BlockResult r = FinishInput(state, int16, last);
+  o.data.append(reinterpret_cast<const char*>(last), r.outBytes);
+  o.stop = r.stop;
+  o.stopOffset = r.stopOffset;
+  return o;
+}
+
+// Control bytes and bytes from 80 hex shown as \xNN, for the messages.
+std::string Printable(const std::string& s) {
+  std::string p;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F) {
+      p += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      p += "\\x";
+      p += kHex[c >> 4];
+      p += kHex[c & 15];
+    }
+  }
+  return p;
+}
+
+std::vector<ReaderChoice> VectorReaders() {
+  std::vector<ReaderChoice> readers;
+  for (const ReaderChoice& r : SupportedReaders())
+    if (r.read != &ReadBlockScalar)
+      readers.push_back(r);
+  return readers;
+}
+
+// Reads `input` with every vector reader and the scalar reader in blocks of each size, and
+// expects the same outcome. Returns false after the first difference.
+bool SameAsScalar(const std::string& input, const std::vector<size_t>& blockSizes,
+                  const std::string& what) {
+  for (bool int16 : {false, true}) {
+    for (size_t blockSize : blockSizes) {
+      const Outcome want = Read(&ReadBlockScalar, input, int16, blockSize);
+      for (const ReaderChoice& reader : VectorReaders()) {
+        const Outcome got = Read(reader.read, input, int16, blockSize);
+        const bool same = got.data == want.data && got.stop == want.stop &&
+                          got.stopOffset == want.stopOffset && got.states == want.states;
+        EXPECT_TRUE(same) << reader.name << (int16 ? " int16" : " int8") << " blocks of "
+                          << blockSize << ": " << what;
+        if (!same)
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Clean text of mixed numbers that the vector readers take in their fast path, long enough
+// to span several 64-byte chunks.
+std::string CleanText(size_t length, uint32_t seed) {
+  std::mt19937 rng(seed);
+  static const char* const kPieces[] = {"7",     "42", "255", "-128",  "+3",  "0",
+                                        "31999", "-1", "007", "65535", "5-3", "12+4"};
+  static const char kSeparators[] = {' ', ' ', '\n', '\t', '\v', '\f'};
+  std::string s;
+  while (s.size() < length) {
+    s += kPieces[rng() % std::size(kPieces)];
+    s += kSeparators[rng() % std::size(kSeparators)];
+    if (rng() % 8 == 0)
+      s += "\r\n";  // a CR before a line end stays in the fast path
+  }
+  s.resize(length);
+  return s;
+}
+
+TEST(FastReaderTest, TheScalarReaderIsAlwaysOffered) {
+  ASSERT_FALSE(SupportedReaders().empty());
+  EXPECT_EQ(SupportedReaders().back().read, &ReadBlockScalar);
+  EXPECT_EQ(BestReader(), SupportedReaders().front().read);
+  EXPECT_STREQ(BestReaderName(), SupportedReaders().front().name);
+#if defined(__x86_64__)
+  // Every x86-64 processor has SSE2.
+  EXPECT_GE(VectorReaders().size(), 1u);
+#endif
+}
+
+// The reading cases, each placed after clean text so that it falls at every position of a
+// 64-byte chunk.
+TEST(FastReaderTest, ReadingCasesAtEveryChunkPosition) {
+  for (const testing::ReadingCase& c : testing::ReadingCases()) {
+    const std::string base = CleanText(200, 1);
+    for (size_t at = 60; at < 60 + 66; ++at) {
+      // The clean text is cut after a separator so that the case starts a new number.
+      std::string input = base.substr(0, at) + " " + c.input + " " + base.substr(at);
+      if (!SameAsScalar(input, {4096, 64, 97}, std::string(c.name) + " at " + std::to_string(at)))
+        return;
+    }
+  }
+}
+
+// Bytes that leave the fast path or end the input, at every position of a few chunks and
+// across every block boundary of several block sizes.
+TEST(FastReaderTest, AdversarialBytesAtEveryPosition) {
+  static const char* const kInsertions[] = {
+      "\r",   "\r\r", "1\r2", "-\r5", "-",       "+",  "--5",      "+-",    "\x1A", "x",
+      "\x80", "\xFF", "\r\n", "5-3",  "-\r\r\n", "\v", "9\r\r\r8", "1\r-2", "- ",   "-\x1A",
+  };
+  const std::string base = CleanText(260, 2);
+  for (const char* insertion : kInsertions) {
+    for (size_t at = 0; at <= base.size(); ++at) {
+      const std::string input = base.substr(0, at) + insertion + base.substr(at);
+      std::string what = Printable(insertion);
+      what += " at " + std::to_string(at);
+      if (!SameAsScalar(input, {1, 63, 64, 65, 100, 128, 1 << 12}, what)) return;
+    }
+  }
+  // A NUL byte, which a C string cannot hold.
+  for (size_t at = 0; at <= base.size(); ++at) {
+    std::string input = base;
+    input.insert(at, 1, '\0');
+    if (!SameAsScalar(input, {64, 1 << 12}, "NUL at " + std::to_string(at)))
+      return;
+  }
+}
+
+// Long numbers, signed or not, starting at every position and cut by every block boundary:
+// beyond 8 digits for bytes and 16 for 16-bit values only the last digits count.
+TEST(FastReaderTest, LongNumbersAtEveryPosition) {
+  static const char* const kNumbers[] = {
+      "12345678",
+      "123456789",
+      "-99999999999",
+      "+1234567890123456",
+      "18446744073709551617",
+      "-98765432109876543210",
+      "00000000000000000000000000000000000256",
+      "4294967295",
+  };
+  const std::string base = CleanText(200, 3);
+  for (const char* number : kNumbers) {
+    for (size_t at = 0; at <= 130; ++at) {
+      const std::string input = base.substr(0, at) + " " + number + "\n" + base.substr(at);
+      if (!SameAsScalar(input, {1, 7, 64, 65, 1 << 12},
+                        std::string(number) + " at " + std::to_string(at)))
+        return;
+    }
+  }
+  // One number longer than a block and a chunk: the digits go through in many pieces.
+  std::string huge = "-";
+  for (int i = 0; i < 700; ++i)
+    huge += static_cast<char>('0' + i % 10);
+  EXPECT_TRUE(SameAsScalar(CleanText(90, 4) + " " + huge + " " + CleanText(90, 5),
+                           {1, 64, 100, 333, 1 << 12}, "700 digits"));
+}
+
+// Seeded random text from an alphabet weighted towards what the fast path sees, with now and
+// then a byte that leaves it; random block sizes.
+TEST(FastReaderTest, RandomTextMatchesTheScalarReader) {
+  std::mt19937 rng(20261218);
+  static const char kAlphabet[] = "0123456789012345678901234567890123456789    \n\n\t-+-\r";
+  for (int round = 0; round < 600; ++round) {
+    std::string input;
+    const size_t length = rng() % 700;
+    for (size_t i = 0; i < length; ++i)
+      input += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    if (rng() % 4 == 0 && !input.empty())
+      input[rng() % input.size()] = "x\x1A\x00"[rng() % 3];
+    const size_t blockSize = 1 + rng() % 300;
+    if (!SameAsScalar(input, {blockSize, 1 << 12}, "round " + std::to_string(round)))
+      return;
+  }
+}
+
+// The densest input uses all the room that MaxOutBytes promises; the vector readers' wide
+// stores must stay within its slack.
+TEST(FastReaderTest, DensestInputStaysWithinTheOutputBound) {
+  std::string input = "1";
+  while (input.size() < 4001)
+    input += "-1";
+  EXPECT_TRUE(SameAsScalar(input, {64, 65, 1000, 1 << 13}, "1-1-1..."));
+  std::string spaced = "1";
+  while (spaced.size() < 4001)
+    spaced += " 1";
+  EXPECT_TRUE(SameAsScalar(spaced, {64, 1 << 13}, "1 1 1..."));
+}
+
+// The converter gives the same file with every reader and block size.
+TEST(FastReaderTest, ConverterGivesTheSameFileWithEveryReader) {
+  const std::string dir = ::testing::TempDir();
+  const std::string input = dir + "/quovel_fast_reader_in.txt";
+  const std::string text = CleanText(50000, 6) + "\r\n-1 x";  // ends in an error
+  const std::string good = CleanText(50000, 7);
+  auto readFile = [](const std::string& path) {
+    FILE* f = fopen(path.c_str(), "rb");
+    std::string s;
+    if (!f)
+      return s;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+      s.append(buf, n);
+    fclose(f);
+    return s;
+  };
+  auto writeFile = [](const std::string& path, const std::string& data) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+  };
+  for (const std::string* content : {&good, &text}) {
+    writeFile(input, *content);
+    for (bool int16 : {false, true}) {
+      // What each conversion gives: the file, or the report of the error.
+      auto convert = [&](ReadBlockFn read, size_t blockSize, ConvertReport& report) {
+        const std::string output = dir + "/quovel_fast_reader_out.wav";
+        ConvertOptions options;
+        options.readBlock = read;
+        options.blockSize = blockSize;
+        const bool ok = ConvertTextToWav(1, input, output, int16, &report, options);
+        EXPECT_EQ(ok, content == &good);
+        const std::string got = ok ? readFile(output) : DescribeReport(report);
+        remove(output.c_str());
+        return got;
+      };
+      ConvertReport wantReport;
+      const std::string want = convert(&ReadBlockScalar, size_t{1} << 20, wantReport);
+      for (const ReaderChoice& reader : VectorReaders()) {
+        for (size_t blockSize : {size_t{4096}, size_t{1} << 20}) {
+          ConvertReport report;
+          EXPECT_EQ(convert(reader.read, blockSize, report), want)
+              << reader.name << " blocks of " << blockSize;
+          EXPECT_EQ(report.offset, wantReport.offset);
+          EXPECT_EQ(report.line, wantReport.line);
+          EXPECT_EQ(report.column, wantReport.column);
+        }
+      }
+    }
+  }
+  remove(input.c_str());
+}
+
+}  // namespace
+}  // namespace quovel

@@ -1,0 +1,85 @@
+// A reader of the input text for checking the converter's readers against: the whole input
+// in, every sample byte out, written straight from the reading rules and slow on purpose.
+//
+//  1. Every CR byte is dropped, wherever it stands; the first 1A byte ends the input.
+//  2. What is left is a series of numbers with white space (tab, LF, VT, FF, blank) around
+//     them. A number is an optional + or - directly followed by one or more digits, and it
+//     ends at the first byte that is not a digit.
+//  3. A number gives its low 8 bits, or its low 16 bits low byte first.
+//  4. Reading stops at the first byte that fits none of this (its offset is reported), or at a
+//     sign that no digit follows (the sign's offset is reported).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "convert/number_reader.h"
+
+namespace quovel::testing {
+
+struct ReferenceResult {
+  std::vector<uint8_t> data;        // the sample bytes of every complete number
+  ReadStop stop = ReadStop::kNone;  // why reading ended before the end of the text
+  uint64_t stopOffset = 0;          // offset in the text of the 1A, bad byte or lone sign
+};
+
+// Reads `text` from offset `start` (a caller that skips a byte-order mark passes 3).
+inline ReferenceResult ReferenceRead(std::string_view text, bool int16, size_t start = 0) {
+  // Rule 1: the bytes that take part, each with its offset in the text.
+  std::vector<std::pair<char, uint64_t>> bytes;
+  bool endMark = false;
+  uint64_t endMarkOffset = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    if (text[i] == '\r') continue;
+    if (text[i] == '\x1A') {
+      endMark = true;
+      endMarkOffset = i;
+      break;
+    }
+    bytes.emplace_back(text[i], i);
+  }
+
+  auto isSpace = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f';
+  };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+
+  // Rules 2 to 4.
+  ReferenceResult result;
+  size_t k = 0;
+  while (true) {
+    while (k < bytes.size() && isSpace(bytes[k].first)) ++k;
+    if (k == bytes.size()) break;
+    bool negative = false;
+    if (bytes[k].first == '+' || bytes[k].first == '-') {
+      negative = bytes[k].first == '-';
+      if (k + 1 == bytes.size() || !isDigit(bytes[k + 1].first)) {
+        result.stop = ReadStop::kLoneSign;
+        result.stopOffset = bytes[k].second;
+        return result;
+      }
+      ++k;
+    } else if (!isDigit(bytes[k].first)) {
+      result.stop = ReadStop::kBadByte;
+      result.stopOffset = bytes[k].second;
+      return result;
+    }
+    // The value modulo 2^64: its low 16 bits are those of the exact value.
+    uint64_t value = 0;
+    for (; k < bytes.size() && isDigit(bytes[k].first); ++k) {
+      value = value * 10 + static_cast<uint64_t>(bytes[k].first - '0');
+    }
+    if (negative) value = 0 - value;
+    result.data.push_back(static_cast<uint8_t>(value % 256));
+    if (int16) result.data.push_back(static_cast<uint8_t>(value / 256 % 256));
+  }
+  if (endMark) {
+    result.stop = ReadStop::kEndMark;
+    result.stopOffset = endMarkOffset;
+  }
+  return result;
+}
+
+}  // namespace quovel::testing
