@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWhatsThis>
 
@@ -63,11 +64,25 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// The lists' items, each 13 pixels high.
+class ItemHeight : public QStyledItemDelegate {
+ public:
+  ItemHeight(int pixels, QObject* parent) : QStyledItemDelegate(parent), pixels_(pixels) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), pixels_};
+  }
+
+ private:
+  int pixels_;
+};
+constexpr int kItemHeight = 13;
+
 QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items) {
   auto* list = new QComboBox(parent);
   list->setObjectName(name);
   list->setEditable(false);  // choice only, no typing
   list->addItems(items);
+  list->setItemDelegate(new ItemHeight(kItemHeight, list));
   list->setGeometry(geometry);
   return list;
 }

@@ -2,6 +2,7 @@
 // the lists and labels show, the repeat question, closing after the first paint, help requests,
 // the error box; and the help viewer answering those requests.
 #include <unistd.h>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -60,6 +61,8 @@ void WhenMessageBox(std::function<void(QMessageBox*)> answer) {
     timer->stop();
     timer->deleteLater();
     answer(box);
+    if (box->isVisible())
+      box->reject();  // never leave a box up for the tests that follow
   });
   timer->start();
 }
@@ -174,6 +177,7 @@ class WindowTest : public QObject {
       for (int i = 0; i < l.list->count(); ++i)
         items << l.list->itemText(i);
       QCOMPARE(items, l.items);
+      QCOMPARE(l.list->view()->sizeHintForRow(0), 13);
     }
     QVERIFY(!form->Label2->text().isEmpty());
     QVERIFY(form->Label2->text().contains("2001"));
@@ -342,16 +346,28 @@ class WindowTest : public QObject {
     QTest::keyClick(form->ComboBoxBit, Qt::Key_Down);
     QCOMPARE(form->ComboBoxKHz->currentIndex(), 3);
 
-    bool asked = false;
+    // The box is read and answered first, and checked once it is gone: a failed check must
+    // not leave it up.
+    bool asked = false, modal = false, defaultNo = false;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons buttons;
+    QStringList buttonTexts;
     WhenMessageBox([&](QMessageBox* box) {
       asked = true;
-      QCOMPARE(box->windowTitle(), QString("Программа уже сработала"));
-      QCOMPARE(box->text(), QString("Хотите снова преобразовать?"));
-      QCOMPARE(box->icon(), QMessageBox::NoIcon);
-      QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-      QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
-      QVERIFY(box->isModal());
-      QVERIFY(!form->isEnabled() || QApplication::activeModalWidget() == box);
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      for (QAbstractButton* b : box->buttons())
+        buttonTexts << b->text();
+      defaultNo = box->defaultButton() == box->button(QMessageBox::No);
+      modal = box->isModal() && QApplication::activeModalWidget() == box;
+      // While the box is up the window takes no clicks: its end button, clicked through the
+      // window system, does not close it.
+      QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                        form->Button1->geometry().center());
+      modal = modal && form->isVisible() && box->windowModality() == Qt::ApplicationModal;
       if (answer == "yes") {
         QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
       } else if (answer == "no") {
@@ -362,6 +378,14 @@ class WindowTest : public QObject {
     });
     QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
     QVERIFY(asked);
+    QCOMPARE(caption, QString("Программа уже сработала"));
+    QCOMPARE(text, QString("Хотите снова преобразовать?"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    buttonTexts.sort();
+    QCOMPARE(buttonTexts, (QStringList{"Да", "Нет"}));
+    QVERIFY(defaultNo);
+    QVERIFY(modal);
     if (converts) {
       // The second run names only the second quality.
       QCOMPARE(form->Label1->text(),
@@ -488,6 +512,7 @@ class WindowTest : public QObject {
     QTest::newRow("Enter") << int(Qt::Key_Return);
     QTest::newRow("Space") << int(Qt::Key_Space);
     QTest::newRow("click") << 0;
+    QTest::newRow("click through the window system") << -1;
   }
 
   void endButtonFromTheKeyboard() {
@@ -500,6 +525,9 @@ class WindowTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), form->Button1);
     if (key == 0) {
       QTest::mouseClick(form->Button1, Qt::LeftButton);
+    } else if (key == -1) {
+      QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                        form->Button1->geometry().center());
     } else {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     }
