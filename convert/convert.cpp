@@ -193,6 +193,7 @@ bool Conversion::ReadPass(int inFd, Sink sink) {
     if (n < 0)
       return Fail(ConvertError::kInputRead, inputPath_, errno);
     const bool atEnd = static_cast<size_t>(n) < request;
+    const uint64_t blockOffset = state.offset - start;  // input offset of in[0]
     BlockResult r =
         readBlock_(state, in.get() + start, static_cast<size_t>(n) - start, int16_, out.get());
     start = 0;
@@ -215,6 +216,10 @@ bool Conversion::ReadPass(int inFd, Sink sink) {
     if (r.stop == ReadStop::kBadByte || r.stop == ReadStop::kLoneSign) {
       Fail(r.stop == ReadStop::kBadByte ? ConvertError::kBadByte : ConvertError::kLoneSign,
            inputPath_);
+      // The bad byte is in this block: known even when the input cannot be re-read for its
+      // line and column (a pipe).
+      if (r.stop == ReadStop::kBadByte)
+        report_.byte = in[r.stopOffset - blockOffset];
       LocateStop(inFd, r);
       return false;
     }

@@ -489,6 +489,26 @@ TEST_F(FaultTest, FailingSystemCallsSayWhyAndLoseNothing) {
   }
 }
 
+// The error position is found by re-reading the input; when that fails the offset is still
+// told, without a line and column.
+TEST_F(FaultTest, BadByteIsReportedEvenWhenItCannotBeLocated) {
+  WriteFile(in, "1 2\n3 x");
+  WriteFile(out, kOldOutput);
+  g_injection = {Injection::kPread, 1, EIO, false};
+  std::fill(std::begin(g_uses), std::end(g_uses), 0);
+  ConvertOptions options;
+  options.fileOps = &InjectingOps();
+  EXPECT_FALSE(ConvertTextToWav(0, in, out, false, &report, options));
+  EXPECT_EQ(report.error, ConvertError::kBadByte);
+  EXPECT_EQ(report.offset, 6u);
+  EXPECT_EQ(report.line, 0u);
+  EXPECT_EQ(DescribeReport(report),
+            "Недопустимый символ 0x78 ('x') во входном файле «" + in +
+                "»: байт 6 от начала файла. Файл должен содержать только целые числа, "
+                "разделённые пробелами или переводами строк.");
+  ExpectOldOutputAlone(dir.path(), "out.wav");
+}
+
 // ---- Inputs that cannot be read, outputs that cannot be made -------------------------------
 
 TEST_F(FaultTest, FolderAsInputIsRefusedBeforeTheOutputIsTouched) {
