@@ -91,6 +91,27 @@ bool WriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n) {
   return true;
 }
 
+// The header goes in last, at the start of the file; a write cut short or interrupted by a
+// signal goes on where it stopped, as WriteAll does.
+bool PwriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n, off_t offset) {
+  while (n > 0) {
+    const ssize_t w = ops.pwrite(fd, buf, n, offset);
+    if (w < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    buf += w;
+    n -= static_cast<size_t>(w);
+    offset += w;
+  }
+  return true;
+}
+
 class Fd {
  public:
   Fd(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
@@ -294,6 +315,7 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
     if (n < 0)
       return Fail(ConvertError::kInputRead, inputPath_, errno);
     const bool atEnd = static_cast<size_t>(n) < request;
+    const uint64_t blockOffset = state.offset - start;  // input offset of in[0]
     BlockResult r =
         readBlock_(state, in.get() + start, static_cast<size_t>(n) - start, int16_, out.get());
     start = 0;
@@ -316,6 +338,10 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
     if (r.stop == ReadStop::kBadByte || r.stop == ReadStop::kLoneSign) {
       Fail(r.stop == ReadStop::kBadByte ? ConvertError::kBadByte : ConvertError::kLoneSign,
            inputPath_);
+      // The bad byte is in this block: known even when the input cannot be re-read for its
+      // line and column (a pipe).
+      if (r.stop == ReadStop::kBadByte)
+        report_.byte = in[r.stopOffset - blockOffset];
       LocateStop(inFd, r);
       return false;
     }
@@ -405,7 +431,7 @@ bool Conversion::WriteToTemporary(int inFd, const std::string& target,
   if (!ReadPass(inFd, &Conversion::WriteBytes))
     return false;
   const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(dataBytes_));
-  if (ops_.pwrite(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+  if (!PwriteAll(ops_, fd, header.data(), header.size(), 0)) {
     return Fail(ConvertError::kOutputWrite, outputPath_, errno);
   }
   if (existing && ops_.fsync(fd) != 0)

@@ -24,11 +24,12 @@ std::string UsageText() {
          "Пример: quovel /cd sine.txt sine.wav\n";
 }
 
-int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               const std::string& helpText) {
   RunSettings settings;
   ParseCommandLine(settings, arguments);
   if (!settings.CommandLineMode) {
-    err << UsageText();
+    err << helpText;
     return kExitNothingConverted;
   }
   ConsoleView view;
@@ -45,7 +46,7 @@ int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std
       err << view.reason << '\n';
   }
   if (view.helpTopic == kHelpTopicNoParameters)
-    err << UsageText();
+    err << helpText;
   out.flush();
   return ExitStatusOf(outcome);
 }

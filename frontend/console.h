@@ -33,7 +33,9 @@ class ConsoleView : public ReportView {
 };
 
 // Parses the arguments (the program's name not included), converts when a quality option
-// was given, prints the report and returns the exit status.
-int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// was given, prints the report and returns the exit status. `helpText` is printed where the
+// window would open help topic 2: the program passes that topic of its help file.
+int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               const std::string& helpText = UsageText());
 
 }  // namespace quovel

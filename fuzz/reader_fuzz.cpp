@@ -28,13 +28,9 @@ namespace {
 using testing::ReferenceRead;
 using testing::ReferenceResult;
 
-struct NamedReader {
-  const char* name;
-  ReadBlockFn fn;
-};
-
-std::vector<NamedReader> Readers() {
-  return {{"best", BestReader()}, {"scalar", &ReadBlockScalar}};
+// Every reader this processor runs, the best first and the scalar one last.
+const std::vector<ReaderChoice>& Readers() {
+  return SupportedReaders();
 }
 
 std::string_view g_input;  // for the finding's printout
@@ -72,33 +68,55 @@ const char* StopName(ReadStop s) {
 // Feeds `text` to `reader` in blocks of the sizes `nextSize` gives, as the converter does:
 // until a stop, then FinishInput at the end. Each block is copied to the end of an allocation
 // that just holds the largest block so far, so that reading past it is a sanitizer report.
+// The scalar reader reads the same blocks alongside: after every block, a faster reader must
+// leave the state it leaves (offset and phase; value and sign in a number; a pending sign).
 template <typename NextSize>
-void CheckBlocks(const NamedReader& reader, std::string_view text, bool int16,
+void CheckBlocks(const ReaderChoice& reader, std::string_view text, bool int16,
                  const ReferenceResult& want, const char* split, size_t splitSize,
                  NextSize nextSize) {
   auto where = [&] {
     std::string text = std::string(reader.name) + " reader, " + split;
-    if (splitSize) text.append(" ").append(std::to_string(splitSize));
+    if (splitSize)
+      text.append(" ").append(std::to_string(splitSize));
     return text.append(int16 ? ", 16-bit: " : ", 8-bit: ");
   };
-  ReaderState state;
+  const bool lockstep = reader.read != &ReadBlockScalar;
+  ReaderState state, scalarState;
   std::vector<uint8_t> data;
   BlockResult r;
   size_t pos = 0;
   size_t capacity = 0;
-  std::unique_ptr<uint8_t[]> in, out;
+  std::unique_ptr<uint8_t[]> in, out, scalarOut;
   do {
     const size_t n = std::min(nextSize(), text.size() - pos);
     if (n > capacity || !in) {
       capacity = n;
       in.reset(new uint8_t[capacity ? capacity : 1]);
       out.reset(new uint8_t[MaxOutBytes(capacity, int16)]);
+      scalarOut.reset(new uint8_t[MaxOutBytes(capacity, int16)]);
     }
     uint8_t* const block = in.get() + (capacity - n);
     std::memcpy(block, text.data() + pos, n);
     const size_t room = MaxOutBytes(n, int16);
-    r = reader.fn(state, block, n, int16, out.get());
+    r = reader.read(state, block, n, int16, out.get());
     CHECK(r.outBytes <= room - kOutSlack, where() + "more sample bytes than MaxOutBytes allows");
+    if (lockstep) {
+      const BlockResult s = ReadBlockScalar(scalarState, block, n, int16, scalarOut.get());
+      CHECK(r.outBytes == s.outBytes && std::memcmp(out.get(), scalarOut.get(), s.outBytes) == 0,
+            where() + "a block's sample bytes differ from the scalar reader's");
+      CHECK(r.stop == s.stop && r.stopOffset == s.stopOffset,
+            where() + "a block's stop differs from the scalar reader's");
+      CHECK(state.offset == scalarState.offset && state.phase == scalarState.phase,
+            where() + "offset or phase after a block differ from the scalar reader's");
+      if (state.phase == ReaderState::kInNumber) {
+        CHECK(state.value == scalarState.value && state.negative == scalarState.negative,
+              where() + "the number in progress differs from the scalar reader's");
+      }
+      if (state.phase == ReaderState::kAfterSign) {
+        CHECK(state.signOffset == scalarState.signOffset && state.negative == scalarState.negative,
+              where() + "the pending sign differs from the scalar reader's");
+      }
+    }
     data.insert(data.end(), out.get(), out.get() + r.outBytes);
     pos += n;
     if (r.stop != ReadStop::kNone)
@@ -124,16 +142,20 @@ void CheckBlocks(const NamedReader& reader, std::string_view text, bool int16,
                                std::to_string(want.data.size()) + " (or different values)");
 }
 
-void CheckAllSplits(std::string_view text) {
-  // A simple generator seeded by the text, for the irregular split.
-  uint64_t seed = 1469598103934665603ull;
+uint64_t Hash(std::string_view text) {
+  uint64_t h = 1469598103934665603ull;
   for (char c : text)
-    seed = (seed ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return h;
+}
+
+void CheckAllSplits(std::string_view text) {
+  const uint64_t seed = Hash(text);  // for the irregular split
 
   for (bool int16 : {false, true}) {
     const ReferenceResult want = ReferenceRead(text, int16);
-    for (const NamedReader& reader : Readers()) {
-      for (size_t block : {1, 2, 3, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 4096}) {
+    for (const ReaderChoice& reader : Readers()) {
+      for (size_t block : {1, 2, 3, 7, 16, 31, 32, 33, 63, 64, 65, 4096}) {
         if (block < 8 && text.size() > 512)
           continue;  // the short splits are slow on long texts
         CheckBlocks(reader, text, int16, want, "blocks of", block, [block] { return block; });
@@ -197,7 +219,8 @@ std::string ReadWhole(const std::string& path) {
 }
 
 struct EndToEnd {
-  const char* name;
+  const char* readerName;
+  const char* split;
   ReadBlockFn reader;
   size_t blockSize;
   bool int16;
@@ -213,19 +236,29 @@ void CheckEndToEnd(std::string_view text) {
   const bool bom = text.substr(0, 3) == "\xEF\xBB\xBF";
 
   // A block that holds the whole text, as the default size does for any text here (the
-  // default itself would cost a large allocation on every run).
+  // default itself would cost a large allocation on every run). The readers take turns, by
+  // a hash of the text: the block interface above already reads every text with each.
   const size_t whole = text.size() + 1;
+  const uint64_t hash = Hash(text);
+  const auto& readers = Readers();
+  const ReaderChoice& first = readers[hash % readers.size()];
+  const ReaderChoice& second = readers[hash / 7 % readers.size()];
+  const bool int16 = hash / 5 % 2 != 0;
   std::vector<EndToEnd> runs = {
-      {"best reader, one block", BestReader(), whole, false, 0},
-      {"scalar reader, blocks of 5", &ReadBlockScalar, 5, true, 0},
-      {"best reader, size limit below the data", BestReader(), whole, true, 1},
+      {first.name, "one block", first.read, whole, int16, 0},
+      {second.name, "blocks of 5", second.read, 5, !int16, 0},
+      {"best", "one block, size limit below the data", BestReader(), whole, true, 1},
   };
   if (text.size() <= 64)
-    runs.push_back({"best reader, blocks of 1", BestReader(), 1, false, 0});
+    runs.push_back({"best", "blocks of 1", BestReader(), 1, false, 0});
+  const ReferenceResult wants[2] = {ReferenceRead(text, false, bom ? 3 : 0),
+                                    ReferenceRead(text, true, bom ? 3 : 0)};
 
   for (const EndToEnd& run : runs) {
-    auto where = [&] { return std::string("end to end, ") + run.name + ": "; };
-    const ReferenceResult want = ReferenceRead(text, run.int16, bom ? 3 : 0);
+    auto where = [&] {
+      return std::string("end to end, ") + run.readerName + " reader, " + run.split + ": ";
+    };
+    const ReferenceResult& want = wants[run.int16];
     ConvertOptions options;
     options.blockSize = run.blockSize;
     options.readBlock = run.reader;

@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang's libFuzzer (in build-fuzz) and fuzzes each one for a
 # bounded time, starting from its stored corpus.
 # Usage: fuzz/run.sh [SECONDS_PER_TARGET [TARGET...]]   (default: 30 seconds, every target)
-# Extra libFuzzer flags can be given in FUZZ_FLAGS, e.g. FUZZ_FLAGS="-jobs=8 -workers=8".
+# Extra libFuzzer flags can be given in FUZZ_FLAGS, e.g. FUZZ_FLAGS="-fork=8", and another build
+# folder in FUZZ_BUILD (default build-fuzz).
 # The stored corpus is only read; new inputs go to build-fuzz/work/TARGET/corpus, and an input
 # that fails is saved in build-fuzz/work/TARGET/findings (add it to fuzz/corpus/TARGET, named
 # after the fault, to keep it as a regression case). Exits non-zero on a finding.
@@ -25,20 +26,21 @@ if ! command -v clang++ >/dev/null ||
   exit 0
 fi
 
-dir=build-fuzz
+dir=${FUZZ_BUILD:-build-fuzz}
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUOVEL_FUZZ=ON -DQUOVEL_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
+root=$PWD
 status=0
 for target in "${targets[@]}"; do
   work=$dir/work/$target
   mkdir -p "$work/corpus" "$work/findings"
   echo "== fuzz $target for ${seconds}s"
   # shellcheck disable=SC2086  # FUZZ_FLAGS is a list of flags
-  if ! (cd "$work" && "../../fuzz/fuzz_$target" -max_total_time="$seconds" \
-          -dict="../../../fuzz/$target.dict" -artifact_prefix=findings/ -print_final_stats=1 \
-          ${FUZZ_FLAGS:-} corpus "../../../fuzz/corpus/$target" >log.txt 2>&1); then
+  if ! (cd "$work" && "$root/$dir/fuzz/fuzz_$target" -max_total_time="$seconds" \
+          -dict="$root/fuzz/$target.dict" -artifact_prefix=findings/ -print_final_stats=1 \
+          ${FUZZ_FLAGS:-} corpus "$root/fuzz/corpus/$target" >log.txt 2>&1); then
     echo "fuzz $target: FINDING, see $work/log.txt and $work/findings"
     grep -A3 'FINDING\|ERROR' "$work/log.txt" | head -20 || true
     status=1

@@ -1,0 +1,128 @@
+// The program's window: Form1 of class TForm1. It holds the run's settings, decides at its
+// creation between command-line mode (convert at once, lists disabled) and interactive mode
+// (choose a quality, press Start), and shows every run's report in its two labels.
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontend/help/help_system.h"
+#include "frontend/run_and_report.h"
+#include "frontend/run_settings.h"
+
+class QComboBox;
+class QPushButton;
+
+namespace quovel {
+
+// A text label that shows its text as it stands (no rich text, no ampersand shortcut), may be
+// transparent or filled with its own background colour, and reports clicks.
+class TLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit TLabel(QWidget* parent);
+  void SetTransparent(bool transparent);
+  bool Transparent() const { return transparent_; }
+  void SetColor(Rgb color);  // the background colour, shown when not transparent
+  Rgb Color() const { return color_; }
+  void SetFontColor(Rgb color);
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool transparent_ = true;
+  Rgb color_{};
+};
+
+class TForm1 : public QWidget, public ReportView {
+  Q_OBJECT
+
+ public:
+  // One conversion and its report; tests put their own in the program's place.
+  using RunFn = std::function<RunOutcome(RunSettings&, ReportView&)>;
+
+  // `arguments` is the command line without the program's own name. FormCreate runs here.
+  TForm1(std::vector<std::string> arguments, help::HelpSystem& help, RunFn run = {});
+  ~TForm1() override;
+
+  // The controls, named as in the window's design.
+  QPushButton* Button1;      // "Конец": ends the program
+  QPushButton* Button2;      // "Помощь": the help contents
+  QComboBox* ComboBoxKHz;    // rate index
+  QComboBox* ComboBoxMS;     // channel index
+  QComboBox* ComboBoxBit;    // bits index
+  QPushButton* ButtonStart;  // "Старт": converts with the chosen quality
+  TLabel* Label1;            // status label
+  TLabel* Label2;            // activity label
+
+  static constexpr const char* kHelpFile = "QUOVEL.HLP";
+  static constexpr int kHelpContext = 100;  // the window's own help topic
+
+  const RunSettings& Settings() const { return settings_; }
+  // The exit status of this run: in command-line mode that of the conversion at creation
+  // (as the console path gives it), else 0.
+  int ExitStatus() const;
+  // A widget's help topic, 0 when it has none of its own.
+  static int HelpContextOf(const QWidget* widget);
+
+  // The handlers.
+  void FormCreate();
+  void ButtonStartClick();
+  void Button1Click();
+  void Button2Click();
+  void FormClick();
+  void Label1Click();
+  void Label2Click();
+  void FormPaint();
+  // F1 or the what's-this click on `control`: its topic, or its parent's, as a pop-up at the
+  // top-left corner of the client area of the widget whose topic it is.
+  void ContextHelp(QWidget* control);
+
+  // ReportView: the two labels and the help window.
+  void SetStatusText(const std::string& text) override;
+  void SetStatusTransparent(bool transparent) override;
+  void SetStatusColor(Rgb color) override;
+  void SetActivityText(const std::string& text) override;
+  void ShowHelpTopic(int topic) override;
+  void SetFailureReason(const std::string& reason) override;
+
+ signals:
+  void closed();  // the window has closed: the program ends
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  RunOutcome Run();
+  bool AskRepeat();
+  // True when `event` is a help key or what's-this event for `control`, and handles it.
+  bool HandleHelpEvent(QWidget* control, QEvent* event);
+
+  std::vector<std::string> arguments_;
+  help::HelpSystem& help_;
+  RunFn run_;
+  RunSettings settings_;
+  std::optional<RunOutcome> creationOutcome_;
+  bool closeQueued_ = false;
+};
+
+// The program's main window while it runs.
+extern TForm1* Form1;
+
+}  // namespace quovel

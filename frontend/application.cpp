@@ -1,0 +1,74 @@
+#include "frontend/application.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <exception>
+
+#include "frontend/Unit1.h"
+#include "frontend/console.h"
+#include "frontend/help/help_file.h"
+#include "frontend/help/help_viewer.h"
+
+namespace quovel {
+
+bool QuovelApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    ShowCurrentException();
+    return false;
+  }
+}
+
+void PrepareApplication() {
+  QCoreApplication::setApplicationName(kApplicationTitle);
+  QGuiApplication::setDesktopFileName("quovel");
+}
+
+void ShowCurrentException() {
+  QString message;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    message = QString::fromUtf8(e.what());
+  } catch (...) {
+    message = QString::fromUtf8("Неизвестная ошибка.");
+  }
+  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
+                  QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+int RunWindowProgram(const char* programName, const std::vector<std::string>& arguments) {
+  // Qt sees only the program's name: every argument is the program's own, even one that
+  // looks like a Qt option ("-style", "-platform").
+  static std::string name;
+  name = programName != nullptr ? programName : "quovel";
+  static char* qtArguments[] = {name.data(), nullptr};
+  static int qtArgumentCount = 1;
+  QuovelApplication application(qtArgumentCount, qtArguments);
+  int status = kExitFailed;
+  try {
+    PrepareApplication();
+    help::HelpViewer helpViewer(help::ProgramDirectory());
+    {
+      TForm1 form(arguments, helpViewer);
+      Form1 = &form;
+      QObject::connect(&form, &TForm1::closed, &application, &QCoreApplication::quit,
+                       Qt::QueuedConnection);
+      form.show();
+      QApplication::exec();
+      status = form.ExitStatus();
+      Form1 = nullptr;
+    }
+    // As the program ends, the help system is told to close what it opened.
+    helpViewer.Quit();
+  } catch (...) {
+    Form1 = nullptr;
+    ShowCurrentException();
+  }
+  return status;
+}
+
+}  // namespace quovel

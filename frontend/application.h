@@ -1,0 +1,41 @@
+// The application object: title, error box, and the window program's start-up.
+#pragma once
+
+#include <QApplication>
+#include <string>
+#include <vector>
+
+namespace quovel {
+
+inline constexpr const char* kApplicationTitle = "Quovel";
+
+// An application whose event handlers' escaping exceptions go to the error box instead of
+// ending the program.
+class QuovelApplication : public QApplication {
+ public:
+  QuovelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Sets the application's title (it captions the error box) and desktop name.
+void PrepareApplication();
+
+// Shows the exception being handled in the error box: the application's title as caption,
+// the exception's message, a stop icon and an OK button. Call it from a catch block.
+void ShowCurrentException();
+
+// Runs `handler`; an exception escaping it is shown in the error box, and the program goes on.
+template <class Handler>
+void CallHandler(Handler&& handler) {
+  try {
+    handler();
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+// The window program: application, help viewer, main window, message loop. Returns the exit
+// status: that of the conversion in command-line mode, else 0.
+int RunWindowProgram(const char* programName, const std::vector<std::string>& arguments);
+
+}  // namespace quovel

@@ -1,0 +1,437 @@
+#include "frontend/help/help_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#ifndef QUOVEL_HELP_INSTALL_DIR
+#define QUOVEL_HELP_INSTALL_DIR ""
+#endif
+
+namespace quovel::help {
+namespace {
+
+constexpr std::string_view kMagic = "QUOVEL-HELP 1";
+
+// The length of the valid UTF-8 sequence at the start of `s`, or 0.
+size_t Utf8SequenceLength(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80)
+    return 1;
+  size_t n;
+  uint32_t cp;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2, cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3, cp = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4, cp = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() < n)
+    return 0;
+  for (size_t i = 1; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80)
+      return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+// Characters (code points) in valid UTF-8 text.
+size_t CharCount(std::string_view s) {
+  size_t n = 0;
+  for (const char c : s)
+    n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+bool ParseNumber(std::string_view s, int& value) {
+  if (s.empty())
+    return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc{} && end == s.data() + s.size() && value >= 0;
+}
+
+std::string LineError(size_t line, const std::string& what) {
+  return "строка " + std::to_string(line) + ": " + what;
+}
+
+// Adds plain text, joining it to plain text before it.
+void AppendPlain(std::vector<Span>& spans, std::string_view text) {
+  if (!spans.empty() && spans.back().link < 0) {
+    spans.back().text += text;
+  } else {
+    spans.push_back({std::string(text), -1});
+  }
+}
+
+// Splits one text line into plain words and links; "" on success, else the error.
+std::string ParseSpans(std::string_view line, std::vector<Span>& spans,
+                       std::vector<int>& linkTargets) {
+  while (!line.empty()) {
+    const size_t open = line.find("[[");
+    if (open != 0) {
+      AppendPlain(spans, line.substr(0, open));
+      if (open == std::string_view::npos)
+        break;
+      line.remove_prefix(open);
+    }
+    const size_t close = line.find("]]");
+    if (close == std::string_view::npos)
+      return "ссылка «[[» не закрыта «]]» на той же строке";
+    const std::string_view inside = line.substr(2, close - 2);
+    const size_t bar = inside.find('|');
+    int target;
+    if (!ParseNumber(inside.substr(0, bar), target)) {
+      return "в ссылке «[[" + std::string(inside) + "]]» нет номера страницы";
+    }
+    spans.push_back(
+        {bar == std::string_view::npos ? "" : std::string(inside.substr(bar + 1)), target});
+    linkTargets.push_back(target);
+    line.remove_prefix(close + 2);
+  }
+  return "";
+}
+
+void AppendHtmlEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+// Links show their words in quotation marks.
+std::string SpansAsText(const std::vector<Span>& spans) {
+  std::string text;
+  for (const Span& s : spans)
+    text += s.link >= 0 ? "«" + s.text + "»" : s.text;
+  return text;
+}
+
+// Greedy word wrap; `indent` starts every line after the first.
+void AppendWrapped(std::string& out, const std::string& text, size_t width,
+                   const std::string& first, const std::string& indent) {
+  std::istringstream words(text);
+  std::string word, line = first;
+  size_t lineChars = CharCount(first);
+  bool lineEmpty = true;
+  while (words >> word) {
+    const size_t wordChars = CharCount(word);
+    if (!lineEmpty && lineChars + 1 + wordChars > width) {
+      out += line + '\n';
+      line = indent;
+      lineChars = CharCount(indent);
+      lineEmpty = true;
+    }
+    if (!lineEmpty) {
+      line += ' ';
+      ++lineChars;
+    }
+    line += word;
+    lineChars += wordChars;
+    lineEmpty = false;
+  }
+  out += line + '\n';
+}
+
+}  // namespace
+
+const Page* Document::Find(int number) const {
+  const auto it = pages.find(number);
+  return it == pages.end() ? nullptr : &it->second;
+}
+
+LoadResult ParseHelpText(std::string_view text) {
+  LoadResult result;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Utf8SequenceLength(text.substr(i));
+    if (n == 0) {
+      const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + i, '\n'));
+      result.error = LineError(line, "байт, который не входит в текст UTF-8");
+      return result;
+    }
+    i += n;
+  }
+
+  Page* page = nullptr;
+  Block* paragraph = nullptr;                 // the paragraph that the next text line continues
+  std::vector<std::pair<int, size_t>> links;  // target, line
+  size_t lineNumber = 0;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const size_t eol = rest.find('\n');
+    std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+
+    if (lineNumber == 1) {
+      if (line.substr(0, 3) == "\xEF\xBB\xBF")
+        line.remove_prefix(3);
+      if (line != kMagic) {
+        result.error = LineError(1, "нет заголовка «" + std::string(kMagic) + "»");
+        return result;
+      }
+      continue;
+    }
+    if (line.starts_with('#'))
+      continue;
+    if (line.starts_with("==")) {
+      std::string_view head = line.substr(2);
+      while (head.starts_with(' '))
+        head.remove_prefix(1);
+      const size_t blank = head.find(' ');
+      int number;
+      if (!ParseNumber(head.substr(0, blank), number)) {
+        result.error = LineError(lineNumber, "после «==» нет номера страницы");
+        return result;
+      }
+      std::string_view title = blank == std::string_view::npos ? "" : head.substr(blank + 1);
+      while (title.starts_with(' '))
+        title.remove_prefix(1);
+      if (title.empty()) {
+        result.error =
+            LineError(lineNumber, "у страницы " + std::to_string(number) + " нет заголовка");
+        return result;
+      }
+      const auto [it, added] = result.document.pages.try_emplace(number);
+      if (!added) {
+        result.error = LineError(lineNumber, "страница " + std::to_string(number) + " уже была");
+        return result;
+      }
+      page = &it->second;
+      page->number = number;
+      page->title = std::string(title);
+      paragraph = nullptr;
+      continue;
+    }
+    const bool blankLine = line.find_first_not_of(" \t") == std::string_view::npos;
+    if (page == nullptr) {
+      if (blankLine)
+        continue;
+      result.error = LineError(lineNumber, "текст до первой страницы («== номер заголовок»)");
+      return result;
+    }
+    if (blankLine) {
+      paragraph = nullptr;
+      continue;
+    }
+    Block* block;
+    std::string_view content = line;
+    if (line.starts_with("  ")) {
+      // Verbatim lines that follow one another stay one block, one line each.
+      if (paragraph == nullptr || paragraph->kind != Block::Kind::kVerbatim) {
+        paragraph = &page->blocks.emplace_back(Block{Block::Kind::kVerbatim, {}});
+      } else {
+        AppendPlain(paragraph->spans, "\n");
+      }
+      block = paragraph;
+      content.remove_prefix(2);
+    } else if (line.starts_with("- ")) {
+      paragraph = block = &page->blocks.emplace_back(Block{Block::Kind::kListItem, {}});
+      content.remove_prefix(2);
+    } else if (paragraph != nullptr && paragraph->kind != Block::Kind::kVerbatim) {
+      block = paragraph;  // a paragraph or list item continues
+      AppendPlain(block->spans, " ");
+    } else {
+      paragraph = block = &page->blocks.emplace_back(Block{Block::Kind::kParagraph, {}});
+    }
+    std::vector<int> targets;
+    const std::string error = ParseSpans(content, block->spans, targets);
+    if (!error.empty()) {
+      result.error = LineError(lineNumber, error);
+      return result;
+    }
+    for (const int t : targets)
+      links.emplace_back(t, lineNumber);
+  }
+  if (lineNumber == 0) {
+    result.error = LineError(1, "нет заголовка «" + std::string(kMagic) + "»");
+    return result;
+  }
+  if (result.document.pages.empty()) {
+    result.error = "в файле нет ни одной страницы";
+    return result;
+  }
+  for (const auto& [target, line] : links) {
+    if (result.document.Find(target) == nullptr) {
+      result.error =
+          LineError(line, "ссылка на страницу " + std::to_string(target) + ", которой нет в файле");
+      return result;
+    }
+  }
+  for (auto& [number, p] : result.document.pages) {
+    for (Block& b : p.blocks) {
+      for (Span& s : b.spans) {
+        if (s.link >= 0 && s.text.empty())
+          s.text = result.document.Find(s.link)->title;
+      }
+    }
+  }
+  result.ok = true;
+  return result;
+}
+
+LoadResult LoadHelpFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  LoadResult result;
+  if (!in) {
+    const int error = errno;
+    result.path = path;
+    result.error = "не удалось открыть файл: " + std::string(std::strerror(error));
+    return result;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    result.path = path;
+    result.error = "ошибка чтения файла";
+    return result;
+  }
+  result = ParseHelpText(text.str());
+  result.path = path;
+  return result;
+}
+
+std::vector<std::string> HelpFileCandidates(const std::string& programDirectory) {
+  std::vector<std::string> candidates;
+  if (!programDirectory.empty()) {
+    candidates.push_back(programDirectory + "/" + kHelpFileName);
+    candidates.push_back(programDirectory + "/../share/quovel/" + kHelpFileName);
+  }
+  const std::string installed = QUOVEL_HELP_INSTALL_DIR;
+  if (!installed.empty()) {
+    const std::string path = installed + "/" + kHelpFileName;
+    if (std::find(candidates.begin(), candidates.end(), path) == candidates.end()) {
+      candidates.push_back(path);
+    }
+  }
+  return candidates;
+}
+
+LoadResult FindAndLoadHelpFile(const std::string& programDirectory) {
+  const std::vector<std::string> candidates = HelpFileCandidates(programDirectory);
+  for (const std::string& path : candidates) {
+    if (access(path.c_str(), F_OK) == 0)
+      return LoadHelpFile(path);
+  }
+  LoadResult result;
+  result.error = std::string("файл ") + kHelpFileName + " не найден. Он искался здесь:";
+  for (const std::string& path : candidates)
+    result.error += "\n" + path;
+  return result;
+}
+
+std::string ProgramDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size())
+    return "";
+  buffer.resize(static_cast<size_t>(n));
+  const size_t slash = buffer.rfind('/');
+  return slash == std::string::npos ? "" : buffer.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string PageAsText(const Page& page, size_t width) {
+  std::string out = page.title + "\n\n";
+  const Block* previous = nullptr;
+  for (const Block& b : page.blocks) {
+    // List items follow one another without a blank line between them.
+    const bool item = b.kind == Block::Kind::kListItem;
+    if (previous != nullptr && !(item && previous->kind == Block::Kind::kListItem))
+      out += '\n';
+    previous = &b;
+    const std::string text = SpansAsText(b.spans);
+    switch (b.kind) {
+      case Block::Kind::kParagraph:
+        AppendWrapped(out, text, width, "", "");
+        break;
+      case Block::Kind::kListItem:
+        AppendWrapped(out, text, width, "  - ", "    ");
+        break;
+      case Block::Kind::kVerbatim: {
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line))
+          out += "  " + line + '\n';
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string PageAsHtml(const Page& page) {
+  std::string out = "<h3>";
+  AppendHtmlEscaped(out, page.title);
+  out += "</h3>\n";
+  bool inList = false;
+  for (const Block& b : page.blocks) {
+    const bool item = b.kind == Block::Kind::kListItem;
+    if (item && !inList)
+      out += "<ul>\n";
+    if (!item && inList)
+      out += "</ul>\n";
+    inList = item;
+    out += item ? "<li>" : b.kind == Block::Kind::kVerbatim ? "<pre>" : "<p>";
+    for (const Span& s : b.spans) {
+      if (s.link >= 0) {
+        out += "<a href=\"page:" + std::to_string(s.link) + "\">";
+        AppendHtmlEscaped(out, s.text);
+        out += "</a>";
+      } else {
+        AppendHtmlEscaped(out, s.text);
+      }
+    }
+    out += item ? "</li>\n" : b.kind == Block::Kind::kVerbatim ? "</pre>\n" : "</p>\n";
+  }
+  if (inList)
+    out += "</ul>\n";
+  return out;
+}
+
+std::string MessageAsHtml(const std::string& title, const std::string& text) {
+  std::string out = "<h3>";
+  AppendHtmlEscaped(out, title);
+  out += "</h3>\n<p>";
+  std::string escaped;
+  AppendHtmlEscaped(escaped, text);
+  for (const char c : escaped) {
+    if (c == '\n') {
+      out += "<br>";
+    } else {
+      out += c;
+    }
+  }
+  out += "</p>\n";
+  return out;
+}
+
+}  // namespace quovel::help

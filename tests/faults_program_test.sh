@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The built program under faults, as a user would meet them: the file size limit, a full disk,
+# a FIFO and a device as output, a pipe as input, unusable names, two runs at once. Each case
+# checks the exit status, the reason on stderr and that an earlier output is byte-identical.
+# Cases that need root (a private mount, mknod) say "skipped" elsewhere.
+# Usage: faults_program_test.sh PROGRAM
+set -u
+program=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+failures=0
+passes=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+run() {  # run ARGS...: sets status; stdout in out.log, stderr in err.log
+  "$program" "$@" >out.log 2>err.log
+  status=$?
+}
+says() { grep -qF -- "$1" err.log; }
+no_temporary() { ! ls -A "${1:-.}" | grep -q '\.tmp$'; }
+
+# 200000 numbers: 200 KB of samples.
+python3 -c 'print("\n".join(str(i % 256) for i in range(200000)))' >big.txt
+printf 'RIFF an earlier WAV file\n' >old.wav
+
+# The file size limit (50 KiB): SIGXFSZ is ignored, so the write fails with EFBIG.
+cp old.wav out.wav
+(ulimit -f 50; exec "$program" /8k /mono /8 big.txt out.wav >out.log 2>err.log)
+status=$?
+check "file size limit: status 1" test "$status" -eq 1
+check "file size limit: the reason" says "превышен допустимый размер файла"
+check "file size limit: old output kept" cmp -s out.wav old.wav
+check "file size limit: no partial file" no_temporary
+
+# A full disk: a 64 KiB tmpfs in a private mount namespace.
+mkdir disk
+if unshare -m true 2>/dev/null; then
+  unshare -m sh -c 'mount -t tmpfs -o size=64k quovel-test disk && cp old.wav disk/out.wav &&
+    "$1" /8k /mono /8 big.txt disk/out.wav >out.log 2>err.log; echo $? >status.txt
+    cmp -s disk/out.wav old.wav && echo same >kept.txt; ls -A disk >listing.txt' sh "$program"
+  check "full disk: status 1" test "$(cat status.txt)" -eq 1
+  check "full disk: the reason" says "на диске нет места"
+  check "full disk: old output kept" test -s kept.txt
+  check "full disk: no partial file" test "$(cat listing.txt)" = out.wav
+else
+  echo "skipped: full disk (no private mount namespace; run as root)"
+fi
+
+# A FIFO as output, with a reader: the reader gets the whole file, the FIFO stays.
+"$program" /8k /mono /8 big.txt ref.wav >/dev/null 2>&1
+mkfifo out.fifo
+cat out.fifo >got.wav &
+run /8k /mono /8 big.txt out.fifo
+wait
+check "FIFO: status 0" test "$status" -eq 0
+check "FIFO: the reader got the whole file" cmp -s got.wav ref.wav
+check "FIFO: still a FIFO" test -p out.fifo
+
+# A private copy of /dev/full as output (the real one is not used).
+if mknod full.dev c "$(stat -c '%t' /dev/full | xargs printf '%d')" \
+         "$(stat -c '%T' /dev/full | xargs printf '%d')" 2>/dev/null; then
+  run /8k /mono /8 big.txt full.dev
+  check "device that is full: status 1" test "$status" -eq 1
+  check "device that is full: the reason" says "на диске нет места"
+  check "device that is full: still a character device" test -c full.dev
+else
+  echo "skipped: device output (mknod not permitted; run as root)"
+fi
+
+# A pipe as input: it converts in one pass; a bad byte in it is named although the pipe
+# cannot be read again for its line.
+printf '1 2\n3\n' | "$program" /8k /mono /8 /dev/stdin pipe.wav >out.log 2>err.log
+status=$?
+check "pipe input: status 0" test "$status" -eq 0
+check "pipe input: three samples" test "$(tail -c 3 pipe.wav | od -An -tu1 | tr -s ' ')" = " 1 2 3"
+cp old.wav out.wav
+printf '1 2\n3 x' | "$program" /8k /mono /8 /dev/stdin out.wav >out.log 2>err.log
+status=$?
+check "bad byte in a pipe: status 1" test "$status" -eq 1
+check "bad byte in a pipe: the byte and its offset" says "Недопустимый символ 0x78 ('x') во входном файле «/dev/stdin»: байт 6"
+check "bad byte in a pipe: old output kept" cmp -s out.wav old.wav
+
+# Names that cannot work.
+cp old.wav out.wav
+run /8k /mono /8 . out.wav
+check "folder as input: status 1" test "$status" -eq 1
+check "folder as input: the reason" says "— это папка, а не текстовый файл"
+check "folder as input: old output kept" cmp -s out.wav old.wav
+run /8k /mono /8 big.txt no/such/folder/out.wav
+check "missing output folder: status 1" test "$status" -eq 1
+check "missing output folder: the reason" says "файл или папка не найдены"
+ln big.txt hard.wav
+ln -s big.txt soft.wav
+cp big.txt big.copy
+for name in hard.wav soft.wav; do
+  run /8k /mono /8 big.txt $name
+  check "same file through $name: status 1" test "$status" -eq 1
+  check "same file through $name: the reason" says "один и тот же файл"
+  check "same file through $name: input kept" cmp -s big.txt big.copy
+done
+run /cd /16 big.txt out.wav
+check "quality 16: status 1" test "$status" -eq 1
+check "quality 16: the reason" says "Неверный номер качества 16"
+check "quality 16: old output kept" cmp -s out.wav old.wav
+
+# Two runs at once to one output, many rounds: always one whole file, never a mix.
+python3 -c 'print(" ".join(str(i % 200) for i in range(150000)))' >other.txt
+"$program" /8k /mono /8 other.txt ref2.wav >/dev/null 2>&1
+mixed=0
+for round in $(seq 20); do
+  "$program" /8k /mono /8 big.txt race.wav >/dev/null 2>&1 &
+  "$program" /8k /mono /8 other.txt race.wav >/dev/null 2>&1 &
+  wait
+  cmp -s race.wav ref.wav || cmp -s race.wav ref2.wav || mixed=$((mixed + 1))
+done
+check "two runs at once: one whole file every round" test "$mixed" -eq 0
+check "two runs at once: no stray file" no_temporary
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,761 @@
+// Faults the converter must survive: a full disk, failing system calls, outputs that are not
+// plain files, outputs that cannot be made, hostile inputs, and two conversions racing for one
+// output. Every case checks the result, the words the user gets, and that an earlier output is
+// still there byte for byte, with no stray file beside it.
+//
+// Some cases need a private mount namespace or a second user; they run in a child process,
+// as root does in CI, and are skipped with the reason where that is not allowed.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "convert/convert.h"
+#include "tests/test_files.h"
+
+namespace quovel {
+namespace {
+
+using testing::Exists;
+using testing::Listing;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+constexpr const char* kOldOutput = "RIFF.... an earlier WAV file that must survive";
+
+std::string Wav(int quality, const std::string& data) {
+  const WavHeader h = MakeWavHeader(quality, static_cast<uint32_t>(data.size()));
+  return std::string(h.begin(), h.end()) + data;
+}
+
+// A text of `count` numbers and the 8-bit sample data it gives.
+struct Numbers {
+  std::string text;
+  std::string data;
+};
+Numbers MakeNumbers(size_t count, int seed = 0) {
+  Numbers n;
+  for (size_t i = 0; i < count; ++i) {
+    const int v = static_cast<int>((i * 7 + static_cast<size_t>(seed)) % 1000) - 500;
+    n.text += std::to_string(v) + (i % 10 == 9 ? "\n" : " ");
+    n.data.push_back(static_cast<char>(static_cast<uint8_t>(v)));
+  }
+  return n;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The result of one failed conversion: its error, errno and the user's words.
+void ExpectFailure(bool ok, const ConvertReport& report, ConvertError error, int sysError,
+                   const std::string& words) {
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(report.error, error) << DescribeReport(report);
+  EXPECT_EQ(report.sysError, sysError)
+      << DescribeReport(report) << " (" << strerror(sysError) << " expected)";
+  EXPECT_TRUE(Contains(DescribeReport(report), words))
+      << '"' << DescribeReport(report) << "\" does not say \"" << words << '"';
+}
+
+// ---- Running a case in a child process --------------------------------------------------
+
+// What a child sends back: "skip: why" to skip, or the fields of a conversion's outcome.
+struct ChildOutcome {
+  std::string skip;
+  bool ok = false;
+  ConvertReport report;
+  std::string description;
+  std::string outputAfter;  // the output file's bytes afterwards
+  std::string listing;      // the names in the output's folder afterwards, "/"-separated
+};
+
+std::string Field(const std::string& s) {
+  return std::to_string(s.size()) + ":" + s;
+}
+
+std::string Encode(const ChildOutcome& o) {
+  return Field(o.skip) + Field(o.ok ? "1" : "0") +
+         Field(std::to_string(static_cast<int>(o.report.error))) +
+         Field(std::to_string(o.report.sysError)) + Field(o.description) + Field(o.outputAfter) +
+         Field(o.listing);
+}
+
+ChildOutcome Decode(const std::string& bytes) {
+  std::vector<std::string> f;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t colon = bytes.find(':', at);
+    const size_t n = std::stoul(bytes.substr(at, colon - at));
+    f.push_back(bytes.substr(colon + 1, n));
+    at = colon + 1 + n;
+  }
+  ChildOutcome o;
+  if (f.size() != 7) {
+    o.skip = "the child process sent no outcome";
+    ADD_FAILURE() << o.skip;
+    return o;
+  }
+  o.skip = f[0];
+  o.ok = f[1] == "1";
+  o.report.error = static_cast<ConvertError>(std::stoi(f[2]));
+  o.report.sysError = std::stoi(f[3]);
+  o.description = f[4];
+  o.outputAfter = f[5];
+  o.listing = f[6];
+  return o;
+}
+
+// Runs `body` in a forked child and returns its outcome. The child's mounts and user are its
+// own and go away with it.
+ChildOutcome InChild(const std::function<ChildOutcome()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    ADD_FAILURE() << "pipe: " << strerror(errno);
+    return {};
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string bytes = Encode(body());
+    for (size_t at = 0; at < bytes.size();) {
+      const ssize_t w = write(fds[1], bytes.data() + at, bytes.size() - at);
+      if (w <= 0)
+        _exit(3);
+      at += static_cast<size_t>(w);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string bytes;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+    bytes.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child process failed";
+  return Decode(bytes);
+}
+
+ChildOutcome Skip(const std::string& why) {
+  ChildOutcome o;
+  o.skip = why;
+  return o;
+}
+
+// In the child: mounts made from now on are seen by this process alone.
+std::string PrivateMounts() {
+  if (unshare(CLONE_NEWNS) != 0) {
+    return std::string("no private mount namespace (unshare: ") + strerror(errno) +
+           "); run as root to test this";
+  }
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return std::string("cannot make the mounts private: ") + strerror(errno);
+  }
+  return "";
+}
+
+ChildOutcome ConvertAndLook(int quality, const std::string& in, const std::string& out,
+                            const std::string& folder, bool int16 = false) {
+  ChildOutcome o;
+  o.ok = ConvertTextToWav(quality, in, out, int16, &o.report);
+  o.description = DescribeReport(o.report);
+  o.outputAfter = ReadFile(out);
+  for (const std::string& name : Listing(folder))
+    o.listing += (o.listing.empty() ? "" : "/") + name;
+  return o;
+}
+
+class FaultTest : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  std::string in = dir / "in.txt";
+  std::string out = dir / "out.wav";
+  ConvertReport report;
+
+  void ExpectOldOutputAlone(const std::filesystem::path& folder, const std::string& name) {
+    EXPECT_EQ(ReadFile((folder / name).string()), kOldOutput);
+    for (const std::string& entry : Listing(folder)) {
+      EXPECT_FALSE(Contains(entry, ".tmp")) << "a temporary file was left behind: " << entry;
+    }
+  }
+};
+
+// ---- A full disk ------------------------------------------------------------------------
+
+// A 64 KiB file system: the data fill it part way, or it is full before the first byte.
+TEST_F(FaultTest, FullDiskLeavesTheOldOutputAndNoPartialFile) {
+  const Numbers numbers = MakeNumbers(100000);  // 100 KB of samples
+  WriteFile(in, numbers.text);
+  const std::string disk = dir / "disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  const std::string target = disk + "/out.wav";
+
+  struct Case {
+    const char* name;
+    bool oldOutput;
+    bool fillFirst;  // fill the disk before converting
+  };
+  for (const Case& c : {Case{"fills during the data, old output", true, false},
+                        Case{"fills during the data, no old output", false, false},
+                        Case{"full before the header", true, true}}) {
+    SCOPED_TRACE(c.name);
+    const ChildOutcome o = InChild([&] {
+      if (std::string why = PrivateMounts(); !why.empty())
+        return Skip(why);
+      if (mount("quovel-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        return Skip(std::string("cannot mount a small tmpfs: ") + strerror(errno));
+      }
+      if (c.oldOutput)
+        WriteFile(target, kOldOutput);
+      if (c.fillFirst) {
+        const int fd = open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        const std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, block.data(), 1) > 0) {
+        }
+        close(fd);
+      }
+      return ConvertAndLook(0, in, target, disk);
+    });
+    if (!o.skip.empty())
+      GTEST_SKIP() << o.skip;
+    ExpectFailure(o.ok, o.report, ConvertError::kOutputWrite, ENOSPC, "на диске нет места");
+    EXPECT_EQ(o.description, "Ошибка записи выходного файла «" + target +
+                                 "»: на диске нет места. Прежний файл оставлен без изменений.");
+    EXPECT_EQ(o.outputAfter, c.oldOutput ? kOldOutput : "");
+    EXPECT_EQ(o.listing, c.fillFirst ? "filler/out.wav" : c.oldOutput ? "out.wav" : "");
+  }
+}
+
+// ---- Outputs that are not plain files ---------------------------------------------------
+
+// A private copy of a system device, made in the scratch folder: the real one is never used.
+bool MakeDeviceLike(const char* system, const std::string& path, std::string* why) {
+  struct stat st;
+  if (stat(system, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    *why = std::string(system) + " is not a character device here";
+    return false;
+  }
+  if (mknod(path.c_str(), S_IFCHR | 0666, st.st_rdev) != 0) {
+    *why = std::string("mknod not permitted (") + strerror(errno) + "); run as root to test this";
+    return false;
+  }
+  const int fd = open(path.c_str(), O_WRONLY);
+  if (fd < 0) {
+    *why = std::string("devices cannot be opened in the scratch folder (") + strerror(errno) +
+           "), perhaps a nodev mount";
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+void ExpectCharacterDevice(const std::string& path, dev_t rdev) {
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << path << " is no longer a character device";
+  EXPECT_EQ(st.st_rdev, rdev);
+}
+
+TEST_F(FaultTest, CharacterDeviceOutputIsWrittenInPlaceAndStaysADevice) {
+  const Numbers numbers = MakeNumbers(5000);
+  WriteFile(in, numbers.text);
+  std::string why;
+  const std::string null = dir / "null", full = dir / "full";
+  if (!MakeDeviceLike("/dev/null", null, &why) || !MakeDeviceLike("/dev/full", full, &why)) {
+    GTEST_SKIP() << why;
+  }
+  struct stat nullStat, fullStat;
+  ASSERT_EQ(stat(null.c_str(), &nullStat), 0);
+  ASSERT_EQ(stat(full.c_str(), &fullStat), 0);
+
+  ASSERT_TRUE(ConvertTextToWav(4, in, null, false, &report)) << DescribeReport(report);
+  EXPECT_EQ(report.dataBytes, numbers.data.size());
+  ExpectCharacterDevice(null, nullStat.st_rdev);
+
+  ExpectFailure(ConvertTextToWav(4, in, full, false, &report), report, ConvertError::kOutputWrite,
+                ENOSPC, "на диске нет места");
+  ExpectCharacterDevice(full, fullStat.st_rdev);
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"full", "in.txt", "null"}));
+}
+
+class FifoTest : public FaultTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << strerror(errno);
+    oldPipeHandler = signal(SIGPIPE, SIG_IGN);  // as the program does
+  }
+  void TearDown() override { signal(SIGPIPE, oldPipeHandler); }
+
+  // Reads the FIFO in another thread: everything, or only the first `limit` bytes.
+  std::thread Reader(std::string* got, size_t limit = SIZE_MAX) {
+    return std::thread([this, got, limit] {
+      const int fd = open(fifo.c_str(), O_RDONLY);
+      if (fd < 0)
+        return;
+      char buf[4096];
+      while (got->size() < limit) {
+        const ssize_t n = read(fd, buf, std::min(sizeof buf, limit - got->size()));
+        if (n <= 0)
+          break;
+        got->append(buf, static_cast<size_t>(n));
+      }
+      close(fd);
+    });
+  }
+
+  void ExpectStillFifo() {
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.fifo"}));
+  }
+
+  std::string fifo = dir / "out.fifo";
+  sighandler_t oldPipeHandler = SIG_DFL;
+};
+
+TEST_F(FifoTest, ReaderGetsTheWholeFile) {
+  const Numbers numbers = MakeNumbers(200000);  // more than a pipe holds
+  WriteFile(in, numbers.text);
+  std::string got;
+  std::thread reader = Reader(&got);
+  const bool ok = ConvertTextToWav(8, in, fifo, false, &report);
+  reader.join();
+  ASSERT_TRUE(ok) << DescribeReport(report);
+  EXPECT_TRUE(got == Wav(8, numbers.data)) << got.size() << " bytes came through";
+  ExpectStillFifo();
+}
+
+TEST_F(FifoTest, ReaderThatGoesAwayIsAWriteError) {
+  WriteFile(in, MakeNumbers(400000).text);
+  std::string got;
+  std::thread reader = Reader(&got, 100);
+  const bool ok = ConvertTextToWav(8, in, fifo, false, &report);
+  reader.join();
+  ExpectFailure(ok, report, ConvertError::kOutputWrite, EPIPE, "получатель данных закрыл канал");
+  EXPECT_EQ(got.substr(0, 4), "RIFF");
+  ExpectStillFifo();
+}
+
+// ---- Failing system calls, through the file layer's seam ---------------------------------
+
+// One system call that fails (or misbehaves) on its n-th use; every other use is real.
+struct Injection {
+  enum Call { kRead, kPread, kWrite, kPwrite, kFsync, kClose, kRename } call;
+  int nth;         // which use, from 1
+  int error;       // errno to fail with; 0: do the call short (one byte) instead
+  bool interrupt;  // fail with EINTR instead, once: a retry must succeed
+};
+Injection g_injection;
+int g_uses[7];
+
+// Whether this use is the one to break; sets errno when it fails.
+bool Inject(Injection::Call call) {
+  if (g_injection.call != call || ++g_uses[call] != g_injection.nth)
+    return false;
+  errno = g_injection.interrupt ? EINTR : g_injection.error;
+  return true;
+}
+bool ShortCall() {
+  return !g_injection.interrupt && g_injection.error == 0;
+}
+
+const FileOps& InjectingOps() {
+  static const FileOps ops = {
+      [](int fd, void* buf, size_t n) -> ssize_t {
+        if (!Inject(Injection::kRead))
+          return ::read(fd, buf, n);
+        return ShortCall() ? ::read(fd, buf, n ? 1 : 0) : -1;
+      },
+      [](int fd, void* buf, size_t n, off_t at) -> ssize_t {
+        if (!Inject(Injection::kPread))
+          return ::pread(fd, buf, n, at);
+        return ShortCall() ? ::pread(fd, buf, n ? 1 : 0, at) : -1;
+      },
+      [](int fd, const void* buf, size_t n) -> ssize_t {
+        if (!Inject(Injection::kWrite))
+          return ::write(fd, buf, n);
+        return ShortCall() ? ::write(fd, buf, n ? 1 : 0) : -1;
+      },
+      [](int fd, const void* buf, size_t n, off_t at) -> ssize_t {
+        if (!Inject(Injection::kPwrite))
+          return ::pwrite(fd, buf, n, at);
+        return ShortCall() ? ::pwrite(fd, buf, n ? 1 : 0, at) : -1;
+      },
+      [](int fd) { return Inject(Injection::kFsync) ? -1 : ::fsync(fd); },
+      [](int fd) {
+        const int r = ::close(fd);  // the descriptor is gone even when close reports an error
+        return Inject(Injection::kClose) ? -1 : r;
+      },
+      [](const char* from, const char* to) {
+        return Inject(Injection::kRename) ? -1 : ::rename(from, to);
+      },
+  };
+  return ops;
+}
+
+struct InjectionCase {
+  const char* name;
+  Injection injection;
+  ConvertError error;  // kNone: the conversion must still succeed, with the exact file
+  const char* words;   // in the user's message
+};
+
+TEST_F(FaultTest, FailingSystemCallsSayWhyAndLoseNothing) {
+  const Numbers numbers = MakeNumbers(30000);  // several blocks of 4 KiB each way
+  WriteFile(in, numbers.text);
+  using I = Injection;
+  const ConvertError none = ConvertError::kNone;
+  const std::vector<InjectionCase> cases = {
+      {"write fails late: full disk",
+       {I::kWrite, 5, ENOSPC, false},
+       ConvertError::kOutputWrite,
+       "на диске нет места. Прежний файл оставлен без изменений."},
+      {"write fails: file size limit",
+       {I::kWrite, 2, EFBIG, false},
+       ConvertError::kOutputWrite,
+       "превышен допустимый размер файла"},
+      {"write fails: quota",
+       {I::kWrite, 1, EDQUOT, false},
+       ConvertError::kOutputWrite,
+       "исчерпана дисковая квота"},
+      {"write fails: I/O error",
+       {I::kWrite, 3, EIO, false},
+       ConvertError::kOutputWrite,
+       "ошибка ввода-вывода"},
+      {"write interrupted", {I::kWrite, 2, 0, true}, none, ""},
+      {"write short", {I::kWrite, 3, 0, false}, none, ""},
+      {"header write fails",
+       {I::kPwrite, 1, ENOSPC, false},
+       ConvertError::kOutputWrite,
+       "Ошибка записи выходного файла"},
+      {"header write interrupted", {I::kPwrite, 1, 0, true}, none, ""},
+      {"header write short", {I::kPwrite, 1, 0, false}, none, ""},
+      {"fsync fails",
+       {I::kFsync, 1, EIO, false},
+       ConvertError::kOutputSync,
+       "Не удалось сохранить на диск выходной файл"},
+      {"close fails",
+       {I::kClose, 1, EIO, false},
+       ConvertError::kOutputClose,
+       "Не удалось сохранить на диск выходной файл"},
+      {"rename fails",
+       {I::kRename, 1, EBUSY, false},
+       ConvertError::kOutputReplace,
+       "Не удалось заменить выходной файл"},
+      {"read fails",
+       {I::kRead, 3, EIO, false},
+       ConvertError::kInputRead,
+       "Ошибка чтения входного файла"},
+      {"read interrupted", {I::kRead, 2, 0, true}, none, ""},
+      {"read short", {I::kRead, 2, 0, false}, none, ""},
+  };
+  for (const InjectionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(out, kOldOutput);
+    g_injection = c.injection;
+    std::fill(std::begin(g_uses), std::end(g_uses), 0);
+    ConvertOptions options;
+    options.fileOps = &InjectingOps();
+    options.blockSize = 4096;
+    const bool ok = ConvertTextToWav(0, in, out, false, &report, options);
+    EXPECT_GE(g_uses[c.injection.call], c.injection.nth) << "the call was never made";
+    if (c.error == none) {
+      EXPECT_TRUE(ok) << DescribeReport(report);
+      EXPECT_TRUE(ReadFile(out) == Wav(0, numbers.data)) << "the file differs";
+      EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
+    } else {
+      ExpectFailure(ok, report, c.error, c.injection.error, c.words);
+      ExpectOldOutputAlone(dir.path(), "out.wav");
+    }
+  }
+}
+
+// The error position is found by re-reading the input; when that fails the offset is still
+// told, without a line and column.
+TEST_F(FaultTest, BadByteIsReportedEvenWhenItCannotBeLocated) {
+  WriteFile(in, "1 2\n3 x");
+  WriteFile(out, kOldOutput);
+  g_injection = {Injection::kPread, 1, EIO, false};
+  std::fill(std::begin(g_uses), std::end(g_uses), 0);
+  ConvertOptions options;
+  options.fileOps = &InjectingOps();
+  EXPECT_FALSE(ConvertTextToWav(0, in, out, false, &report, options));
+  EXPECT_EQ(report.error, ConvertError::kBadByte);
+  EXPECT_EQ(report.offset, 6u);
+  EXPECT_EQ(report.line, 0u);
+  EXPECT_EQ(DescribeReport(report),
+            "Недопустимый символ 0x78 ('x') во входном файле «" + in +
+                "»: байт 6 от начала файла. Файл должен содержать только целые числа, "
+                "разделённые пробелами или переводами строк.");
+  ExpectOldOutputAlone(dir.path(), "out.wav");
+}
+
+// ---- Inputs that cannot be read, outputs that cannot be made -------------------------------
+
+TEST_F(FaultTest, FolderAsInputIsRefusedBeforeTheOutputIsTouched) {
+  WriteFile(out, kOldOutput);
+  ExpectFailure(ConvertTextToWav(0, dir.path().string(), out, false, &report), report,
+                ConvertError::kInputIsDirectory, EISDIR, "это папка, а не текстовый файл");
+  ExpectOldOutputAlone(dir.path(), "out.wav");
+}
+
+// Root reads any file, so as root the case runs as the user "nobody" in a child process.
+TEST_F(FaultTest, InputWithoutReadPermission) {
+  WriteFile(in, "1 2 3");
+  WriteFile(out, kOldOutput);
+  ASSERT_EQ(chmod(in.c_str(), 0), 0);
+  ASSERT_EQ(chmod(out.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  const ChildOutcome o = InChild([&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      return Skip(std::string("cannot become an ordinary user: ") + strerror(errno));
+    }
+    const int fd = open(in.c_str(), O_RDONLY);
+    if (fd >= 0) {
+      close(fd);
+      return Skip("permission bits are not enforced for this user");
+    }
+    return ConvertAndLook(0, in, out, dir.path().string());
+  });
+  if (!o.skip.empty())
+    GTEST_SKIP() << o.skip;
+  ExpectFailure(o.ok, o.report, ConvertError::kInputOpen, EACCES, "нет прав доступа");
+  EXPECT_EQ(o.description, "Не удалось открыть входной файл «" + in + "»: нет прав доступа.");
+  EXPECT_EQ(o.outputAfter, kOldOutput);
+  EXPECT_EQ(o.listing, "in.txt/out.wav");
+}
+
+TEST_F(FaultTest, OutputThatCannotBeCreated) {
+  WriteFile(in, "1 2 3");
+  WriteFile(dir / "plain", "not a folder");
+  ASSERT_EQ(mkdir((dir / "folder.wav").c_str(), 0755), 0);
+  struct Case {
+    std::string output;
+    int sysError;
+    const char* words;
+  };
+  for (const Case& c : {Case{dir / "missing/out.wav", ENOENT, "файл или папка не найдены"},
+                        Case{dir / "plain/out.wav", ENOTDIR, "часть пути не является папкой"},
+                        Case{dir / "folder.wav", EISDIR, "это папка, а не файл"}}) {
+    SCOPED_TRACE(c.output);
+    ExpectFailure(ConvertTextToWav(0, in, c.output, false, &report), report,
+                  ConvertError::kOutputCreate, c.sysError, c.words);
+    EXPECT_TRUE(Contains(DescribeReport(report), "Не удалось создать выходной файл «" + c.output));
+    EXPECT_EQ(ReadFile(in), "1 2 3");
+  }
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"folder.wav", "in.txt", "plain"}));
+  EXPECT_TRUE(Listing(dir / "folder.wav").empty());
+}
+
+// A read-only folder: a read-only bind mount in a private namespace (root ignores mode bits),
+// or, for an ordinary user, a folder without write permission.
+TEST_F(FaultTest, ReadOnlyOutputFolderKeepsTheOldOutput) {
+  WriteFile(in, "1 2 3");
+  const std::string folder = dir / "ro";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string target = folder + "/out.wav";
+  WriteFile(target, kOldOutput);
+  const ChildOutcome o = InChild([&] {
+    if (geteuid() != 0) {
+      chmod(folder.c_str(), 0555);
+    } else if (std::string why = PrivateMounts(); !why.empty()) {
+      return Skip(why);
+    } else if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+               mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+                   0) {
+      return Skip(std::string("cannot make a read-only bind mount: ") + strerror(errno));
+    }
+    return ConvertAndLook(0, in, target, folder);
+  });
+  if (!o.skip.empty())
+    GTEST_SKIP() << o.skip;
+  const int expected = geteuid() == 0 ? EROFS : EACCES;
+  ExpectFailure(
+      o.ok, o.report, ConvertError::kOutputCreate, expected,
+      expected == EROFS ? "файловая система доступна только для чтения" : "нет прав доступа");
+  EXPECT_EQ(o.outputAfter, kOldOutput);
+  EXPECT_EQ(o.listing, "out.wav");
+  EXPECT_EQ(ReadFile(target), kOldOutput);
+}
+
+// Input and output one file under two names: refused before anything is written.
+TEST_F(FaultTest, SameFileUnderAnotherNameIsRefused) {
+  const Numbers numbers = MakeNumbers(10);
+  WriteFile(in, numbers.text);
+  ASSERT_EQ(link(in.c_str(), (dir / "hard.wav").c_str()), 0);
+  ASSERT_EQ(symlink(in.c_str(), (dir / "soft.wav").c_str()), 0);
+  ASSERT_EQ(symlink("soft.wav", (dir / "soft2.wav").c_str()), 0);
+  struct Case {
+    std::string input, output;
+  };
+  for (const Case& c :
+       {Case{in, dir / "hard.wav"}, Case{dir / "hard.wav", in}, Case{in, dir / "soft2.wav"},
+        Case{dir / "soft.wav", in}, Case{dir / "soft2.wav", dir / "hard.wav"}}) {
+    SCOPED_TRACE(c.input + " -> " + c.output);
+    ExpectFailure(ConvertTextToWav(0, c.input, c.output, false, &report), report,
+                  ConvertError::kSameFile, 0, "один и тот же файл");
+    EXPECT_EQ(ReadFile(in), numbers.text);
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "soft.wav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+  EXPECT_EQ(Listing(dir.path()),
+            (std::vector<std::string>{"hard.wav", "in.txt", "soft.wav", "soft2.wav"}));
+}
+
+// ---- Hostile inputs and limits ------------------------------------------------------------
+
+struct HostileCase {
+  const char* name;
+  std::string input;
+  ConvertError error;  // kNone: converts to `data`
+  std::string data;
+  uint64_t offset, line, column;
+  const char* words;
+};
+
+TEST_F(FaultTest, HostileInputs) {
+  std::string nuls;  // "12 34\0" again and again
+  for (int i = 0; i < 1000; ++i)
+    nuls += std::string("12 34", 5) + '\0';
+  std::string deep;  // a bad byte after 3 MB of good lines, past many blocks
+  std::string deepData;
+  for (int i = 0; i < 300000; ++i)
+    deep += "1 2 3 4\n", deepData += "\x01\x02\x03\x04";
+  deep += "5 6;";
+  const std::vector<HostileCase> cases = {
+      {"only letters", "abc", ConvertError::kBadByte, "", 0, 1, 1, "0x61 ('a')"},
+      {"only high bytes", "\xFF\xFE\xFD\x80", ConvertError::kBadByte, "", 0, 1, 1, "0xFF"},
+      {"UTF-16 text",
+       std::string("\xFF\xFE"
+                   "1\0 \0"
+                   "2\0",
+                   8),
+       ConvertError::kBadByte, "", 0, 1, 1, "0xFF"},
+      {"only NULs", std::string(64, '\0'), ConvertError::kBadByte, "", 0, 1, 1, "0x00"},
+      {"a NUL every few bytes", nuls, ConvertError::kBadByte, "", 5, 1, 6,
+       "Недопустимый символ 0x00 во входном файле"},
+      {"NULs after the end mark", std::string("7 8\x1A\0\0\0x", 8), ConvertError::kNone, "\x07\x08",
+       0, 0, 0, ""},
+      {"a bad byte after 3 MB", deep, ConvertError::kBadByte, "", deep.size() - 1, 300001, 4,
+       "строка 300001, позиция 4"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(in, c.input);
+    WriteFile(out, kOldOutput);
+    ConvertOptions options;
+    options.blockSize = 65536;
+    const bool ok = ConvertTextToWav(0, in, out, false, &report, options);
+    if (c.error == ConvertError::kNone) {
+      ASSERT_TRUE(ok) << DescribeReport(report);
+      EXPECT_EQ(ReadFile(out), Wav(0, c.data));
+      continue;
+    }
+    ExpectFailure(ok, report, c.error, 0, c.words);
+    EXPECT_EQ(report.offset, c.offset);
+    EXPECT_EQ(report.line, c.line);
+    EXPECT_EQ(report.column, c.column);
+    EXPECT_EQ(report.byte, static_cast<uint8_t>(c.input[c.offset]));
+    ExpectOldOutputAlone(dir.path(), "out.wav");
+  }
+}
+
+// The size limit, reached after much of the data has been written: nothing of it stays.
+TEST_F(FaultTest, SizeLimitReachedPartWayLeavesNothing) {
+  EXPECT_EQ(ConvertOptions{}.maxDataSize, 0xFFFFFFFFull - 38);  // the RIFF size must fit
+  WriteFile(in, MakeNumbers(100000).text);
+  WriteFile(out, kOldOutput);
+  ConvertOptions options;
+  options.blockSize = 4096;
+  options.maxDataSize = 150000;  // 2 bytes a number: the limit falls at number 75000
+  ExpectFailure(ConvertTextToWav(1, in, out, true, &report, options), report,
+                ConvertError::kTooLarge, 0, "звуковые данные не поместятся в файл WAV");
+  EXPECT_EQ(report.path, in);
+  ExpectOldOutputAlone(dir.path(), "out.wav");
+}
+
+// A single number of a thousand million digits: zeros, then 4660 (hex 1234). It is made on
+// disk, converted and deleted again.
+TEST_F(FaultTest, GigabyteNumber) {
+  const std::string big = dir / "big.txt";
+  {
+    const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string zeros(size_t{1} << 20, '0');
+    for (int i = 0; i < 1000; ++i) {
+      if (write(fd, zeros.data(), zeros.size()) != static_cast<ssize_t>(zeros.size())) {
+        close(fd);
+        unlink(big.c_str());
+        GTEST_SKIP() << "no room for a 1 GB input: " << strerror(errno);
+      }
+    }
+    ASSERT_EQ(write(fd, "4660\n", 5), 5);
+    close(fd);
+  }
+  const bool ok = ConvertTextToWav(1, big, out, true, &report);
+  unlink(big.c_str());
+  ASSERT_TRUE(ok) << DescribeReport(report);
+  EXPECT_EQ(ReadFile(out), Wav(1, "\x34\x12"));
+}
+
+// ---- Two conversions racing for one output -------------------------------------------------
+
+// Many rounds of two conversions to one name, with a third thread reading the file all the
+// while: every read, and the end of each round, sees one complete file, never a mix.
+TEST_F(FaultTest, RacingConversionsNeverMix) {
+  const Numbers a = MakeNumbers(20000, 1), b = MakeNumbers(30000, 2);
+  WriteFile(dir / "a.txt", a.text);
+  WriteFile(dir / "b.txt", b.text);
+  const std::string wavA = Wav(0, a.data), wavB = Wav(0, b.data);
+  WriteFile(out, kOldOutput);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, mixed{0};
+  std::thread observer([&] {
+    while (!done) {
+      const std::string seen = ReadFile(out);
+      if (seen != kOldOutput && seen != wavA && seen != wavB)
+        ++mixed;
+      ++reads;
+    }
+  });
+  for (int round = 0; round < 40; ++round) {
+    bool okA = false, okB = false;
+    ConvertReport reportA, reportB;
+    std::thread first([&] { okA = ConvertTextToWav(0, dir / "a.txt", out, false, &reportA); });
+    std::thread second([&] { okB = ConvertTextToWav(0, dir / "b.txt", out, false, &reportB); });
+    first.join();
+    second.join();
+    EXPECT_TRUE(okA) << DescribeReport(reportA);
+    EXPECT_TRUE(okB) << DescribeReport(reportB);
+    const std::string result = ReadFile(out);
+    EXPECT_TRUE(result == wavA || result == wavB) << "round " << round << ": a mixed file";
+  }
+  done = true;
+  observer.join();
+  EXPECT_EQ(mixed, 0) << "of " << reads << " reads while converting";
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"a.txt", "b.txt", "out.wav"}));
+}
+
+}  // namespace
+}  // namespace quovel

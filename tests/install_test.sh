@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# `cmake --install` into a scratch prefix: the program, its help file, the desktop entry and
+# the icon land in their usual places, and the installed program finds its help file.
+# Usage: install_test.sh BUILD_DIR
+set -u
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/usr
+
+failures=0
+passes=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+check "cmake --install succeeds" cmake --install "$build" --prefix "$prefix"
+check "the program" test -x "$prefix/bin/quovel"
+check "the help file" test -f "$prefix/share/quovel/QUOVEL.HLP"
+desktop=$prefix/share/applications/quovel.desktop
+check "the desktop entry" test -f "$desktop"
+check "desktop entry opens one file" grep -qx "Exec=quovel %f" "$desktop"
+check "desktop entry takes plain text" grep -qx "MimeType=text/plain;" "$desktop"
+check "desktop entry names the icon" grep -qx "Icon=quovel" "$desktop"
+if command -v desktop-file-validate >/dev/null; then
+  check "desktop entry is valid" desktop-file-validate "$desktop"
+fi
+check "the icon" test -s "$prefix/share/icons/hicolor/scalable/apps/quovel.svg"
+
+# The installed program, without a display, prints help topic 2 from the installed file.
+cd "$scratch"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quovel" /cd in.txt >out.log 2>err.log
+check "installed program: status 2 without file names" test $? -eq 2
+check "installed program: finds its help file" grep -q "^Не указаны файлы$" err.log
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The program's start-up: the console path where there is no display (with help topic 2 from
+# the help file, or the built-in usage without one), and the window program's exit statuses on
+# Qt's offscreen platform.
+# Usage: startup_test.sh PROGRAM
+set -u
+program=$(readlink -f "$1")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+printf '1 2 3 4\n' >in.txt
+printf '1 2\n3 x\n' >bad.txt
+
+failures=0
+passes=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+run() {  # run PROGRAM ARGS...: sets status; output in out.log and err.log
+  timeout 60 "$@" >out.log 2>err.log
+  status=$?
+}
+console=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+window=(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen)
+
+# No display: command-line mode converts on the console.
+run "${console[@]}" "$program" /tf in.txt out.wav
+check "no display, command-line mode: converts with status 0" test "$status" -eq 0
+check "no display: the WAV file is written" test "$(stat -c %s out.wav 2>/dev/null)" = 50
+rm -f out.wav
+run "${console[@]}" "$program" /cd in.txt
+check "no display, one file name: status 2" test "$status" -eq 2
+check "no display, one file name: help topic 2 from the help file" grep -q "^Не указаны файлы$" err.log
+check "topic 2 tells the usage" grep -q "Использование: quovel" err.log
+run "${console[@]}" "$program" in.txt out.wav
+check "no display, interactive mode: status 2" test "$status" -eq 2
+check "no display, interactive mode: says a display is needed" grep -q "нужен графический дисплей" err.log
+check "no display, interactive mode: then how to run it" grep -q "^Не указаны файлы$" err.log
+check "no display, interactive mode: no file written" test ! -e out.wav
+
+# Without its help file the console path falls back to the built-in usage text.
+mkdir alone
+cp "$program" alone/quovel
+run "${console[@]}" alone/quovel /cd in.txt
+if grep -q "^Не указаны файлы$" err.log; then
+  echo "skipped: a help file is installed on this machine, so the copy finds it"
+else
+  check "no help file: the built-in usage" grep -q "^Использование: quovel КАЧЕСТВО" err.log
+  printf 'not a help file\n' >alone/QUOVEL.HLP
+  run "${console[@]}" alone/quovel /cd in.txt
+  check "broken help file: the built-in usage" grep -q "^Использование: quovel КАЧЕСТВО" err.log
+fi
+
+# The window program on the offscreen platform: exit statuses as on the console.
+run "${window[@]}" "$program" /cd /close in.txt out.wav
+check "window, /cd /close: status 0" test "$status" -eq 0
+check "window, /cd /close: 46-byte header and the four numbers" test "$(stat -c %s out.wav 2>/dev/null)" = 50
+run "${window[@]}" "$program" /cd /close bad.txt out2.wav
+check "window, bad input: status 1" test "$status" -eq 1
+check "window, bad input: nothing written" test ! -e out2.wav
+run "${window[@]}" "$program" /cd /close in.txt
+check "window, one file name: status 2" test "$status" -eq 2
+rm -f out.wav
+run "${window[@]}" "$program" /silent in.txt out.wav
+check "window, interactive /silent: closes by itself with status 0" test "$status" -eq 0
+check "window, interactive /silent: nothing converted" test ! -e out.wav
+# Every argument is the program's own, even one that looks like a toolkit option.
+cp in.txt ./-platform
+run "${window[@]}" "$program" /tf /close -platform out.wav
+check "an input file named -platform is converted" test "$status" -eq 0 -a -e out.wav
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]

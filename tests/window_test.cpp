@@ -1,0 +1,770 @@
+// The window driven through its real widgets, on Qt's offscreen platform: the two modes, what
+// the lists and labels show, the repeat question, closing after the first paint, help requests,
+// the error box; and the help viewer answering those requests.
+#include <unistd.h>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QWhatsThis>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "frontend/Unit1.h"
+#include "frontend/application.h"
+#include "frontend/help/help_viewer.h"
+
+using quovel::Rgb;
+using quovel::RunOutcome;
+using quovel::TForm1;
+using quovel::help::HelpRequest;
+
+Q_DECLARE_METATYPE(Rgb)
+
+namespace {
+
+class RecordingHelp : public quovel::help::HelpSystem {
+ public:
+  void Request(const HelpRequest& request) override { requests.push_back(request); }
+  std::vector<HelpRequest> requests;
+};
+
+QString Describe(const std::vector<HelpRequest>& requests) {
+  QStringList parts;
+  for (const HelpRequest& r : requests) {
+    parts << (r.command == quovel::help::kHelpSetPopupPos
+                  ? QString("%1@%2,%3").arg(r.command).arg(r.x).arg(r.y)
+                  : QString("%1:%2").arg(r.command).arg(r.data));
+  }
+  return parts.join(' ');
+}
+
+// Waits for the next modal message box and hands it to `answer` (from the event loop that the
+// box itself runs).
+void WhenMessageBox(std::function<void(QMessageBox*)> answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible())
+      return;
+    timer->stop();
+    timer->deleteLater();
+    answer(box);
+    if (box->isVisible())
+      box->reject();  // never leave a box up for the tests that follow
+  });
+  timer->start();
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  RecordingHelp help_;
+  QString in_, out_;
+
+  // Arguments with IN and OUT standing for the fixture's files.
+  std::vector<std::string> Arguments(const QStringList& args) const {
+    std::vector<std::string> result;
+    for (QString a : args) {
+      a.replace("IN", in_).replace("OUT", out_);
+      result.push_back(a.toStdString());
+    }
+    return result;
+  }
+  std::unique_ptr<TForm1> Open(const QStringList& args, TForm1::RunFn run = {}) {
+    help_.requests.clear();
+    return std::make_unique<TForm1>(Arguments(args), help_, std::move(run));
+  }
+  QString Expand(QString text) const { return text.replace("IN", in_).replace("OUT", out_); }
+  static void ShowAndWait(TForm1& form) {
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+  }
+  static QColor PixelAt(TForm1& form, QPoint p) { return form.grab().toImage().pixelColor(p); }
+
+ private slots:
+  void initTestCase() {
+    quovel::PrepareApplication();
+    QVERIFY(dir_.isValid());
+    in_ = dir_.filePath("in.txt");
+    out_ = dir_.filePath("out.wav");
+  }
+
+  void init() {
+    QFile input(in_);
+    QVERIFY(input.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    input.write("1 2 3 4\n");
+    input.close();
+    QFile::remove(out_);
+    help_.requests.clear();
+  }
+
+  void cleanup() {
+    // No test may leave a box or pop-up behind for the next one.
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
+  void design() {
+    auto form = Open({"IN", "OUT"});
+    QCOMPARE(form->objectName(), QString("Form1"));
+    QCOMPARE(form->windowTitle(), QString("Quovel 0.3"));
+    QCOMPARE(form->size(), QSize(415, 223));
+    QCOMPARE(form->minimumSize(), form->maximumSize());  // fixed, not resizable
+    QCOMPARE(form->pos(), QPoint(220, 132));
+    const Qt::WindowFlags flags = form->windowFlags();
+    QVERIFY(flags & Qt::WindowContextHelpButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    const struct {
+      QWidget* widget;
+      QRect geometry;
+      int fontPixels;
+      bool bold;
+    } controls[] = {
+        {form->Button1, {212, 184, 89, 33}, 19, false},
+        {form->Button2, {288, 8, 105, 33}, 12, true},  // Arial Black
+        {form->ComboBoxKHz, {15, 14, 95, 21}, 11, false},
+        {form->ComboBoxMS, {117, 14, 75, 21}, 11, false},
+        {form->ComboBoxBit, {198, 14, 65, 21}, 11, false},
+        {form->ButtonStart, {86, 184, 87, 32}, 16, true},
+        {form->Label1, {48, 88, 297, 89}, 16, true},
+        {form->Label2, {8, 53, 401, 33}, 13, true},
+    };
+    for (const auto& c : controls) {
+      QCOMPARE(c.widget->geometry(), c.geometry);
+      QCOMPARE(c.widget->font().pixelSize(), c.fontPixels);
+      QCOMPARE(c.widget->font().bold(), c.bold);
+    }
+    QVERIFY(form->Label2->font().italic());
+    QCOMPARE(form->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(form->Label2->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    QCOMPARE(form->Label1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    QCOMPARE(form->Label2->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QVERIFY(form->Label1->wordWrap() && form->Label2->wordWrap());
+
+    QCOMPARE(form->Button1->text(), QString("Конец"));
+    QCOMPARE(form->Button2->text(), QString("Помощь"));
+    QCOMPARE(form->ButtonStart->text(), QString("Старт"));
+    QCOMPARE(form->ButtonStart->toolTip(), QString("Нажмите чтобы запустить"));
+    QCOMPARE(form->ButtonStart->cursor().shape(), Qt::PointingHandCursor);
+    const struct {
+      QComboBox* list;
+      QStringList items;
+    } lists[] = {
+        {form->ComboBoxKHz, {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}},
+        {form->ComboBoxMS, {"моно", "стерео"}},
+        {form->ComboBoxBit, {"8-бит", "16-бит"}},
+    };
+    for (const auto& l : lists) {
+      QVERIFY(!l.list->isEditable());
+      QStringList items;
+      for (int i = 0; i < l.list->count(); ++i)
+        items << l.list->itemText(i);
+      QCOMPARE(items, l.items);
+      QCOMPARE(l.list->view()->sizeHintForRow(0), 13);
+    }
+    QVERIFY(!form->Label2->text().isEmpty());
+    QVERIFY(form->Label2->text().contains("2001"));
+  }
+
+  // What the window shows right after its creation, in both modes.
+  void creation_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<QList<int>>("lists");  // selected rate, channel, bits item (-1: none)
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<Rgb>("color");         // Label1's background colour
+    QTest::addColumn<QString>("activity");  // "" when Label2 keeps its design text
+    QTest::addColumn<QString>("requests");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<bool>("written");
+
+    const QString choose = "Укажите требуемое качество и нажмите кнопку \"Старт\"";
+    const QString noFiles = "Нет параметров в командной строке. Прочтите помощь";
+    const QString ready = "Звуковой файл WAV готов! Качество";
+    const QString creating = "Создание OUT из IN";
+    const QString failed = "Ошибка! Не удалось создать OUT";
+    QTest::newRow("two file names: interactive")
+        << QStringList{"IN", "OUT"} << false << QList<int>{0, 0, 0} << choose << false
+        << quovel::kBlack << ""
+        << "" << 0 << false;
+    QTest::newRow("no arguments: interactive")
+        << QStringList{} << false << QList<int>{0, 0, 0} << choose << false << quovel::kBlack << ""
+        << "" << 0 << false;
+    QTest::newRow("/close alone is not parsed")
+        << QStringList{"/close"} << false << QList<int>{0, 0, 0} << choose << false
+        << quovel::kBlack << ""
+        << "" << 0 << false;
+    QTest::newRow("/radio converts at creation")
+        << QStringList{"/radio", "IN", "OUT"} << true << QList<int>{1, 0, 1}
+        << ready + " АМ радио (11025 Гц; 16 бит; моно)" << true << quovel::kRed << creating << ""
+        << 0 << true;
+    QTest::newRow("options add up, in their order")
+        << QStringList{"/8k", "/stereo", "/16", "/int16", "IN", "OUT"} << true
+        << QList<int>{0, 1, 1} << ready + " 8000 Гц; стерео; 16 бит;" << true << quovel::kRed
+        << creating << "" << 0 << true;
+    QTest::newRow("/cd with one file name: no-parameters report, topic 2")
+        << QStringList{"/cd", "IN"} << true << QList<int>{3, 1, 1} << noFiles << false
+        << quovel::kBlack << ""
+        << "1:2" << 2 << false;
+    QTest::newRow("missing input: failure on the design red")
+        << QStringList{"/cd", "IN.missing", "OUT"} << true << QList<int>{3, 1, 1} << failed << false
+        << quovel::kRed << "Создание OUT из IN.missing"
+        << "" << 1 << false;
+    QTest::newRow("a rate given twice leaves the table: refused")
+        << QStringList{"/44k", "/44k", "IN", "OUT"} << true << QList<int>{-1, -1, -1} << failed
+        << false << quovel::kRed << creating << "" << 1 << false;
+  }
+
+  void creation() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, commandLine);
+    QFETCH(QList<int>, lists);
+    QFETCH(QString, status);
+    QFETCH(bool, transparent);
+    QFETCH(Rgb, color);
+    QFETCH(QString, activity);
+    QFETCH(QString, requests);
+    QFETCH(int, exitStatus);
+    QFETCH(bool, written);
+
+    const QString credit = Open({})->Label2->text();
+    auto form = Open(args);
+    QCOMPARE(form->Settings().CommandLineMode, commandLine);
+    QCOMPARE((QList<int>{form->ComboBoxKHz->currentIndex(), form->ComboBoxMS->currentIndex(),
+                         form->ComboBoxBit->currentIndex()}),
+             lists);
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->ComboBoxKHz), static_cast<QWidget*>(form->ComboBoxMS),
+          static_cast<QWidget*>(form->ComboBoxBit), static_cast<QWidget*>(form->ButtonStart)}) {
+      QCOMPARE(w->isEnabled(), !commandLine);
+    }
+    QVERIFY(form->Button1->isEnabled() && form->Button2->isEnabled());
+    QCOMPARE(form->Label1->text(), Expand(status));
+    QCOMPARE(form->Label1->Transparent(), transparent);
+    QCOMPARE(form->Label1->Color(), color);
+    QCOMPARE(form->Label2->text(), activity.isEmpty() ? credit : Expand(activity));
+    QCOMPARE(Describe(help_.requests), requests);
+    QCOMPARE(form->ExitStatus(), exitStatus);
+    QCOMPARE(QFile::exists(out_), written);
+    if (commandLine && exitStatus == 1) {
+      QVERIFY2(!form->Label1->toolTip().isEmpty(), "the failure's reason is in the tool tip");
+    }
+  }
+
+  // The labels' colours as they reach the screen: Label2 navy, Label1 black while it asks for
+  // a choice, and transparent (the window's face) after a successful run.
+  void paintedColours() {
+    auto interactive = Open({"IN", "OUT"});
+    ShowAndWait(*interactive);
+    const QImage asking = interactive->grab().toImage();
+    QCOMPARE(asking.pixelColor(8 + 2, 53 + 30), QColor(0, 0, 128));
+    QCOMPARE(asking.pixelColor(48 + 2, 88 + 86), QColor(0, 0, 0));
+    const QColor face = asking.pixelColor(2, 120);
+    QCOMPARE(face, interactive->palette().color(QPalette::Button));
+
+    auto converted = Open({"/tf", "IN", "OUT"});
+    ShowAndWait(*converted);
+    QCOMPARE(PixelAt(*converted, {48 + 2, 88 + 86}), face);
+  }
+
+  void fileNamesShownAsGiven_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ampersand and markup stay text")
+        << QByteArray("a&b <b>x<i>.wav") << QString("a&b <b>x<i>.wav");
+    QTest::newRow("a byte that is not UTF-8")
+        << QByteArray("bad\xff.wav") << QString("bad\uFFFD.wav");
+  }
+
+  void fileNamesShownAsGiven() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const std::string path = dir_.path().toStdString() + "/" + name.toStdString();
+    help_.requests.clear();
+    TForm1 form({"/tf", in_.toStdString(), path}, help_);
+    QCOMPARE(form.Label2->text(), "Создание " + dir_.path() + "/" + shown + " из " + in_);
+    QCOMPARE(form.Label2->textFormat(), Qt::PlainText);
+    QCOMPARE(form.Label2->buddy(), nullptr);  // no shortcut, so '&' shows as itself
+    QVERIFY2(access(path.c_str(), F_OK) == 0, "the file is written under the name's own bytes");
+    unlink(path.c_str());  // a name that QTemporaryDir cannot spell
+  }
+
+  void startConverts() {
+    auto form = Open({"IN", "OUT"});
+    ShowAndWait(*form);
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(form->Label1->text(),
+             QString("Звуковой файл WAV готов! Качество 8000 Гц; моно; 8 бит;"));
+    QVERIFY(form->Label1->Transparent());
+    QCOMPARE(form->Label2->text(), Expand("Создание OUT из IN"));
+    QVERIFY(form->Settings().Converted);
+    QCOMPARE(QFileInfo(out_).size(), 46 + 4);
+    QCOMPARE(form->ExitStatus(), 0);
+  }
+
+  // A second Start asks first; the answer decides whether the second choice is converted.
+  void repeatQuestion_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("converts");
+    QTest::newRow("Yes") << "yes" << true;
+    QTest::newRow("No") << "no" << false;
+    QTest::newRow("Enter takes the default, No") << "enter" << false;
+    QTest::newRow("Escape is No") << "escape" << false;
+  }
+
+  void repeatQuestion() {
+    QFETCH(QString, answer);
+    QFETCH(bool, converts);
+    auto form = Open({"IN", "OUT"});
+    ShowAndWait(*form);
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    const QString first = form->Label1->text();
+    QCOMPARE(QFileInfo(out_).size(), 46 + 4);
+
+    // 44100 Hz (three steps down), stereo, 16 bit.
+    for (int i = 0; i < 3; ++i)
+      QTest::keyClick(form->ComboBoxKHz, Qt::Key_Down);
+    QTest::keyClick(form->ComboBoxMS, Qt::Key_Down);
+    QTest::keyClick(form->ComboBoxBit, Qt::Key_Down);
+    QCOMPARE(form->ComboBoxKHz->currentIndex(), 3);
+
+    // The box is read and answered first, and checked once it is gone: a failed check must
+    // not leave it up.
+    bool asked = false, modal = false, defaultNo = false;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons buttons;
+    QStringList buttonTexts;
+    WhenMessageBox([&](QMessageBox* box) {
+      asked = true;
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      for (QAbstractButton* b : box->buttons())
+        buttonTexts << b->text();
+      defaultNo = box->defaultButton() == box->button(QMessageBox::No);
+      modal = box->isModal() && QApplication::activeModalWidget() == box;
+      // While the box is up the window takes no clicks: its end button, clicked through the
+      // window system, does not close it.
+      QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                        form->Button1->geometry().center());
+      modal = modal && form->isVisible() && box->windowModality() == Qt::ApplicationModal;
+      if (answer == "yes") {
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+      } else if (answer == "no") {
+        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+      } else {
+        QTest::keyClick(box, answer == "enter" ? Qt::Key_Return : Qt::Key_Escape);
+      }
+    });
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QVERIFY(asked);
+    QCOMPARE(caption, QString("Программа уже сработала"));
+    QCOMPARE(text, QString("Хотите снова преобразовать?"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    buttonTexts.sort();
+    QCOMPARE(buttonTexts, (QStringList{"Да", "Нет"}));
+    QVERIFY(defaultNo);
+    QVERIFY(modal);
+    if (converts) {
+      // The second run names only the second quality.
+      QCOMPARE(form->Label1->text(),
+               QString("Звуковой файл WAV готов! Качество 44100 Гц; стерео; 16 бит;"));
+      QCOMPARE(form->Settings().QualityIndex, 15);
+      QFile wav(out_);
+      QVERIFY(wav.open(QIODevice::ReadOnly));
+      const QByteArray header = wav.read(46);
+      QCOMPARE(header.mid(22, 2), QByteArray("\x02\x00", 2));          // two channels
+      QCOMPARE(header.mid(24, 4), QByteArray("\x44\xAC\x00\x00", 4));  // 44100 Hz
+    } else {
+      QCOMPARE(form->Label1->text(), first);
+      QCOMPARE(form->Settings().QualityIndex, 0);
+      QFile wav(out_);
+      QVERIFY(wav.open(QIODevice::ReadOnly));
+      QCOMPARE(wav.read(46).mid(24, 4), QByteArray("\x40\x1F\x00\x00", 4));  // still 8000 Hz
+    }
+  }
+
+  void startWithoutFileNames() {
+    auto form = Open({});
+    const QString credit = form->Label2->text();
+    ShowAndWait(*form);
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(form->Label1->text(), QString("Нет параметров в командной строке. Прочтите помощь"));
+    QVERIFY(!form->Label1->Transparent());
+    QCOMPARE(form->Label1->Color(), quovel::kBlack);
+    QCOMPARE(form->Label2->text(), credit);
+    QVERIFY(!form->Settings().Converted);
+    // Not a conversion: the next Start does not ask (a box would stay up and fail cleanup).
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(Describe(help_.requests), QString("1:2 1:2"));
+  }
+
+  void failedStartKeepsBlackAndAsksNextTime() {
+    auto form = Open({"IN.missing", "OUT"});
+    ShowAndWait(*form);
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(form->Label1->text(), Expand("Ошибка! Не удалось создать OUT"));
+    QVERIFY(!form->Label1->Transparent());
+    QCOMPARE(form->Label1->Color(), quovel::kBlack);
+    QVERIFY(form->Label1->toolTip().contains("in.txt.missing"));
+    QVERIFY(form->Settings().Converted);
+    bool asked = false;
+    WhenMessageBox([&](QMessageBox* box) {
+      asked = true;
+      QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    });
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QVERIFY(asked);
+  }
+
+  void badInputReasonNamesLineAndColumn() {
+    QFile input(in_);
+    QVERIFY(input.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    input.write("1 2\n3 x\n");
+    input.close();
+    auto form = Open({"/cd", "IN", "OUT"});
+    QCOMPARE(form->ExitStatus(), 1);
+    QVERIFY2(form->Label1->toolTip().contains("строка 2, позиция 3"),
+             qPrintable(form->Label1->toolTip()));
+  }
+
+  void waitCursorWhileConverting() {
+    int shapeDuringRun = -1;
+    auto form = Open({"IN", "OUT"}, [&](quovel::RunSettings& s, quovel::ReportView& v) {
+      const QCursor* cursor = QApplication::overrideCursor();
+      shapeDuringRun = cursor != nullptr ? cursor->shape() : -1;
+      return quovel::RunAndReport(s, v);
+    });
+    ShowAndWait(*form);
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(shapeDuringRun, int(Qt::WaitCursor));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+  }
+
+  void closesAfterFirstPaint_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("/cd /close converts, then closes")
+        << QStringList{"/cd", "/close", "IN", "OUT"} << true;
+    QTest::newRow("/silent in interactive mode") << QStringList{"/silent", "IN", "OUT"} << true;
+    QTest::newRow("/close alone stays open") << QStringList{"/close"} << false;
+  }
+
+  void closesAfterFirstPaint() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, closes);
+    auto form = Open(args);
+    int paints = 0;
+    bool closedInsidePaint = false;
+    struct PaintCounter : QObject {
+      int* paints;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+          ++*paints;
+        return false;
+      }
+    } counter;
+    counter.paints = &paints;
+    form->installEventFilter(&counter);
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    connect(form.get(), &TForm1::closed, this,
+            [&] { closedInsidePaint = form->testAttribute(Qt::WA_WState_InPaintEvent); });
+    form->show();
+    if (closes) {
+      QTRY_COMPARE(closed.count(), 1);
+      QVERIFY(paints >= 1);
+      QVERIFY(!closedInsidePaint);
+      QVERIFY(!form->isVisible());
+    } else {
+      QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+      QTRY_VERIFY(paints >= 1);
+      QCoreApplication::processEvents();
+      QCOMPARE(closed.count(), 0);
+      QVERIFY(form->isVisible());
+    }
+    if (args.contains("/cd"))
+      QVERIFY(QFile::exists(out_));
+  }
+
+  void endButtonFromTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("click") << 0;
+    QTest::newRow("click through the window system") << -1;
+  }
+
+  void endButtonFromTheKeyboard() {
+    QFETCH(int, key);
+    auto form = Open({"IN", "OUT"});
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), form->Button1);
+    if (key == 0) {
+      QTest::mouseClick(form->Button1, Qt::LeftButton);
+    } else if (key == -1) {
+      QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                        form->Button1->geometry().center());
+    } else {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    }
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!form->isVisible());
+  }
+
+  void tabOrder() {
+    auto form = Open({"IN", "OUT"});
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const QList<QWidget*> expected = {form->Button2,     form->ComboBoxKHz, form->ComboBoxMS,
+                                      form->ComboBoxBit, form->ButtonStart, form->Button1};
+    for (QWidget* next : expected) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+  }
+
+  // Help requests in order, with their command numbers, topics and pop-up positions. An
+  // action is "click:W", "f1:W" or "whatsthis:W" for the widget named W; an expected
+  // "13@W" is the set-pop-up-position command with W's client-area corner on the screen.
+  void helpRequests_data() {
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("help button: contents") << QStringList{"click:Button2"} << QStringList{"11:0"};
+    QTest::newRow("background and labels: topic 100 pop-up, no position")
+        << QStringList{"click:Form1", "click:Label1", "click:Label2"}
+        << QStringList{"8:100", "8:100", "8:100"};
+    QTest::newRow("F1 on the end button: its own topic at its corner")
+        << QStringList{"f1:Button1"} << QStringList{"13@Button1", "8:102"};
+    QTest::newRow("F1 on the help button")
+        << QStringList{"f1:Button2"} << QStringList{"13@Button2", "8:101"};
+    QTest::newRow("F1 on a list: the window's topic at the window's corner")
+        << QStringList{"f1:ComboBoxMS"} << QStringList{"13@Form1", "8:100"};
+    QTest::newRow("F1 on Start") << QStringList{"f1:ButtonStart"}
+                                 << QStringList{"13@Form1", "8:100"};
+    QTest::newRow("what's this on the end button")
+        << QStringList{"whatsthis:Button1"} << QStringList{"13@Button1", "8:102"};
+    QTest::newRow("what's this on a label and on the background")
+        << QStringList{"whatsthis:Label2", "whatsthis:Form1"}
+        << QStringList{"13@Form1", "8:100", "13@Form1", "8:100"};
+    QTest::newRow("in order") << QStringList{"click:Button2", "f1:Button1", "click:Label1"}
+                              << QStringList{"11:0", "13@Button1", "8:102", "8:100"};
+  }
+
+  void helpRequests() {
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, expected);
+    auto form = Open({"IN", "OUT"});
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto named = [&](const QString& name) -> QWidget* {
+      return name == "Form1" ? form.get() : form->findChild<QWidget*>(name);
+    };
+    for (const QString& action : actions) {
+      const QString kind = action.section(':', 0, 0);
+      QWidget* w = named(action.section(':', 1));
+      QVERIFY2(w != nullptr, qPrintable(action));
+      // A point of the bare background, away from every control.
+      const QPoint where = w == form.get() ? QPoint(5, 120) : w->rect().center();
+      if (kind == "click") {
+        QTest::mouseClick(w, Qt::LeftButton, {}, where);
+      } else if (kind == "f1") {
+        w->setFocus();
+        QCOMPARE(QApplication::focusWidget(), w);
+        QTest::keyClick(w, Qt::Key_F1);
+      } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
+        QVERIFY(QWhatsThis::inWhatsThisMode());
+        QTest::mouseClick(w, Qt::LeftButton, {}, where);
+        QTRY_VERIFY(!QWhatsThis::inWhatsThisMode());
+      }
+    }
+    QStringList want;
+    for (const QString& e : expected) {
+      if (e.startsWith("13@")) {
+        const QPoint corner = named(e.mid(3))->mapToGlobal(QPoint(0, 0));
+        want << QString("13@%1,%2").arg(corner.x()).arg(corner.y());
+      } else {
+        want << e;
+      }
+    }
+    QCOMPARE(Describe(help_.requests), want.join(' '));
+    QVERIFY(!form->Settings().Converted);  // help never converts
+  }
+
+  // An exception escaping a handler is shown in the error box, and the window carries on.
+  void exceptionBox_data() {
+    QTest::addColumn<bool>("atCreation");
+    QTest::newRow("from Start") << false;
+    QTest::newRow("from the creation handler") << true;
+  }
+
+  void exceptionBox() {
+    QFETCH(bool, atCreation);
+    bool fail = true;
+    auto run = [&](quovel::RunSettings& s, quovel::ReportView& v) {
+      if (fail)
+        throw std::runtime_error("Сбой при преобразовании");
+      return quovel::RunAndReport(s, v);
+    };
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    WhenMessageBox([&](QMessageBox* box) {
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    auto form = Open(atCreation ? QStringList{"/tf", "IN", "OUT"} : QStringList{"IN", "OUT"}, run);
+    if (!atCreation) {
+      ShowAndWait(*form);
+      QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    }
+    QTRY_COMPARE(caption, QString("Quovel"));
+    QCOMPARE(text, QString("Сбой при преобразовании"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    if (atCreation) {
+      QCOMPARE(form->ExitStatus(), 1);
+      QVERIFY(!form->ButtonStart->isEnabled());
+    } else {
+      // The program carries on: the next Start converts.
+      fail = false;
+      QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+      QVERIFY(form->Label1->text().startsWith("Звуковой файл WAV готов!"));
+    }
+  }
+};
+
+// The help viewer, with a small help file of its own.
+class HelpViewerTest : public QObject {
+  Q_OBJECT
+
+ private:
+  static quovel::help::LoadResult Small() {
+    return quovel::help::ParseHelpText(
+        "QUOVEL-HELP 1\n"
+        "== 0 Содержание\n- [[2]]\n- [[100]]\n"
+        "== 2 Нет файлов\nСм. [[100|окно]].\n"
+        "== 100 Окно\nТекст окна & <всё>.\n");
+  }
+
+ private slots:
+  void contentsAndLinks() {
+    quovel::help::HelpViewer viewer(Small());
+    QVERIFY(viewer.Window() == nullptr);
+    viewer.ShowContents();
+    QVERIFY(viewer.Window() != nullptr && viewer.Window()->isVisible());
+    QCOMPARE(viewer.CurrentPage(), 0);
+    QVERIFY(viewer.Browser()->toPlainText().contains("Нет файлов"));
+    viewer.OpenLink("page:2");
+    QCOMPARE(viewer.CurrentPage(), 2);
+    viewer.OpenLink("page:100");
+    QCOMPARE(viewer.CurrentPage(), 100);
+    QVERIFY(viewer.Browser()->toPlainText().contains("Текст окна & <всё>."));
+    auto* back = viewer.Window()->findChild<QPushButton*>("HelpBackButton");
+    QTest::mouseClick(back, Qt::LeftButton);
+    QCOMPARE(viewer.CurrentPage(), 2);
+    viewer.ShowTopic(100);
+    QCOMPARE(viewer.CurrentPage(), 100);
+    viewer.Quit();
+    QVERIFY(!viewer.Window()->isVisible());
+  }
+
+  void popupAtTheSetPosition() {
+    quovel::help::HelpViewer viewer(Small());
+    viewer.SetPopupPosition(300, 200);
+    viewer.ShowPopup(100);
+    QVERIFY(viewer.Popup() != nullptr && viewer.Popup()->isVisible());
+    QCOMPARE(viewer.Popup()->pos(), QPoint(300, 200));
+    QVERIFY(viewer.PopupLabel()->text().contains("Окно"));
+    QVERIFY(viewer.Window() == nullptr);  // a pop-up is not the help window
+    // A link in the pop-up opens its topic in the help window.
+    emit viewer.PopupLabel()->linkActivated("page:2");
+    QCOMPARE(viewer.CurrentPage(), 2);
+    QVERIFY(!viewer.Popup()->isVisible());
+    viewer.Quit();
+    QVERIFY(!viewer.Window()->isVisible());
+  }
+
+  void missingOrBrokenFileIsAMessage_data() {
+    QTest::addColumn<QString>("text");  // "" for a file that is not there
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << ""
+                             << "Не найден файл помощи";
+    QTest::newRow("broken") << "QUOVEL-HELP 1\n== x Плохо\n"
+                            << "строка 2";
+    QTest::newRow("not a help file") << "hello\n"
+                                     << "повреждён";
+  }
+
+  void missingOrBrokenFileIsAMessage() {
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    if (!text.isEmpty()) {
+      QFile file(dir.filePath("QUOVEL.HLP"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(text.toUtf8());
+    }
+    quovel::help::HelpViewer viewer(dir.path().toStdString());
+    viewer.ShowContents();
+    QCOMPARE(viewer.CurrentPage(), -1);
+    QVERIFY2(viewer.Browser()->toPlainText().contains(message),
+             qPrintable(viewer.Browser()->toPlainText()));
+    viewer.ShowPopup(100);
+    QVERIFY(viewer.PopupLabel()->text().contains(message));
+    viewer.Quit();
+  }
+
+  void unknownTopic() {
+    quovel::help::HelpViewer viewer(Small());
+    viewer.ShowTopic(555);
+    QCOMPARE(viewer.CurrentPage(), -1);
+    QVERIFY(viewer.Browser()->toPlainText().contains("нет раздела 555"));
+    viewer.Quit();
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  int status = 0;
+  {
+    WindowTest window;
+    status |= QTest::qExec(&window, argc, argv);
+  }
+  {
+    HelpViewerTest viewer;
+    status |= QTest::qExec(&viewer, argc, argv);
+  }
+  return status;
+}
+
+#include "window_test.moc"
