@@ -1,6 +1,7 @@
 // Converts with a chosen reader, to check the program's output against the scalar reader
 // and to time each reader end to end.
-//   convert_with READER QUALITY INPUT OUTPUT [int16]     (READER: scalar, sse2, avx2, neon)
+//   convert_with READER QUALITY INPUT OUTPUT [int16] [threads=N] [block=BYTES]
+//                                                   (READER: scalar, sse2, avx2, neon)
 //   convert_with --list                                   (the readers this processor runs)
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,16 @@ int main(int argc, char** argv) {
     fprintf(stderr, "reader %s is not available here\n", argv[1]);
     return 2;
   }
-  const bool int16 = argc > 5 && strcmp(argv[5], "int16") == 0;
+  bool int16 = false;
+  for (int i = 5; i < argc; ++i) {
+    if (strcmp(argv[i], "int16") == 0) {
+      int16 = true;
+    } else if (strncmp(argv[i], "threads=", 8) == 0) {
+      options.threads = strtoull(argv[i] + 8, nullptr, 10);
+    } else if (strncmp(argv[i], "block=", 6) == 0) {
+      options.blockSize = strtoull(argv[i] + 6, nullptr, 10);
+    }
+  }
   quovel::ConvertReport report;
   if (!quovel::ConvertTextToWav(atoi(argv[2]), argv[3], argv[4], int16, &report, options)) {
     fprintf(stderr, "%s\n", quovel::DescribeReport(report).c_str());

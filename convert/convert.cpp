@@ -5,14 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
+
+#include "convert/parallel_reader.h"
 
 namespace quovel {
 namespace {
 
 constexpr int kMaxSymlinkHops = 40;
+
+// Several reader threads pay only for files of some megabytes read in large blocks; beyond
+// four, reading and writing the file take longer than the parts.
+constexpr uint64_t kParallelMinInput = uint64_t{8} << 20;
+constexpr size_t kParallelMinBlock = size_t{256} << 10;
+constexpr size_t kMaxAutoThreads = 4;
+// Each thread reads at most this much of a block: small enough that the bytes it copies from
+// the file are still in its processor's cache when it reads the numbers in them.
+constexpr size_t kParallelShare = size_t{128} << 10;
 
 // The file a path finally names: symbolic links are followed, so that the file they point at
 // is the one replaced (and the link stays). A path that names nothing yet is returned as is.
@@ -147,6 +160,11 @@ class Conversion {
     return false;
   }
   bool ReadPass(int inFd, Sink sink);
+  bool ReadPassSequential(int inFd, Sink sink);
+  bool ReadPassParallel(int inFd, Sink sink, ParallelReader& reader);
+  bool Emit(Sink sink, const uint8_t* data, size_t n);
+  bool FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset);
+  size_t ReaderThreads() const;
   void LocateStop(int inFd, const BlockResult& stop);
   bool WriteToTemporary(int inFd, const std::string& target, const struct stat* existing);
   bool WriteDirect(int inFd, const std::string& target);
@@ -169,11 +187,115 @@ class Conversion {
   int outFd_ = -1;
   uint64_t dataBytes_ = 0;
   uint64_t bomBytes_ = 0;
+  bool regularInput_ = false;
+  uint64_t inputSize_ = 0;  // of a regular file
 };
+
+size_t Conversion::ReaderThreads() const {
+  // The threads read the file at given offsets, which only a regular file allows.
+  if (!regularInput_)
+    return 1;
+  if (options_.threads != 0)
+    return blockSize_ < 3 ? 1 : options_.threads;
+  if (inputSize_ < kParallelMinInput || blockSize_ < kParallelMinBlock)
+    return 1;
+  return std::min<size_t>(std::thread::hardware_concurrency(), kMaxAutoThreads);
+}
 
 // One pass over the whole input, handing each block's sample bytes to `sink`. Stops with
 // false at a reading error, at the size limit or when the sink fails.
 bool Conversion::ReadPass(int inFd, Sink sink) {
+  const size_t threads = ReaderThreads();
+  if (threads >= 2) {
+    ParallelReader reader(ops_, inFd, readBlock_, int16_, threads);
+    if (reader.threads() >= 2)
+      return ReadPassParallel(inFd, sink, reader);
+  }
+  return ReadPassSequential(inFd, sink);
+}
+
+bool Conversion::Emit(Sink sink, const uint8_t* data, size_t n) {
+  if (dataBytes_ + n > options_.maxDataSize) {
+    return Fail(ConvertError::kTooLarge, inputPath_);
+  }
+  if (!(this->*sink)(data, n))
+    return false;
+  dataBytes_ += n;
+  return true;
+}
+
+bool Conversion::FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset) {
+  Fail(stop == ReadStop::kBadByte ? ConvertError::kBadByte : ConvertError::kLoneSign, inputPath_);
+  BlockResult r;
+  r.stop = stop;
+  r.stopOffset = stopOffset;
+  LocateStop(inFd, r);
+  return false;
+}
+
+// The same pass with each block read from the file and then read in parts on the reader's
+// threads. While they take one block, this thread writes out the one before.
+bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
+  dataBytes_ = 0;
+  const size_t request = std::min(blockSize_, kParallelShare) * reader.threads();
+  struct Slot {
+    std::unique_ptr<uint8_t[]> in, out;
+  };
+  Slot slots[2];
+  for (Slot& slot : slots) {
+    slot.in.reset(new uint8_t[request]);
+    slot.out.reset(new uint8_t[reader.OutRoom(request)]);
+  }
+  // The pass returns only once the threads are done with the buffers.
+  struct WaitOnReturn {
+    ParallelReader& reader;
+    ~WaitOnReturn() {
+      ReaderState unused;
+      if (reader.busy())
+        reader.Wait(unused);
+    }
+  } waitOnReturn{reader};
+
+  ReaderState state;
+  uint64_t offset = 0;
+  size_t slot = 0;
+  reader.Start(offset, slots[slot].in.get(), request, state, slots[slot].out.get());
+  while (true) {
+    ParallelReader::Result r = reader.Wait(state);
+    if (r.bytes < 0)
+      return Fail(ConvertError::kInputRead, inputPath_, r.error);
+    if (offset == 0)
+      bomBytes_ = r.skipped;
+    const bool atEnd = static_cast<size_t>(r.bytes) < request;
+    uint8_t last[MaxOutBytes(0, true)];
+    size_t lastBytes = 0;
+    if (r.stop == ReadStop::kNone && atEnd) {
+      const BlockResult finish = FinishInput(state, int16_, last);
+      lastBytes = finish.outBytes;
+      r.stop = finish.stop;
+      r.stopOffset = finish.stopOffset;
+    }
+    offset += static_cast<uint64_t>(r.bytes);
+    if (r.stop == ReadStop::kNone && !atEnd) {
+      slot = 1 - slot;
+      reader.Start(offset, slots[slot].in.get(), request, state, slots[slot].out.get());
+    }
+    for (const ParallelReader::Segment& segment : r.samples) {
+      if (!Emit(sink, segment.data, segment.n))
+        return false;
+    }
+    if (lastBytes > 0 && !Emit(sink, last, lastBytes))
+      return false;
+    if (r.stop == ReadStop::kEndMark)
+      return true;
+    if (r.stop != ReadStop::kNone)
+      return FailAtStop(inFd, r.stop, r.stopOffset);
+    if (atEnd)
+      return true;
+  }
+}
+
+bool Conversion::ReadPassSequential(int inFd, Sink sink) {
   dataBytes_ = 0;
   std::unique_ptr<uint8_t[]> in(new uint8_t[blockSize_ < 3 ? 3 : blockSize_]);
   std::unique_ptr<uint8_t[]> out(new uint8_t[MaxOutBytes(blockSize_ < 3 ? 3 : blockSize_, int16_)]);
@@ -364,6 +486,8 @@ bool Conversion::Run() {
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
   if (S_ISDIR(inStat.st_mode))
     return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);
+  regularInput_ = S_ISREG(inStat.st_mode);
+  inputSize_ = regularInput_ ? static_cast<uint64_t>(inStat.st_size) : 0;
 
   const std::string target = ResolveLinks(outputPath_);
   struct stat outStat;

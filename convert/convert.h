@@ -51,6 +51,10 @@ struct ConvertOptions {
   uint64_t maxDataSize = kMaxDataSize;
   ReadBlockFn readBlock = nullptr;   // nullptr: BestReader()
   const FileOps* fileOps = nullptr;  // nullptr: the real system calls
+  // Reader threads: 0 lets the converter choose (several only for a large file on a machine
+  // with several processors), 1 reads on the calling thread, more reads each block in that
+  // many parts at once. Any choice gives the same bytes and the same report.
+  size_t threads = 0;
 };
 
 // Converts `inputPath` into `outputPath` with header row `quality`; each number gives one

@@ -1,1 +1,138 @@
-// placeholder
+// The vector reader for 64-bit ARM, whose every processor has NEON (Advanced SIMD).
+#if defined(__aarch64__)
+
+#include <arm_neon.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "convert/simd_readers.h"
+
+namespace quovel {
+namespace {
+
+// Byte masks for 8 bits: byte i is FF when bit i is set.
+constexpr std::array<uint64_t, 256> MakeExpandTable() {
+  std::array<uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m)
+    for (unsigned i = 0; i < 8; ++i)
+      if (m & (1u << i))
+        t[m] |= uint64_t{0xFF} << (8 * i);
+  return t;
+}
+constexpr std::array<uint64_t, 256> kExpand = MakeExpandTable();
+
+// Table indexes that gather the bytes (or 16-bit lanes) at the set bits of 8, in order; FF
+// (out of range) gives 0.
+struct alignas(16) CompressRow16 {
+  uint8_t index[16];
+};
+constexpr std::array<uint64_t, 256> MakeCompress8Table() {
+  std::array<uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    unsigned k = 0;
+    for (unsigned i = 0; i < 8; ++i)
+      if (m & (1u << i))
+        t[m] |= uint64_t{i} << (8 * k++);
+    for (; k < 8; ++k)
+      t[m] |= uint64_t{0xFF} << (8 * k);
+  }
+  return t;
+}
+constexpr std::array<CompressRow16, 256> MakeCompress16Table() {
+  std::array<CompressRow16, 256> t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    unsigned k = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if (m & (1u << i)) {
+        t[m].index[k++] = static_cast<uint8_t>(2 * i);
+        t[m].index[k++] = static_cast<uint8_t>(2 * i + 1);
+      }
+    }
+    for (; k < 16; ++k)
+      t[m].index[k] = 0xFF;
+  }
+  return t;
+}
+constexpr std::array<uint64_t, 256> kCompress8 = MakeCompress8Table();
+constexpr std::array<CompressRow16, 256> kCompress16 = MakeCompress16Table();
+
+struct Neon {
+  using V = uint8x16_t;
+  static constexpr int kW = 16;
+  static V Load(const uint8_t* p) { return vld1q_u8(p); }
+  static V Zero() { return vdupq_n_u8(0); }
+  static V Set8(uint8_t x) { return vdupq_n_u8(x); }
+  static V Set16(uint16_t x) { return vreinterpretq_u8_u16(vdupq_n_u16(x)); }
+  static V Add8(V a, V b) { return vaddq_u8(a, b); }
+  static V Sub8(V a, V b) { return vsubq_u8(a, b); }
+  static V Add16(V a, V b) {
+    return vreinterpretq_u8_u16(vaddq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)));
+  }
+  static V Sub16(V a, V b) {
+    return vreinterpretq_u8_u16(vsubq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)));
+  }
+  static V And(V a, V b) { return vandq_u8(a, b); }
+  static V Or(V a, V b) { return vorrq_u8(a, b); }
+  static V Xor(V a, V b) { return veorq_u8(a, b); }
+  static V Eq8(V a, V b) { return vceqq_u8(a, b); }
+  static V LeU8(V a, V b) { return vcleq_u8(a, b); }
+  static uint64_t Bits(V m) {
+    // Each byte keeps its own bit; the halves are summed into one byte each.
+    static constexpr uint8_t kWeights[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                             1, 2, 4, 8, 16, 32, 64, 128};
+    const V weighted = vandq_u8(m, vld1q_u8(kWeights));
+    return vaddv_u8(vget_low_u8(weighted)) |
+           (static_cast<uint64_t>(vaddv_u8(vget_high_u8(weighted))) << 8);
+  }
+  // Bytes of `cur` moved up by S places, the last S bytes of `prev` entering below.
+  template <int S>
+  static V ShiftIn(V prev, V cur) {
+    if constexpr (S == 16) {
+      return prev;
+    } else {
+      return vextq_u8(prev, cur, 16 - S);
+    }
+  }
+  static V MulLo16(V a, V b) {
+    return vreinterpretq_u8_u16(vmulq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)));
+  }
+  static V Shl16_4(V a) { return vreinterpretq_u8_u16(vshlq_n_u16(vreinterpretq_u16_u8(a), 4)); }
+  static V WidenLo(V a) { return vreinterpretq_u8_u16(vmovl_u8(vget_low_u8(a))); }
+  static V WidenHi(V a) { return vreinterpretq_u8_u16(vmovl_u8(vget_high_u8(a))); }
+  static V WidenMaskLo(V m) {
+    return vreinterpretq_u8_s16(vmovl_s8(vreinterpret_s8_u8(vget_low_u8(m))));
+  }
+  static V WidenMaskHi(V m) {
+    return vreinterpretq_u8_s16(vmovl_s8(vreinterpret_s8_u8(vget_high_u8(m))));
+  }
+  static V ExpandBits(uint64_t bits) {
+    return vcombine_u8(vcreate_u8(kExpand[bits & 0xFF]), vcreate_u8(kExpand[(bits >> 8) & 0xFF]));
+  }
+  static uint8_t* Compress8(uint8_t* out, V v, uint64_t bits) {
+    const unsigned m0 = bits & 0xFF, m1 = (bits >> 8) & 0xFF;
+    vst1_u8(out, vqtbl1_u8(v, vcreate_u8(kCompress8[m0])));
+    out += __builtin_popcount(m0);
+    vst1_u8(out, vqtbl1_u8(vextq_u8(v, v, 8), vcreate_u8(kCompress8[m1])));
+    return out + __builtin_popcount(m1);
+  }
+  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
+    const unsigned m = bits & 0xFF;
+    vst1q_u8(out, vqtbl1q_u8(v, vld1q_u8(kCompress16[m].index)));
+    return out + 2 * __builtin_popcount(m);
+  }
+};
+
+#include "convert/reader_core.inc"
+
+}  // namespace
+
+BlockResult ReadBlockNeon(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+                          uint8_t* out) {
+  return VectorReader<Neon>::Read(state, data, n, int16, out);
+}
+
+}  // namespace quovel
+
+#endif  // __aarch64__

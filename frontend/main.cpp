@@ -30,6 +30,23 @@ std::string NoParametersHelp() {
   return page != nullptr ? quovel::help::PageAsText(*page) : quovel::UsageText();
 }
 
+// The console path: a conversion in command-line mode; otherwise how to run the program without
+// a window, with status 2.
+int RunWithoutWindow(const std::vector<std::string>& arguments) {
+  quovel::RunSettings settings;
+  quovel::ParseCommandLine(settings, arguments);
+  if (settings.CommandLineMode) {
+    return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp());
+  }
+  std::cerr << (HasDisplay() ? "Quovel: не удалось открыть окно: графический дисплей не отвечает.\n"
+                             : "Quovel: для выбора качества в окне нужен графический дисплей "
+                               "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n")
+            << "Без окна укажите качество в командной строке, например:\n"
+               "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n"
+            << NoParametersHelp();
+  return quovel::kExitNothingConverted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,18 +55,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (HasDisplay())
-    return quovel::RunWindowProgram(argc > 0 ? argv[0] : nullptr, arguments);
-
-  quovel::RunSettings settings;
-  quovel::ParseCommandLine(settings, arguments);
-  if (settings.CommandLineMode) {
-    return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp());
-  }
-  std::cerr << "Quovel: для выбора качества в окне нужен графический дисплей (переменная "
-               "DISPLAY или WAYLAND_DISPLAY), а его нет.\n"
-               "Без дисплея укажите качество в командной строке, например:\n"
-               "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n"
-            << NoParametersHelp();
-  return quovel::kExitNothingConverted;
+  if (!HasDisplay())
+    return RunWithoutWindow(arguments);
+  return quovel::RunWindowProgram(argc > 0 ? argv[0] : nullptr, arguments, RunWithoutWindow);
 }

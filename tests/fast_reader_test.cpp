@@ -165,7 +165,8 @@ TEST(FastReaderTest, AdversarialBytesAtEveryPosition) {
       const std::string input = base.substr(0, at) + insertion + base.substr(at);
       std::string what = Printable(insertion);
       what += " at " + std::to_string(at);
-      if (!SameAsScalar(input, {1, 63, 64, 65, 100, 128, 1 << 12}, what)) return;
+      if (!SameAsScalar(input, {1, 63, 64, 65, 100, 128, 1 << 12}, what))
+        return;
     }
   }
   // A NUL byte, which a C string cannot hold.

@@ -11,7 +11,7 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24 -wr -nolisten tcp" "$0" "$@"
 fi
 program=$(readlink -f "$1")
-save=${2:-}
+save=${2:+$(readlink -f "$2")}
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 scratch=$(mktemp -d)
 cd "$scratch"

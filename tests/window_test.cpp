@@ -2,6 +2,7 @@
 // the lists and labels show, the repeat question, closing after the first paint, help requests,
 // the error box; and the help viewer answering those requests.
 #include <unistd.h>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -60,6 +61,8 @@ void WhenMessageBox(std::function<void(QMessageBox*)> answer) {
     timer->stop();
     timer->deleteLater();
     answer(box);
+    if (box->isVisible())
+      box->reject();  // never leave a box up for the tests that follow
   });
   timer->start();
 }
@@ -174,6 +177,7 @@ class WindowTest : public QObject {
       for (int i = 0; i < l.list->count(); ++i)
         items << l.list->itemText(i);
       QCOMPARE(items, l.items);
+      QCOMPARE(l.list->view()->sizeHintForRow(0), 13);
     }
     QVERIFY(!form->Label2->text().isEmpty());
     QVERIFY(form->Label2->text().contains("2001"));
@@ -342,16 +346,28 @@ class WindowTest : public QObject {
     QTest::keyClick(form->ComboBoxBit, Qt::Key_Down);
     QCOMPARE(form->ComboBoxKHz->currentIndex(), 3);
 
-    bool asked = false;
+    // The box is read and answered first, and checked once it is gone: a failed check must
+    // not leave it up.
+    bool asked = false, modal = false, defaultNo = false;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons buttons;
+    QStringList buttonTexts;
     WhenMessageBox([&](QMessageBox* box) {
       asked = true;
-      QCOMPARE(box->windowTitle(), QString("Программа уже сработала"));
-      QCOMPARE(box->text(), QString("Хотите снова преобразовать?"));
-      QCOMPARE(box->icon(), QMessageBox::NoIcon);
-      QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-      QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
-      QVERIFY(box->isModal());
-      QVERIFY(!form->isEnabled() || QApplication::activeModalWidget() == box);
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      for (QAbstractButton* b : box->buttons())
+        buttonTexts << b->text();
+      defaultNo = box->defaultButton() == box->button(QMessageBox::No);
+      modal = box->isModal() && QApplication::activeModalWidget() == box;
+      // While the box is up the window takes no clicks: its end button, clicked through the
+      // window system, does not close it.
+      QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                        form->Button1->geometry().center());
+      modal = modal && form->isVisible() && box->windowModality() == Qt::ApplicationModal;
       if (answer == "yes") {
         QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
       } else if (answer == "no") {
@@ -362,6 +378,14 @@ class WindowTest : public QObject {
     });
     QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
     QVERIFY(asked);
+    QCOMPARE(caption, QString("Программа уже сработала"));
+    QCOMPARE(text, QString("Хотите снова преобразовать?"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    buttonTexts.sort();
+    QCOMPARE(buttonTexts, (QStringList{"Да", "Нет"}));
+    QVERIFY(defaultNo);
+    QVERIFY(modal);
     if (converts) {
       // The second run names only the second quality.
       QCOMPARE(form->Label1->text(),
@@ -396,7 +420,7 @@ class WindowTest : public QObject {
     QCOMPARE(Describe(help_.requests), QString("1:2 1:2"));
   }
 
-  void failedStartKeepsBlackAndAsksNextTime() {
+  void failedStartOnBlackThenFixed() {
     auto form = Open({"IN.missing", "OUT"});
     ShowAndWait(*form);
     QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
@@ -405,13 +429,19 @@ class WindowTest : public QObject {
     QCOMPARE(form->Label1->Color(), quovel::kBlack);
     QVERIFY(form->Label1->toolTip().contains("in.txt.missing"));
     QVERIFY(form->Settings().Converted);
+    // The input appears; the next Start asks, and Yes converts: the failure's reason goes.
+    QVERIFY(QFile::copy(in_, in_ + ".missing"));
     bool asked = false;
     WhenMessageBox([&](QMessageBox* box) {
       asked = true;
-      QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+      QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
     });
     QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
     QVERIFY(asked);
+    QVERIFY(form->Label1->text().startsWith("Звуковой файл WAV готов!"));
+    QVERIFY(form->Label1->Transparent());
+    QCOMPARE(form->Label1->toolTip(), QString());
+    QFile::remove(in_ + ".missing");
   }
 
   void badInputReasonNamesLineAndColumn() {
@@ -488,6 +518,7 @@ class WindowTest : public QObject {
     QTest::newRow("Enter") << int(Qt::Key_Return);
     QTest::newRow("Space") << int(Qt::Key_Space);
     QTest::newRow("click") << 0;
+    QTest::newRow("click through the window system") << -1;
   }
 
   void endButtonFromTheKeyboard() {
@@ -500,6 +531,9 @@ class WindowTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), form->Button1);
     if (key == 0) {
       QTest::mouseClick(form->Button1, Qt::LeftButton);
+    } else if (key == -1) {
+      QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                        form->Button1->geometry().center());
     } else {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     }
@@ -708,6 +742,10 @@ class HelpViewerTest : public QObject {
     }
     quovel::help::HelpViewer viewer(dir.path().toStdString());
     viewer.ShowContents();
+    if (text.isEmpty() && viewer.CurrentPage() == 0) {
+      viewer.Quit();
+      QSKIP("a help file is installed on this machine, so the viewer finds that one");
+    }
     QCOMPARE(viewer.CurrentPage(), -1);
     QVERIFY2(viewer.Browser()->toPlainText().contains(message),
              qPrintable(viewer.Browser()->toPlainText()));

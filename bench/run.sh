@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The converter's benchmark, in one command:
+#   bash bench/run.sh            full run (20 million values; needs about 1.5 GB in $TMPDIR)
+#   bash bench/run.sh --smoke    a small corpus, one run of each, no memory comparison
+# Options: --build DIR (a Release build with -DQUOVEL_BENCH=ON; made in build-bench if not
+# given), --keep (keep the corpora and outputs; their folder is printed).
+#
+# It makes seeded corpora (8-bit values one per line with LF and with CR LF, 16-bit values
+# sixteen to a line, long numbers), checks that the program and every reader this processor
+# runs give the same file as the scalar reader, then times side by side: the program, the
+# conversion written with fscanf and fputc, numpy.loadtxt with the wave module, and `cat` as
+# the speed of reading the file at all. Then the readers alone on a memory buffer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+smoke=0
+keep=0
+build=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --smoke) smoke=1 ;;
+    --keep) keep=1 ;;
+    --build) build="$2"; shift ;;
+    *) echo "usage: $0 [--smoke] [--keep] [--build DIR]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+python=/usr/bin/python3  # the system Python, which has Debian's numpy
+for tool in hyperfine /usr/bin/time "$python"; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/deps.sh bench" >&2; exit 1; }
+done
+"$python" -c "import numpy" || { echo "missing numpy: run scripts/deps.sh bench" >&2; exit 1; }
+
+if [ -z "$build" ]; then
+  build=build-bench
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUOVEL_BENCH=ON -DQUOVEL_TESTS=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target quovel make_corpus fscanf_baseline convert_with \
+    reader_bench >/dev/null
+fi
+program=$build/quovel
+tools=$build/bench
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quovel-bench-XXXXXX")
+if [ $keep = 0 ]; then
+  trap 'rm -rf "$work"' EXIT
+else
+  echo "corpora and outputs in $work"
+fi
+
+if [ $smoke = 1 ]; then
+  count=200000 runs=1 slowRuns=1 warmup=0
+else
+  count=20000000 runs=20 slowRuns=3 warmup=2
+fi
+
+# name kind count seed: 16-bit values take two bytes each with /int16.
+corpora=(
+  "u8 u8 $count 1"
+  "u8crlf u8crlf $count 2"
+  "s16 s16 $((count / 2)) 3"
+  "long long $((count / 20)) 4"
+)
+
+mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
+
+echo "== corpora"
+for c in "${corpora[@]}"; do
+  read -r name kind n seed <<<"$c"
+  "$tools/make_corpus" "$kind" "$n" "$seed" "$work/$name.txt"
+  printf '%-8s %10d numbers %8.1f MB\n' "$name" "$n" "$(mb "$work/$name.txt")"
+done
+
+echo "== checks against the scalar reader"
+readers=$("$tools/convert_with" --list)
+for c in "${corpora[@]}"; do
+  read -r name kind n seed <<<"$c"
+  int16=""
+  switch=""
+  [ "$kind" = s16 ] && int16=int16 && switch=/int16
+  "$tools/convert_with" scalar 0 "$work/$name.txt" "$work/$name.scalar.wav" $int16
+  "$program" /tf $switch "$work/$name.txt" "$work/$name.program.wav" >/dev/null
+  cmp "$work/$name.scalar.wav" "$work/$name.program.wav"
+  for r in $readers; do
+    for threads in 1 4; do
+      "$tools/convert_with" "$r" 0 "$work/$name.txt" "$work/$name.$r.wav" $int16 threads=$threads
+      cmp "$work/$name.scalar.wav" "$work/$name.$r.wav"
+    done
+  done
+  echo "$name: the program and the readers ($(echo $readers | tr ' ' ,)) give the scalar reader's file"
+done
+
+# Mean seconds of a command, by hyperfine; each run writes a new output file.
+mean() {
+  local runs=$1
+  shift
+  hyperfine -N --style none --warmup "$warmup" --runs "$runs" --prepare "rm -f $work/out.wav" \
+    --export-json "$work/time.json" "$*" >/dev/null 2>&1
+  "$python" -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][0]['mean'])" \
+    "$work/time.json"
+}
+
+# Peak resident memory in kB.
+peak() {
+  rm -f "$work/out.wav"
+  /usr/bin/time -f %M -o "$work/rss.txt" "$@" >/dev/null 2>&1
+  cat "$work/rss.txt"
+}
+
+echo "== end to end: $(nproc) processors, best reader $(echo $readers | cut -d' ' -f1)"
+printf '%-8s %-9s %9s %9s %9s %9s %10s\n' corpus way seconds "MB/s" "ns/number" "peak MB" \
+  "program is"
+for c in "${corpora[@]}"; do
+  read -r name kind n seed <<<"$c"
+  in=$work/$name.txt
+  out=$work/out.wav
+  bytes=$(stat -c %s "$in")
+  int16=""
+  switch=""
+  channels=1
+  [ "$kind" = s16 ] && int16=int16 && switch=/int16
+  declare -A secs=() rss=()
+  secs[program]=$(mean "$runs" "$program" /tf $switch "$in" "$out")
+  rss[program]=$(peak "$program" /tf $switch "$in" "$out")
+  secs[fscanf]=$(mean "$slowRuns" "$tools/fscanf_baseline" 0 "$in" "$out" $int16)
+  rss[fscanf]=$(peak "$tools/fscanf_baseline" 0 "$in" "$out" $int16)
+  ways="program fscanf"
+  if [ "$kind" != long ]; then  # numpy's integers overflow on the long numbers
+    secs[numpy]=$(mean "$slowRuns" "$python" bench/numpy_wave.py 8000 $channels "$in" "$out" $int16)
+    rss[numpy]=$(peak "$python" bench/numpy_wave.py 8000 $channels "$in" "$out" $int16)
+    ways="$ways numpy"
+  fi
+  secs[cat]=$(mean "$runs" cat "$in")
+  rss[cat]=$(peak cat "$in")
+  ways="$ways cat"
+  for way in $ways; do
+    "$python" - "$name" "$way" "${secs[$way]}" "$bytes" "$n" "${rss[$way]}" "${secs[program]}" <<'EOF'
+import sys
+name, way, secs, size, numbers, rss, program = sys.argv[1:]
+secs, size, numbers, rss, program = float(secs), int(size), int(numbers), int(rss), float(program)
+ratio = "" if way == "program" else "%.1fx faster" % (secs / program)
+if way == "cat":
+    ratio = "%.1fx slower" % (program / secs)
+print("%-8s %-9s %9.4f %9.0f %9.2f %9.1f %10s" % (
+    name, way, secs, size / secs / 1e6, secs / numbers * 1e9, rss / 1024, ratio))
+EOF
+  done
+  unset secs rss
+done
+
+if [ $smoke = 0 ]; then
+  echo "== peak memory of the program: 10 MB and 1 GB of 8-bit values"
+  "$tools/make_corpus" u8 2800000 5 "$work/small.txt"
+  "$tools/make_corpus" u8 300000000 6 "$work/large.txt"
+  cat "$work/large.txt" >/dev/null  # into the page cache
+  small=$(peak "$program" /tf "$work/small.txt" "$work/out.wav")
+  large=$(peak "$program" /tf "$work/large.txt" "$work/out.wav")
+  printf '%.0f MB: %d kB   %.0f MB: %d kB   difference %d kB\n' \
+    "$(mb "$work/small.txt")" "$small" "$(mb "$work/large.txt")" "$large" $((large - small))
+  rm -f "$work/small.txt" "$work/large.txt"
+fi
+
+echo "== the readers alone, on a memory buffer"
+if [ $smoke = 1 ]; then
+  "$tools/reader_bench" --benchmark_min_time=0.001
+else
+  "$tools/reader_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+fi
