@@ -25,7 +25,7 @@ constexpr size_t kParallelMinBlock = size_t{256} << 10;
 constexpr size_t kMaxAutoThreads = 4;
 // Each thread reads at most this much of a block: small enough that the bytes it copies from
 // the file are still in its processor's cache when it reads the numbers in them.
-constexpr size_t kParallelShare = size_t{128} << 10;
+constexpr size_t kParallelShare = size_t{4096} << 10;
 
 // The file a path finally names: symbolic links are followed, so that the file they point at
 // is the one replaced (and the link stays). A path that names nothing yet is returned as is.
