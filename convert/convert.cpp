@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,7 +200,12 @@ size_t Conversion::ReaderThreads() const {
     return blockSize_ < 3 ? 1 : options_.threads;
   if (inputSize_ < kParallelMinInput || blockSize_ < kParallelMinBlock)
     return 1;
-  return std::min<size_t>(std::thread::hardware_concurrency(), kMaxAutoThreads);
+  // The processors this process may run on, which a container or `taskset` may limit.
+  cpu_set_t cpus;
+  size_t processors = std::thread::hardware_concurrency();
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+    processors = static_cast<size_t>(CPU_COUNT(&cpus));
+  return std::min(processors, kMaxAutoThreads);
 }
 
 // One pass over the whole input, handing each block's sample bytes to `sink`. Stops with
