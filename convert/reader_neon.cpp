@@ -110,18 +110,15 @@ struct Neon {
   static V ExpandBits(uint64_t bits) {
     return vcombine_u8(vcreate_u8(kExpand[bits & 0xFF]), vcreate_u8(kExpand[(bits >> 8) & 0xFF]));
   }
-  static uint8_t* Compress8(uint8_t* out, V v, uint64_t bits) {
+  static void Compress8(uint8_t* out, V v, uint64_t bits) {
     const unsigned m0 = bits & 0xFF, m1 = (bits >> 8) & 0xFF;
     vst1_u8(out, vqtbl1_u8(v, vcreate_u8(kCompress8[m0])));
-    out += __builtin_popcount(m0);
-    vst1_u8(out, vqtbl1_u8(vextq_u8(v, v, 8), vcreate_u8(kCompress8[m1])));
-    return out + __builtin_popcount(m1);
+    vst1_u8(out + __builtin_popcount(m0), vqtbl1_u8(vextq_u8(v, v, 8), vcreate_u8(kCompress8[m1])));
   }
-  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
-    const unsigned m = bits & 0xFF;
-    vst1q_u8(out, vqtbl1q_u8(v, vld1q_u8(kCompress16[m].index)));
-    return out + 2 * __builtin_popcount(m);
+  static void Compress16(uint8_t* out, V v, uint64_t bits) {
+    vst1q_u8(out, vqtbl1q_u8(v, vld1q_u8(kCompress16[bits & 0xFF].index)));
   }
+  static size_t Popcount(uint64_t x) { return static_cast<size_t>(__builtin_popcountll(x)); }
 };
 
 #include "convert/reader_core.inc"

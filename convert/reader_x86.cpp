@@ -97,14 +97,13 @@ struct Sse2 {
     return _mm_set_epi64x(static_cast<long long>(kExpand[(bits >> 8) & 0xFF]),
                           static_cast<long long>(kExpand[bits & 0xFF]));
   }
-  static uint8_t* Compress8(uint8_t* out, V v, uint64_t bits) {
+  static void Compress8(uint8_t* out, V v, uint64_t bits) {
     alignas(16) uint8_t bytes[16];
     _mm_store_si128(reinterpret_cast<V*>(bytes), v);
     for (bits &= 0xFFFF; bits != 0; bits &= bits - 1)
       *out++ = bytes[__builtin_ctzll(bits)];
-    return out;
   }
-  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
+  static void Compress16(uint8_t* out, V v, uint64_t bits) {
     alignas(16) uint8_t bytes[16];
     _mm_store_si128(reinterpret_cast<V*>(bytes), v);
     for (bits &= 0xFF; bits != 0; bits &= bits - 1) {
@@ -113,7 +112,13 @@ struct Sse2 {
       out[1] = bytes[2 * lane + 1];
       out += 2;
     }
-    return out;
+  }
+  // Without the POPCNT instruction, which SSE2 processors may lack.
+  static size_t Popcount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<size_t>((x * 0x0101010101010101ull) >> 56);
   }
 };
 
@@ -172,31 +177,31 @@ struct Avx2 {
     const V bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
     return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
   }
-  static uint8_t* Compress8Half(uint8_t* out, __m128i x, unsigned bits) {
-    const unsigned m0 = bits & 0xFF, m1 = (bits >> 8) & 0xFF;
-    const __m128i r0 =
-        _mm_shuffle_epi8(x, _mm_cvtsi64_si128(static_cast<long long>(kCompress8[m0])));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r0);
-    out += __builtin_popcount(m0);
-    const __m128i r1 = _mm_shuffle_epi8(_mm_srli_si128(x, 8),
-                                        _mm_cvtsi64_si128(static_cast<long long>(kCompress8[m1])));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r1);
-    return out + __builtin_popcount(m1);
+  // The bytes at the set bits of 8 gathered to `out` (8 bytes stored).
+  static void Gather8(uint8_t* out, __m128i x, unsigned m) {
+    const __m128i index = _mm_cvtsi64_si128(static_cast<long long>(kCompress8[m & 0xFF]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(x, index));
   }
-  static uint8_t* Compress8(uint8_t* out, V v, uint64_t bits) {
-    out = Compress8Half(out, _mm256_castsi256_si128(v), static_cast<unsigned>(bits));
-    return Compress8Half(out, _mm256_extracti128_si256(v, 1), static_cast<unsigned>(bits >> 16));
+  static void Compress8(uint8_t* out, V v, uint64_t bits) {
+    const unsigned b = static_cast<unsigned>(bits);
+    const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+    // Each group's place comes from the bits below it, so the four stores are independent.
+    Gather8(out, lo, b);
+    Gather8(out + __builtin_popcount(b & 0xFF), _mm_srli_si128(lo, 8), b >> 8);
+    Gather8(out + __builtin_popcount(b & 0xFFFF), hi, b >> 16);
+    Gather8(out + __builtin_popcount(b & 0xFFFFFF), _mm_srli_si128(hi, 8), b >> 24);
   }
-  static uint8_t* Compress16Half(uint8_t* out, __m128i x, unsigned m) {
-    const __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress16[m].index));
+  static void Gather16(uint8_t* out, __m128i x, unsigned m) {
+    const __m128i index =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress16[m & 0xFF].index));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(x, index));
-    return out + 2 * __builtin_popcount(m);
   }
-  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
-    out = Compress16Half(out, _mm256_castsi256_si128(v), static_cast<unsigned>(bits & 0xFF));
-    return Compress16Half(out, _mm256_extracti128_si256(v, 1),
-                          static_cast<unsigned>((bits >> 8) & 0xFF));
+  static void Compress16(uint8_t* out, V v, uint64_t bits) {
+    const unsigned b = static_cast<unsigned>(bits);
+    Gather16(out, _mm256_castsi256_si128(v), b);
+    Gather16(out + 2 * __builtin_popcount(b & 0xFF), _mm256_extracti128_si256(v, 1), b >> 8);
   }
+  static size_t Popcount(uint64_t x) { return static_cast<size_t>(__builtin_popcountll(x)); }
 };
 
 #include "convert/reader_core.inc"
