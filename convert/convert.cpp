@@ -20,13 +20,13 @@ namespace {
 constexpr int kMaxSymlinkHops = 40;
 
 // Several reader threads pay only for files of some megabytes read in large blocks; beyond
-// four, reading and writing the file take longer than the parts.
+// six, writing the output on this thread takes longer than the reading on theirs.
 constexpr uint64_t kParallelMinInput = uint64_t{8} << 20;
 constexpr size_t kParallelMinBlock = size_t{256} << 10;
-constexpr size_t kMaxAutoThreads = 4;
-// Each thread reads at most this much of a block: small enough that the bytes it copies from
-// the file are still in its processor's cache when it reads the numbers in them.
-constexpr size_t kParallelShare = size_t{256} << 10;
+constexpr size_t kMaxAutoThreads = 6;
+// The most each thread reads of the file at once: large enough that the threads seldom wait
+// for each other, small enough to stay in the processors' caches.
+constexpr size_t kParallelShare = size_t{512} << 10;
 
 // The file a path finally names: symbolic links are followed, so that the file they point at
 // is the one replaced (and the link stays). A path that names nothing yet is returned as is.

@@ -34,6 +34,7 @@ ParallelReader::ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, boo
     slots_.back()->in.reset(new uint8_t[shareSize + kWindow]);
     slots_.back()->out.reset(new uint8_t[outRoom]);
   }
+  slotFree_.reset(new std::condition_variable[threads]);
   // The threads learn their number from count_ only once all are made.
   std::unique_lock<std::mutex> lock(mutex_);
   threads_.reserve(threads);
@@ -46,7 +47,8 @@ ParallelReader::ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, boo
   }
   count_ = threads_.size();
   lock.unlock();
-  changed_.notify_all();
+  for (size_t i = 0; i < threads_.size(); ++i)
+    slotFree_[i].notify_one();
 }
 
 ParallelReader::~ParallelReader() {
@@ -54,7 +56,8 @@ ParallelReader::~ParallelReader() {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
   }
-  changed_.notify_all();
+  for (size_t i = 0; i < threads_.size(); ++i)
+    slotFree_[i].notify_one();
   for (std::thread& t : threads_)
     t.join();
 }
@@ -68,15 +71,16 @@ const ParallelReader::Result& ParallelReader::Next() {
   Slot& slot = SlotOf(share);
   std::unique_lock<std::mutex> lock(mutex_);
   released_.store(share, std::memory_order_release);  // the caller is done with the one before
-  changed_.notify_all();
-  changed_.wait(lock, [&] { return slot.ready.load(std::memory_order_acquire) == share + 1; });
+  if (share > 0)
+    slotFree_[(share - 1) % count_].notify_one();  // that share's thread may use its slot again
+  resultReady_.wait(lock, [&] { return slot.ready.load(std::memory_order_acquire) == share + 1; });
   return slot.result;
 }
 
 void ParallelReader::Work(size_t thread) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return quit_ || count_ != 0; });
+    slotFree_[thread].wait(lock, [&] { return quit_ || count_ != 0; });
   }
   const uint64_t count = count_;
   for (uint64_t share = thread;; share += count) {
@@ -84,7 +88,7 @@ void ParallelReader::Work(size_t thread) {
     {
       // The slot is free once the caller is done with the share it held before.
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] {
+      slotFree_[thread].wait(lock, [&] {
         return quit_ || share < kSlots * count ||
                released_.load(std::memory_order_acquire) > share - kSlots * count;
       });
@@ -98,12 +102,12 @@ void ParallelReader::Work(size_t thread) {
       std::lock_guard<std::mutex> lock(mutex_);
       slot.ready.store(share + 1, std::memory_order_release);
     }
-    changed_.notify_all();
+    resultReady_.notify_one();
     if (last)
       break;  // the caller reads no share after this one
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return quit_; });
+  slotFree_[thread].wait(lock, [&] { return quit_; });
 }
 
 ssize_t ParallelReader::ReadAt(uint8_t* buf, size_t n, uint64_t offset, int* error) {

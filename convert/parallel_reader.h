@@ -80,7 +80,10 @@ class ParallelReader {
   size_t count_ = 0;                          // threads
   std::vector<std::unique_ptr<Slot>> slots_;  // kSlots per thread
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each waits for one thing, so that no thread wakes for another's news: the caller for a
+  // result, each thread for its next free slot.
+  std::condition_variable resultReady_;
+  std::unique_ptr<std::condition_variable[]> slotFree_;
   std::atomic<uint64_t> released_{0};  // shares the caller is done with
   uint64_t next_ = 0;                  // the share Next() gives next
   bool quit_ = false;

@@ -95,6 +95,10 @@ struct Neon {
       return vextq_u8(prev, cur, 16 - S);
     }
   }
+  static V Opaque(V a) {
+    asm("" : "+w"(a));
+    return a;
+  }
   static V MulLo16(V a, V b) {
     return vreinterpretq_u8_u16(vmulq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)));
   }
@@ -110,14 +114,18 @@ struct Neon {
   static V ExpandBits(uint64_t bits) {
     return vcombine_u8(vcreate_u8(kExpand[bits & 0xFF]), vcreate_u8(kExpand[(bits >> 8) & 0xFF]));
   }
-  static void Compress8(uint8_t* out, V v, uint64_t bits) {
+  static uint8_t* Compress8(uint8_t* out, V v, uint64_t bits) {
     const unsigned m0 = bits & 0xFF, m1 = (bits >> 8) & 0xFF;
     vst1_u8(out, vqtbl1_u8(v, vcreate_u8(kCompress8[m0])));
-    vst1_u8(out + __builtin_popcount(m0), vqtbl1_u8(vextq_u8(v, v, 8), vcreate_u8(kCompress8[m1])));
+    out += __builtin_popcount(m0);
+    vst1_u8(out, vqtbl1_u8(vextq_u8(v, v, 8), vcreate_u8(kCompress8[m1])));
+    return out + __builtin_popcount(m1);
   }
-  static void Compress16(uint8_t* out, V v, uint64_t bits) {
+  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
     vst1q_u8(out, vqtbl1q_u8(v, vld1q_u8(kCompress16[bits & 0xFF].index)));
+    return out + 2 * __builtin_popcount(static_cast<unsigned>(bits & 0xFF));
   }
+  static constexpr bool kCountBits = true;
   static size_t Popcount(uint64_t x) { return static_cast<size_t>(__builtin_popcountll(x)); }
 };
 

@@ -87,6 +87,10 @@ struct Sse2 {
       return _mm_or_si128(_mm_slli_si128(cur, S), _mm_srli_si128(prev, 16 - S));
     }
   }
+  static V Opaque(V a) {
+    asm("" : "+x"(a));
+    return a;
+  }
   static V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
   static V Shl16_4(V a) { return _mm_slli_epi16(a, 4); }
   static V WidenLo(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
@@ -97,13 +101,14 @@ struct Sse2 {
     return _mm_set_epi64x(static_cast<long long>(kExpand[(bits >> 8) & 0xFF]),
                           static_cast<long long>(kExpand[bits & 0xFF]));
   }
-  static void Compress8(uint8_t* out, V v, uint64_t bits) {
+  static uint8_t* Compress8(uint8_t* out, V v, uint64_t bits) {
     alignas(16) uint8_t bytes[16];
     _mm_store_si128(reinterpret_cast<V*>(bytes), v);
     for (bits &= 0xFFFF; bits != 0; bits &= bits - 1)
       *out++ = bytes[__builtin_ctzll(bits)];
+    return out;
   }
-  static void Compress16(uint8_t* out, V v, uint64_t bits) {
+  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
     alignas(16) uint8_t bytes[16];
     _mm_store_si128(reinterpret_cast<V*>(bytes), v);
     for (bits &= 0xFF; bits != 0; bits &= bits - 1) {
@@ -112,14 +117,12 @@ struct Sse2 {
       out[1] = bytes[2 * lane + 1];
       out += 2;
     }
+    return out;
   }
-  // Without the POPCNT instruction, which SSE2 processors may lack.
-  static size_t Popcount(uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<size_t>((x * 0x0101010101010101ull) >> 56);
-  }
+  // SSE2 processors may lack the POPCNT instruction: the output places come from the
+  // compress loops instead.
+  static constexpr bool kCountBits = false;
+  static size_t Popcount(uint64_t) { return 0; }
 };
 
 #include "convert/reader_core.inc"
@@ -162,6 +165,10 @@ struct Avx2 {
       return _mm256_alignr_epi8(cur, below, 16 - S);
     }
   }
+  static V Opaque(V a) {
+    asm("" : "+x"(a));
+    return a;
+  }
   static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
   static V Shl16_4(V a) { return _mm256_slli_epi16(a, 4); }
   static V WidenLo(V a) { return _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)); }
@@ -182,7 +189,7 @@ struct Avx2 {
     const __m128i index = _mm_cvtsi64_si128(static_cast<long long>(kCompress8[m & 0xFF]));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(x, index));
   }
-  static void Compress8(uint8_t* out, V v, uint64_t bits) {
+  static uint8_t* Compress8(uint8_t* out, V v, uint64_t bits) {
     const unsigned b = static_cast<unsigned>(bits);
     const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
     // Each group's place comes from the bits below it, so the four stores are independent.
@@ -190,17 +197,20 @@ struct Avx2 {
     Gather8(out + __builtin_popcount(b & 0xFF), _mm_srli_si128(lo, 8), b >> 8);
     Gather8(out + __builtin_popcount(b & 0xFFFF), hi, b >> 16);
     Gather8(out + __builtin_popcount(b & 0xFFFFFF), _mm_srli_si128(hi, 8), b >> 24);
+    return out + __builtin_popcount(b);
   }
   static void Gather16(uint8_t* out, __m128i x, unsigned m) {
     const __m128i index =
         _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress16[m & 0xFF].index));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(x, index));
   }
-  static void Compress16(uint8_t* out, V v, uint64_t bits) {
+  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
     const unsigned b = static_cast<unsigned>(bits);
     Gather16(out, _mm256_castsi256_si128(v), b);
     Gather16(out + 2 * __builtin_popcount(b & 0xFF), _mm256_extracti128_si256(v, 1), b >> 8);
+    return out + 2 * __builtin_popcount(b & 0xFFFF);
   }
+  static constexpr bool kCountBits = true;
   static size_t Popcount(uint64_t x) { return static_cast<size_t>(__builtin_popcountll(x)); }
 };
 
