@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,13 +20,13 @@ namespace {
 constexpr int kMaxSymlinkHops = 40;
 
 // Several reader threads pay only for files of some megabytes read in large blocks; beyond
-// four, reading and writing the file take longer than the parts.
+// six, writing the output on this thread takes longer than the reading on theirs.
 constexpr uint64_t kParallelMinInput = uint64_t{8} << 20;
 constexpr size_t kParallelMinBlock = size_t{256} << 10;
-constexpr size_t kMaxAutoThreads = 4;
-// Each thread reads at most this much of a block: small enough that the bytes it copies from
-// the file are still in its processor's cache when it reads the numbers in them.
-constexpr size_t kParallelShare = size_t{128} << 10;
+constexpr size_t kMaxAutoThreads = 6;
+// The most each thread reads of the file at once: large enough that the threads seldom wait
+// for each other, small enough to stay in the processors' caches.
+constexpr size_t kParallelShare = size_t{512} << 10;
 
 // The file a path finally names: symbolic links are followed, so that the file they point at
 // is the one replaced (and the link stays). A path that names nothing yet is returned as is.
@@ -199,7 +200,12 @@ size_t Conversion::ReaderThreads() const {
     return blockSize_ < 3 ? 1 : options_.threads;
   if (inputSize_ < kParallelMinInput || blockSize_ < kParallelMinBlock)
     return 1;
-  return std::min<size_t>(std::thread::hardware_concurrency(), kMaxAutoThreads);
+  // The processors this process may run on, which a container or `taskset` may limit.
+  cpu_set_t cpus;
+  size_t processors = std::thread::hardware_concurrency();
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+    processors = static_cast<size_t>(CPU_COUNT(&cpus));
+  return std::min(processors, kMaxAutoThreads);
 }
 
 // One pass over the whole input, handing each block's sample bytes to `sink`. Stops with
@@ -207,7 +213,8 @@ size_t Conversion::ReaderThreads() const {
 bool Conversion::ReadPass(int inFd, Sink sink) {
   const size_t threads = ReaderThreads();
   if (threads >= 2) {
-    ParallelReader reader(ops_, inFd, readBlock_, int16_, threads);
+    ParallelReader reader(ops_, inFd, readBlock_, int16_, threads,
+                          std::min(blockSize_, kParallelShare));
     if (reader.threads() >= 2)
       return ReadPassParallel(inFd, sink, reader);
   }
@@ -233,65 +240,34 @@ bool Conversion::FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset) {
   return false;
 }
 
-// The same pass with each block read from the file and then read in parts on the reader's
-// threads. While they take one block, this thread writes out the one before.
+// The same pass with the file read in shares on the reader's threads, while this thread
+// writes out the samples in file order.
 bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
   dataBytes_ = 0;
-  const size_t request = std::min(blockSize_, kParallelShare) * reader.threads();
-  struct Slot {
-    std::unique_ptr<uint8_t[]> in, out;
-  };
-  Slot slots[2];
-  for (Slot& slot : slots) {
-    slot.in.reset(new uint8_t[request]);
-    slot.out.reset(new uint8_t[reader.OutRoom(request)]);
-  }
-  // The pass returns only once the threads are done with the buffers.
-  struct WaitOnReturn {
-    ParallelReader& reader;
-    ~WaitOnReturn() {
-      ReaderState unused;
-      if (reader.busy())
-        reader.Wait(unused);
-    }
-  } waitOnReturn{reader};
-
   ReaderState state;
-  uint64_t offset = 0;
-  size_t slot = 0;
-  reader.Start(offset, slots[slot].in.get(), request, state, slots[slot].out.get());
-  while (true) {
-    ParallelReader::Result r = reader.Wait(state);
+  for (bool first = true;; first = false) {
+    const ParallelReader::Result& r = reader.Next();
     if (r.bytes < 0)
       return Fail(ConvertError::kInputRead, inputPath_, r.error);
-    if (offset == 0)
+    if (first)
       bomBytes_ = r.skipped;
-    const bool atEnd = static_cast<size_t>(r.bytes) < request;
-    uint8_t last[MaxOutBytes(0, true)];
-    size_t lastBytes = 0;
-    if (r.stop == ReadStop::kNone && atEnd) {
-      const BlockResult finish = FinishInput(state, int16_, last);
-      lastBytes = finish.outBytes;
-      r.stop = finish.stop;
-      r.stopOffset = finish.stopOffset;
-    }
-    offset += static_cast<uint64_t>(r.bytes);
-    if (r.stop == ReadStop::kNone && !atEnd) {
-      slot = 1 - slot;
-      reader.Start(offset, slots[slot].in.get(), request, state, slots[slot].out.get());
-    }
-    for (const ParallelReader::Segment& segment : r.samples) {
-      if (!Emit(sink, segment.data, segment.n))
-        return false;
-    }
-    if (lastBytes > 0 && !Emit(sink, last, lastBytes))
+    if (r.sampleBytes > 0 && !Emit(sink, r.samples, r.sampleBytes))
       return false;
     if (r.stop == ReadStop::kEndMark)
       return true;
     if (r.stop != ReadStop::kNone)
       return FailAtStop(inFd, r.stop, r.stopOffset);
-    if (atEnd)
+    if (r.read)
+      state = r.state;
+    if (r.atEnd) {
+      uint8_t last[MaxOutBytes(0, true)];
+      const BlockResult finish = FinishInput(state, int16_, last);
+      if (finish.outBytes > 0 && !Emit(sink, last, finish.outBytes))
+        return false;
+      if (finish.stop != ReadStop::kNone)
+        return FailAtStop(inFd, finish.stop, finish.stopOffset);
       return true;
+    }
   }
 }
 

@@ -7,15 +7,36 @@
 namespace quovel {
 namespace {
 
-bool IsCut(uint8_t c) {
-  return c == ' ' || c == '\n' || c == '\t' || c == '\v' || c == '\f';
+// The bytes after a share's end are read this many at a time until a cut turns up.
+constexpr size_t kWindow = 4096;
+constexpr size_t kNone = ~size_t{0};
+
+// Where the next part may start: after white space other than CR, or at a sign.
+size_t FirstCut(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = p[i];
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\v' || c == '\f')
+      return i + 1;
+    if (c == '+' || c == '-')
+      return i;
+  }
+  return kNone;
 }
 
 }  // namespace
 
 ParallelReader::ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, bool int16,
-                               size_t threads)
-    : ops_(ops), fd_(fd), read_(read), int16_(int16), shares_(threads), parts_(threads) {
+                               size_t threads, size_t shareSize)
+    : ops_(ops), fd_(fd), read_(read), int16_(int16), shareSize_(shareSize) {
+  const size_t outRoom = MaxOutBytes(shareSize, int16) + MaxOutBytes(kWindow, int16);
+  for (size_t i = 0; i < threads * kSlots; ++i) {
+    slots_.push_back(std::make_unique<Slot>());
+    slots_.back()->in.reset(new uint8_t[shareSize + kWindow]);
+    slots_.back()->out.reset(new uint8_t[outRoom]);
+  }
+  slotFree_.reset(new std::condition_variable[threads]);
+  // The threads learn their number from count_ only once all are made.
+  std::unique_lock<std::mutex> lock(mutex_);
   threads_.reserve(threads);
   for (size_t i = 0; i < threads; ++i) {
     try {
@@ -24,188 +45,149 @@ ParallelReader::ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, boo
       break;  // fewer threads do the work
     }
   }
-  // The threads touch these only once a block is started.
-  shares_.resize(threads_.size());
-  parts_.resize(threads_.size());
+  count_ = threads_.size();
+  lock.unlock();
+  for (size_t i = 0; i < threads_.size(); ++i)
+    slotFree_[i].notify_one();
 }
 
 ParallelReader::~ParallelReader() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
-    generation_.fetch_add(1, std::memory_order_acq_rel);  // wakes the threads that look out
   }
-  wake_.notify_all();
+  for (size_t i = 0; i < threads_.size(); ++i)
+    slotFree_[i].notify_one();
   for (std::thread& t : threads_)
     t.join();
 }
 
-size_t ParallelReader::OutRoom(size_t n) const {
-  // Each part may hold one more number than its share, and its wide stores need the slack.
-  return MaxOutBytes(n, int16_) + parts_.size() * MaxOutBytes(0, int16_);
+ParallelReader::Slot& ParallelReader::SlotOf(uint64_t share) {
+  return *slots_[(share % count_) * kSlots + (share / count_) % kSlots];
 }
 
-void ParallelReader::Await(const std::atomic<uint64_t>& counter, uint64_t target) {
+const ParallelReader::Result& ParallelReader::Next() {
+  const uint64_t share = next_++;
+  Slot& slot = SlotOf(share);
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_.wait(lock, [&] { return quit_ || counter.load(std::memory_order_acquire) >= target; });
+  released_.store(share, std::memory_order_release);  // the caller is done with the one before
+  if (share > 0)
+    slotFree_[(share - 1) % count_].notify_one();  // that share's thread may use its slot again
+  resultReady_.wait(lock, [&] { return slot.ready.load(std::memory_order_acquire) == share + 1; });
+  return slot.result;
 }
 
-void ParallelReader::Advance(std::atomic<uint64_t>& counter) {
+void ParallelReader::Work(size_t thread) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    counter.fetch_add(1, std::memory_order_acq_rel);
+    std::unique_lock<std::mutex> lock(mutex_);
+    slotFree_[thread].wait(lock, [&] { return quit_ || count_ != 0; });
   }
-  wake_.notify_all();
-}
-
-void ParallelReader::Work(size_t index) {
-  for (uint64_t block = 1;; ++block) {
-    Await(generation_, block);
+  const uint64_t count = count_;
+  for (uint64_t share = thread;; share += count) {
+    Slot& slot = SlotOf(share);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      // The slot is free once the caller is done with the share it held before.
+      std::unique_lock<std::mutex> lock(mutex_);
+      slotFree_[thread].wait(lock, [&] {
+        return quit_ || share < kSlots * count ||
+               released_.load(std::memory_order_acquire) > share - kSlots * count;
+      });
       if (quit_)
         return;
     }
-    const uint64_t threads = threads_.size();
-    ReadShare(index);
-    Advance(sharesRead_);
-    Await(sharesRead_, block * threads);
-    ReadPart(index);
-    Advance(partsDone_);
+    ReadShare(share, slot);
+    const Result& r = slot.result;
+    const bool last = r.bytes < 0 || r.atEnd || r.stop != ReadStop::kNone;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slot.ready.store(share + 1, std::memory_order_release);
+    }
+    resultReady_.notify_one();
+    if (last)
+      break;  // the caller reads no share after this one
   }
+  std::unique_lock<std::mutex> lock(mutex_);
+  slotFree_[thread].wait(lock, [&] { return quit_; });
 }
 
-void ParallelReader::ReadShare(size_t index) {
-  Share& share = shares_[index];
-  const size_t count = threads_.size();
-  const size_t size = request_ / count;
-  share.from = size * index;
-  share.n = index + 1 < count ? size : request_ - share.from;
-  share.got = 0;
-  share.error = 0;
+ssize_t ParallelReader::ReadAt(uint8_t* buf, size_t n, uint64_t offset, int* error) {
   size_t got = 0;
-  while (got < share.n) {
-    const ssize_t r = ops_.pread(fd_, in_ + share.from + got, share.n - got,
-                                 static_cast<off_t>(offset_ + share.from + got));
+  while (got < n) {
+    const ssize_t r = ops_.pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
     if (r == 0)
       break;
     if (r < 0) {
       if (errno == EINTR)
         continue;
-      share.got = -1;
-      share.error = errno;
-      return;
+      *error = errno;
+      return -1;
     }
     got += static_cast<size_t>(r);
   }
-  share.got = static_cast<ssize_t>(got);
+  return static_cast<ssize_t>(got);
 }
 
-void ParallelReader::ReadPart(size_t index) {
-  // Every thread works out the same cuts from the shares that all threads have read.
-  const size_t count = threads_.size();
-  size_t n = 0;
-  for (const Share& share : shares_) {
-    if (share.got < 0)
-      return;  // Wait() reports the error
-    n += static_cast<size_t>(share.got);
-    if (static_cast<size_t>(share.got) < share.n)
-      break;  // the end of the file: later shares count for nothing
-  }
-  size_t start = 0;
-  if (offset_ == 0 && n >= 3 && in_[0] == 0xEF && in_[1] == 0xBB && in_[2] == 0xBF)
-    start = 3;
-  // Part k starts just after the first cut byte at or after its share of the bytes. A part
-  // that finds none before part k + 1's share begins stays empty, and the part before it runs
-  // on into it.
-  constexpr size_t kNone = ~size_t{0};
-  auto cutAfter = [&](size_t k, size_t floor) {
-    const size_t size = (n - start) / count;
-    const size_t share = start + size * k;
-    const size_t limit = k + 1 < count ? start + size * (k + 1) : n;
-    for (size_t i = share > floor ? share : floor; i < limit; ++i)
-      if (IsCut(in_[i]))
-        return i + 1;
-    return kNone;
-  };
-  size_t from = start, last = start;
-  for (size_t k = 1; k <= index; ++k) {
-    const size_t s = cutAfter(k, last);
-    if (s != kNone)
-      last = s;
-    from = s;
-  }
-  Part& part = parts_[index];
-  part.from = 0;
-  part.n = 0;
-  part.result = BlockResult{};
-  if (from == kNone)
+void ParallelReader::ReadShare(uint64_t share, Slot& slot) {
+  Result& r = slot.result;
+  r = Result{};
+  const uint64_t from = share * shareSize_;
+  uint8_t* const in = slot.in.get();
+  const ssize_t got = ReadAt(in, shareSize_, from, &r.error);
+  if (got < 0) {
+    r.bytes = -1;
     return;
-  size_t to = n;
-  for (size_t k = index + 1; k < count; ++k) {
-    const size_t s = cutAfter(k, last);
-    if (s != kNone) {
-      to = s;
-      break;
-    }
   }
-  part.from = from;
-  part.n = to - from;
-  if (index == 0) {
-    part.state = state_;
-    part.state.offset = offset_ + start;
+  r.bytes = got;
+  r.atEnd = static_cast<size_t>(got) < shareSize_;
+  const size_t n = static_cast<size_t>(got);
+
+  size_t start = 0;
+  ReaderState state;
+  if (share == 0) {
+    // A UTF-8 byte-order mark is skipped at the very start.
+    if (n >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF)
+      start = r.skipped = 3;
   } else {
-    part.state = ReaderState{};
-    part.state.offset = offset_ + from;
+    start = FirstCut(in, n);
+    if (start == kNone)
+      return;  // no part starts here: the share before reads on through this one
   }
-  // Parts take their room in the output buffer in order; each needs MaxOutBytes of its size,
-  // and the share of a part never exceeds its end minus the block's start.
-  part.out = out_ + MaxOutBytes(from - start, int16_) + index * MaxOutBytes(0, int16_);
-  part.result = read_(part.state, in_ + from, part.n, int16_, part.out);
-}
+  state.offset = from + start;
+  uint8_t* out = slot.out.get();
+  r.samples = out;
+  auto take = [&](const BlockResult& b) {
+    out += b.outBytes;
+    r.sampleBytes = static_cast<size_t>(out - r.samples);
+    r.stop = b.stop;
+    r.stopOffset = b.stopOffset;
+    return b.stop == ReadStop::kNone;
+  };
+  if (!take(read_(state, in + start, n - start, int16_, out)))
+    return;
+  r.read = true;
+  r.state = state;
+  if (r.atEnd)
+    return;  // the caller finishes the input
 
-void ParallelReader::Start(uint64_t offset, uint8_t* in, size_t request, const ReaderState& state,
-                           uint8_t* out) {
-  offset_ = offset;
-  in_ = in;
-  request_ = request;
-  state_ = state;
-  out_ = out;
-  busy_ = true;
-  Advance(generation_);
-}
-
-ParallelReader::Result ParallelReader::Wait(ReaderState& state) {
-  const uint64_t block = generation_.load();
-  Await(partsDone_, block * threads_.size());
-  busy_ = false;
-  Result result;
-  for (const Share& share : shares_) {
-    if (share.got < 0) {
-      result.bytes = -1;
-      result.error = share.error;
-      return result;
+  // On past the share's end to the next cut.
+  for (uint64_t at = from + n;; at += kWindow) {
+    int error = 0;
+    const ssize_t w = ReadAt(in + n, kWindow, at, &error);
+    if (w < 0) {
+      r.bytes = -1;
+      r.error = error;
+      return;
     }
-    result.bytes += share.got;
-    if (static_cast<size_t>(share.got) < share.n)
-      break;
+    const size_t cut = FirstCut(in + n, static_cast<size_t>(w));
+    const size_t upTo = cut == kNone ? static_cast<size_t>(w) : cut;
+    if (!take(read_(state, in + n, upTo, int16_, out)))
+      return;
+    if (cut != kNone && !take(FinishInput(state, int16_, out)))
+      return;
+    r.state = state;
+    if (cut != kNone || static_cast<size_t>(w) < kWindow)
+      return;  // at the cut, or at the end of the file, which the next share then holds
   }
-  result.skipped =
-      offset_ == 0 && result.bytes >= 3 && in_[0] == 0xEF && in_[1] == 0xBB && in_[2] == 0xBF ? 3
-                                                                                              : 0;
-  for (const Part& part : parts_) {
-    if (part.n == 0)
-      continue;
-    if (part.result.outBytes > 0)
-      result.samples.push_back({part.out, part.result.outBytes});
-    if (part.result.stop != ReadStop::kNone) {
-      result.stop = part.result.stop;
-      result.stopOffset = part.result.stopOffset;
-      return result;
-    }
-    state = part.state;
-  }
-  return result;
 }
 
 }  // namespace quovel

@@ -1,12 +1,19 @@
-// Reads a regular file in large blocks on several threads.
+// Reads a regular file on several threads.
 //
-// Each thread reads its share of a block from the file, then the block is cut into parts
-// just after a byte of white space other than CR (tab, LF, VT, FF, blank): such a byte ends
-// any number before it and reports any sign before it, so the part after it starts with
-// nothing in progress, exactly as a single reader would be there. Each part is read by its
-// own thread; the results are taken in input order, and a stop in one part (the 1A byte or an
-// error) makes the parts after it count for nothing, so the sample bytes, the stop and its
-// offset are those of one reader reading the block alone.
+// The file is taken in shares of a fixed size; thread k reads shares k, k + T, k + 2T, ... of
+// T threads, each into a buffer of its own, a few shares ahead of the caller, who takes the
+// results in file order. The numbers of a share are read from its first cut on to the first
+// cut at or after the share's end (reading on into the bytes after it). A cut is where a new
+// part may start with nothing in progress, exactly as a single reader would be there: just
+// after a byte of white space other than CR (tab, LF, VT, FF, blank), which ends any number
+// before it and reports any sign before it, or at a sign, before which a number in progress
+// ends and a pending sign is reported, as FinishInput does. Past a share's end only digits and
+// CRs (one number in progress) can stand before the next cut, so the output of a share is
+// bounded whatever the text.
+//
+// The caller stops at the first share that holds a stop (the 1A byte or an error), a read
+// error or the end of the file, so the sample bytes, the stop and its offset are those of one
+// reader reading the whole file.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +22,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,83 +34,59 @@ namespace quovel {
 
 class ParallelReader {
  public:
-  struct Segment {
-    const uint8_t* data;
-    size_t n;
-  };
   struct Result {
-    ssize_t bytes = 0;             // bytes read from the file, -1 on a read error
-    int error = 0;                 // errno of the failed read
-    size_t skipped = 0;            // bytes of a byte-order mark skipped at the file's start
-    std::vector<Segment> samples;  // the sample bytes, in order
+    ssize_t bytes = 0;   // bytes of the file in this share; -1 on a read error
+    int error = 0;       // errno of the failed read
+    bool atEnd = false;  // the file ends in this share
+    size_t skipped = 0;  // bytes of a byte-order mark skipped at the file's start
+    const uint8_t* samples = nullptr;
+    size_t sampleBytes = 0;
     ReadStop stop = ReadStop::kNone;
     uint64_t stopOffset = 0;
+    bool read = false;  // a part was read: `state` is the state after it
+    ReaderState state;
   };
 
-  // Starts up to `threads` threads (fewer if the system refuses more) that read with `read`
-  // from `fd` through `ops`.
-  ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, bool int16, size_t threads);
+  // Starts up to `threads` threads (fewer if the system refuses more; check threads()) that
+  // read `fd` through `ops` with `read`, in shares of `shareSize` bytes.
+  ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, bool int16, size_t threads,
+                 size_t shareSize);
   ~ParallelReader();
   ParallelReader(const ParallelReader&) = delete;
   ParallelReader& operator=(const ParallelReader&) = delete;
 
   size_t threads() const { return threads_.size(); }
 
-  // Room the output buffer needs for a block of n bytes.
-  size_t OutRoom(size_t n) const;
-
-  // Starts reading up to `request` bytes of the file at `offset` into `in`, and the numbers
-  // in them, with `state` as it stands before them, into `out` (OutRoom(request) bytes); it
-  // returns at once. A UTF-8 byte-order mark at the file's start is skipped. The buffers must
-  // stay untouched until Wait().
-  void Start(uint64_t offset, uint8_t* in, size_t request, const ReaderState& state, uint8_t* out);
-
-  // Waits for the block started last; `state` becomes the state after it (unless it stopped
-  // or the read failed).
-  Result Wait(ReaderState& state);
-
-  // Whether a block has been started and not yet waited for.
-  bool busy() const { return busy_; }
+  // The result of the next share in file order; it stays valid until the next call.
+  const Result& Next();
 
  private:
-  struct Share {
-    size_t from = 0, n = 0;  // the bytes of the block this thread reads from the file
-    ssize_t got = 0;
-    int error = 0;
+  static constexpr size_t kSlots = 2;  // shares each thread may have ready ahead
+  struct Slot {
+    std::unique_ptr<uint8_t[]> in, out;
+    Result result;
+    std::atomic<uint64_t> ready{0};  // the share number + 1 whose result is here
   };
-  struct Part {
-    ReaderState state;
-    size_t from = 0, n = 0;
-    uint8_t* out = nullptr;
-    BlockResult result;
-  };
-  void Work(size_t index);
-  void ReadShare(size_t index);
-  void ReadPart(size_t index);
-  // Waits until `counter` reaches `target` (or the reader is being destroyed).
-  void Await(const std::atomic<uint64_t>& counter, uint64_t target);
-  void Advance(std::atomic<uint64_t>& counter);
+  void Work(size_t thread);
+  void ReadShare(uint64_t share, Slot& slot);
+  ssize_t ReadAt(uint8_t* buf, size_t n, uint64_t offset, int* error);
+  Slot& SlotOf(uint64_t share);
 
   const FileOps& ops_;
   const int fd_;
   const ReadBlockFn read_;
   const bool int16_;
-  // The block in hand.
-  uint64_t offset_ = 0;
-  uint8_t* in_ = nullptr;
-  size_t request_ = 0;
-  ReaderState state_;
-  uint8_t* out_ = nullptr;
-  std::vector<Share> shares_;
-  std::vector<Part> parts_;
-  // The steps of each block, counted over all blocks; threads sleep until theirs comes.
+  const size_t shareSize_;
+  size_t count_ = 0;                          // threads
+  std::vector<std::unique_ptr<Slot>> slots_;  // kSlots per thread
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::atomic<uint64_t> generation_{0};
-  std::atomic<uint64_t> sharesRead_{0};  // threads done reading their share, in all blocks
-  std::atomic<uint64_t> partsDone_{0};   // threads done with their part, in all blocks
+  // Each waits for one thing, so that no thread wakes for another's news: the caller for a
+  // result, each thread for its next free slot.
+  std::condition_variable resultReady_;
+  std::unique_ptr<std::condition_variable[]> slotFree_;
+  std::atomic<uint64_t> released_{0};  // shares the caller is done with
+  uint64_t next_ = 0;                  // the share Next() gives next
   bool quit_ = false;
-  bool busy_ = false;
   std::vector<std::thread> threads_;
 };
 

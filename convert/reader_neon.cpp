@@ -95,6 +95,10 @@ struct Neon {
       return vextq_u8(prev, cur, 16 - S);
     }
   }
+  static V Opaque(V a) {
+    asm("" : "+w"(a));
+    return a;
+  }
   static V MulLo16(V a, V b) {
     return vreinterpretq_u8_u16(vmulq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)));
   }
@@ -118,10 +122,11 @@ struct Neon {
     return out + __builtin_popcount(m1);
   }
   static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
-    const unsigned m = bits & 0xFF;
-    vst1q_u8(out, vqtbl1q_u8(v, vld1q_u8(kCompress16[m].index)));
-    return out + 2 * __builtin_popcount(m);
+    vst1q_u8(out, vqtbl1q_u8(v, vld1q_u8(kCompress16[bits & 0xFF].index)));
+    return out + 2 * __builtin_popcount(static_cast<unsigned>(bits & 0xFF));
   }
+  static constexpr bool kCountBits = true;
+  static size_t Popcount(uint64_t x) { return static_cast<size_t>(__builtin_popcountll(x)); }
 };
 
 #include "convert/reader_core.inc"

@@ -87,6 +87,10 @@ struct Sse2 {
       return _mm_or_si128(_mm_slli_si128(cur, S), _mm_srli_si128(prev, 16 - S));
     }
   }
+  static V Opaque(V a) {
+    asm("" : "+x"(a));
+    return a;
+  }
   static V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
   static V Shl16_4(V a) { return _mm_slli_epi16(a, 4); }
   static V WidenLo(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
@@ -115,6 +119,10 @@ struct Sse2 {
     }
     return out;
   }
+  // SSE2 processors may lack the POPCNT instruction: the output places come from the
+  // compress loops instead.
+  static constexpr bool kCountBits = false;
+  static size_t Popcount(uint64_t) { return 0; }
 };
 
 #include "convert/reader_core.inc"
@@ -157,6 +165,10 @@ struct Avx2 {
       return _mm256_alignr_epi8(cur, below, 16 - S);
     }
   }
+  static V Opaque(V a) {
+    asm("" : "+x"(a));
+    return a;
+  }
   static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
   static V Shl16_4(V a) { return _mm256_slli_epi16(a, 4); }
   static V WidenLo(V a) { return _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)); }
@@ -172,31 +184,34 @@ struct Avx2 {
     const V bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
     return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
   }
-  static uint8_t* Compress8Half(uint8_t* out, __m128i x, unsigned bits) {
-    const unsigned m0 = bits & 0xFF, m1 = (bits >> 8) & 0xFF;
-    const __m128i r0 =
-        _mm_shuffle_epi8(x, _mm_cvtsi64_si128(static_cast<long long>(kCompress8[m0])));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r0);
-    out += __builtin_popcount(m0);
-    const __m128i r1 = _mm_shuffle_epi8(_mm_srli_si128(x, 8),
-                                        _mm_cvtsi64_si128(static_cast<long long>(kCompress8[m1])));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r1);
-    return out + __builtin_popcount(m1);
+  // The bytes at the set bits of 8 gathered to `out` (8 bytes stored).
+  static void Gather8(uint8_t* out, __m128i x, unsigned m) {
+    const __m128i index = _mm_cvtsi64_si128(static_cast<long long>(kCompress8[m & 0xFF]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(x, index));
   }
   static uint8_t* Compress8(uint8_t* out, V v, uint64_t bits) {
-    out = Compress8Half(out, _mm256_castsi256_si128(v), static_cast<unsigned>(bits));
-    return Compress8Half(out, _mm256_extracti128_si256(v, 1), static_cast<unsigned>(bits >> 16));
+    const unsigned b = static_cast<unsigned>(bits);
+    const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+    // Each group's place comes from the bits below it, so the four stores are independent.
+    Gather8(out, lo, b);
+    Gather8(out + __builtin_popcount(b & 0xFF), _mm_srli_si128(lo, 8), b >> 8);
+    Gather8(out + __builtin_popcount(b & 0xFFFF), hi, b >> 16);
+    Gather8(out + __builtin_popcount(b & 0xFFFFFF), _mm_srli_si128(hi, 8), b >> 24);
+    return out + __builtin_popcount(b);
   }
-  static uint8_t* Compress16Half(uint8_t* out, __m128i x, unsigned m) {
-    const __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress16[m].index));
+  static void Gather16(uint8_t* out, __m128i x, unsigned m) {
+    const __m128i index =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress16[m & 0xFF].index));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(x, index));
-    return out + 2 * __builtin_popcount(m);
   }
   static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
-    out = Compress16Half(out, _mm256_castsi256_si128(v), static_cast<unsigned>(bits & 0xFF));
-    return Compress16Half(out, _mm256_extracti128_si256(v, 1),
-                          static_cast<unsigned>((bits >> 8) & 0xFF));
+    const unsigned b = static_cast<unsigned>(bits);
+    Gather16(out, _mm256_castsi256_si128(v), b);
+    Gather16(out + 2 * __builtin_popcount(b & 0xFF), _mm256_extracti128_si256(v, 1), b >> 8);
+    return out + 2 * __builtin_popcount(b & 0xFFFF);
   }
+  static constexpr bool kCountBits = true;
+  static size_t Popcount(uint64_t x) { return static_cast<size_t>(__builtin_popcountll(x)); }
 };
 
 #include "convert/reader_core.inc"
