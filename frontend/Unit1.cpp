@@ -22,6 +22,8 @@ namespace {
 constexpr int kClientWidth = 415, kClientHeight = 223;
 constexpr int kLeft = 220, kTop = 132;
 constexpr const char* kHelpContextProperty = "HelpContext";
+constexpr int kHelpButtonTopic = 101;  // Button2
+constexpr int kEndButtonTopic = 102;   // Button1
 
 constexpr const char* kChooseText = "Укажите требуемое качество и нажмите кнопку \"Старт\"";
 constexpr const char* kRepeatCaption = "Программа уже сработала";
@@ -164,10 +166,10 @@ void TForm1::CreateControls() {
   setFont(DesignFont(kSansSerif, 11));
 
   Button1 = MakeButton(this, "Button1", {212, 184, 89, 33}, "Конец", DesignFont(kSansSerif, 19));
-  Button1->setProperty(kHelpContextProperty, 102);
+  Button1->setProperty(kHelpContextProperty, kEndButtonTopic);
   Button2 = MakeButton(this, "Button2", {288, 8, 105, 33}, "Помощь",
                        DesignFont(kArialBlack, 12, QFont::Black));
-  Button2->setProperty(kHelpContextProperty, 101);
+  Button2->setProperty(kHelpContextProperty, kHelpButtonTopic);
   ComboBoxKHz = MakeList(this, "ComboBoxKHz", {15, 14, 95, 21},
                          {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"});
   ComboBoxMS = MakeList(this, "ComboBoxMS", {117, 14, 75, 21}, {"моно", "стерео"});

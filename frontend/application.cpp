@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
 
 #include "frontend/Unit1.h"
 #include "frontend/console.h"
@@ -40,14 +42,42 @@ void ShowCurrentException() {
   box.exec();
 }
 
-int RunWindowProgram(const char* programName, const std::vector<std::string>& arguments) {
+namespace {
+
+// While the application object starts: where to go when no window system can be reached.
+int (*startUpFallback)(const std::vector<std::string>&) = nullptr;
+const std::vector<std::string>* startUpArguments = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+// Qt ends the program on a fatal message, as when no platform plugin can start; the program
+// takes its console path instead.
+void StartUpMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg && startUpFallback != nullptr) {
+    const int status = startUpFallback(*startUpArguments);
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(status);
+  }
+  if (previousHandler != nullptr)
+    previousHandler(type, context, message);
+}
+
+}  // namespace
+
+int RunWindowProgram(const char* programName, const std::vector<std::string>& arguments,
+                     int (*withoutWindow)(const std::vector<std::string>& arguments)) {
   // Qt sees only the program's name: every argument is the program's own, even one that
   // looks like a Qt option ("-style", "-platform").
   static std::string name;
   name = programName != nullptr ? programName : "quovel";
   static char* qtArguments[] = {name.data(), nullptr};
   static int qtArgumentCount = 1;
+  startUpFallback = withoutWindow;
+  startUpArguments = &arguments;
+  previousHandler = qInstallMessageHandler(StartUpMessages);
   QuovelApplication application(qtArgumentCount, qtArguments);
+  qInstallMessageHandler(previousHandler);
+  startUpFallback = nullptr;
   int status = kExitFailed;
   try {
     PrepareApplication();

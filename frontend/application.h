@@ -35,7 +35,10 @@ void CallHandler(Handler&& handler) {
 }
 
 // The window program: application, help viewer, main window, message loop. Returns the exit
-// status: that of the conversion in command-line mode, else 0.
-int RunWindowProgram(const char* programName, const std::vector<std::string>& arguments);
+// status: that of the conversion in command-line mode, else 0. When the window system cannot
+// be reached at all (a display is named but does not answer), the program ends with
+// `withoutWindow()`'s status instead.
+int RunWindowProgram(const char* programName, const std::vector<std::string>& arguments,
+                     int (*withoutWindow)(const std::vector<std::string>& arguments));
 
 }  // namespace quovel

@@ -1,4 +1,5 @@
 // Start-up: the window program where there is a display, the console path where there is none.
+#include <dlfcn.h>
 #include <signal.h>
 
 #include <cstdlib>
@@ -6,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/application.h"
 #include "frontend/console.h"
 #include "frontend/help/help_file.h"
+#include "frontend/window_module.h"
 
 namespace {
 
@@ -30,6 +31,49 @@ std::string NoParametersHelp() {
   return page != nullptr ? quovel::help::PageAsText(*page) : quovel::UsageText();
 }
 
+// The console path: a conversion in command-line mode; otherwise how to run the program without
+// a window, with status 2.
+bool windowModuleMissing = false;
+
+int RunWithoutWindow(const std::vector<std::string>& arguments) {
+  quovel::RunSettings settings;
+  quovel::ParseCommandLine(settings, arguments);
+  if (settings.CommandLineMode) {
+    return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp());
+  }
+  const char* why = windowModuleMissing ? "Quovel: окно открыть не удалось.\n"
+                    : HasDisplay()
+                        ? "Quovel: не удалось открыть окно: графический дисплей не отвечает.\n"
+                        : "Quovel: для выбора качества в окне нужен графический дисплей "
+                          "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n";
+  std::cerr << why
+            << "Без окна укажите качество в командной строке, например:\n"
+               "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n"
+            << NoParametersHelp();
+  return quovel::kExitNothingConverted;
+}
+
+// The window program's module: beside the program (the build folder), then in the library
+// folder of the installation the program stands in, then where it was to be installed.
+quovel::WindowEntry LoadWindowProgram() {
+  const std::string programDir = quovel::help::ProgramDirectory();
+  std::string errors;
+  for (const std::string& dir : {programDir, programDir + "/../" QUOVEL_MODULE_RELATIVE_DIR,
+                                 std::string(QUOVEL_MODULE_INSTALL_DIR)}) {
+    const std::string path = dir + "/" + quovel::kWindowModuleName;
+    if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      if (void* entry = dlsym(module, quovel::kWindowEntryName)) {
+        return reinterpret_cast<quovel::WindowEntry>(entry);
+      }
+    }
+    errors += std::string("\n  ") + dlerror();
+  }
+  std::cerr << "Quovel: оконная часть программы (" << quovel::kWindowModuleName
+            << ") не загружается:" << errors << '\n';
+  windowModuleMissing = true;
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,18 +82,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (HasDisplay())
-    return quovel::RunWindowProgram(argc > 0 ? argv[0] : nullptr, arguments);
-
-  quovel::RunSettings settings;
-  quovel::ParseCommandLine(settings, arguments);
-  if (settings.CommandLineMode) {
-    return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp());
-  }
-  std::cerr << "Quovel: для выбора качества в окне нужен графический дисплей (переменная "
-               "DISPLAY или WAYLAND_DISPLAY), а его нет.\n"
-               "Без дисплея укажите качество в командной строке, например:\n"
-               "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n"
-            << NoParametersHelp();
-  return quovel::kExitNothingConverted;
+  if (!HasDisplay())
+    return RunWithoutWindow(arguments);
+  const quovel::WindowEntry runWindowProgram = LoadWindowProgram();
+  if (runWindowProgram == nullptr)
+    return RunWithoutWindow(arguments);
+  return runWindowProgram(argc > 0 ? argv[0] : nullptr, &arguments, RunWithoutWindow);
 }

@@ -225,6 +225,7 @@ struct EndToEnd {
   size_t blockSize;
   bool int16;
   int limitBelowData;  // 1: set the size limit one byte below the data the text holds
+  size_t threads = 1;  // reader threads, each block read in that many parts at once
 };
 
 void CheckEndToEnd(std::string_view text) {
@@ -243,12 +244,15 @@ void CheckEndToEnd(std::string_view text) {
   const auto& readers = Readers();
   const ReaderChoice& first = readers[hash % readers.size()];
   const ReaderChoice& second = readers[hash / 7 % readers.size()];
+  const ReaderChoice& third = readers[hash / 11 % readers.size()];
   const bool int16 = hash / 5 % 2 != 0;
   std::vector<EndToEnd> runs = {
       {first.name, "one block", first.read, whole, int16, 0},
       {second.name, "blocks of 5", second.read, 5, !int16, 0},
       {"best", "one block, size limit below the data", BestReader(), whole, true, 1},
   };
+  if (hash / 13 % 2 == 0)  // starting the threads is dear: every other text
+    runs.push_back({third.name, "3 threads, blocks of 3 x 7", third.read, 7, int16, 0, 3});
   if (text.size() <= 64)
     runs.push_back({"best", "blocks of 1", BestReader(), 1, false, 0});
   const ReferenceResult wants[2] = {ReferenceRead(text, false, bom ? 3 : 0),
@@ -262,6 +266,7 @@ void CheckEndToEnd(std::string_view text) {
     ConvertOptions options;
     options.blockSize = run.blockSize;
     options.readBlock = run.reader;
+    options.threads = run.threads;
     const bool limited = run.limitBelowData && !want.data.empty();
     if (limited)
       options.maxDataSize = want.data.size() - 1;

@@ -55,7 +55,7 @@ fi
 # A FIFO as output, with a reader: the reader gets the whole file, the FIFO stays.
 "$program" /8k /mono /8 big.txt ref.wav >/dev/null 2>&1
 mkfifo out.fifo
-cat out.fifo >got.wav &
+timeout 30 cat out.fifo >got.wav &  # a program that never opens the FIFO must not hang this
 run /8k /mono /8 big.txt out.fifo
 wait
 check "FIFO: status 0" test "$status" -eq 0
@@ -69,6 +69,11 @@ if mknod full.dev c "$(stat -c '%t' /dev/full | xargs printf '%d')" \
   check "device that is full: status 1" test "$status" -eq 1
   check "device that is full: the reason" says "на диске нет места"
   check "device that is full: still a character device" test -c full.dev
+  # A device needs the data size before the data, so two passes: a pipe cannot give them.
+  printf '1 2 3' | "$program" /8k /mono /8 /dev/stdin full.dev >out.log 2>err.log
+  status=$?
+  check "pipe into a device: status 1" test "$status" -eq 1
+  check "pipe into a device: the reason" says "нельзя прочитать второй раз"
 else
   echo "skipped: device output (mknod not permitted; run as root)"
 fi

@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,21 +306,38 @@ class FifoTest : public FaultTest {
   }
   void TearDown() override { signal(SIGPIPE, oldPipeHandler); }
 
-  // Reads the FIFO in another thread: everything, or only the first `limit` bytes.
-  std::thread Reader(std::string* got, size_t limit = SIZE_MAX) {
-    return std::thread([this, got, limit] {
-      const int fd = open(fifo.c_str(), O_RDONLY);
-      if (fd < 0)
-        return;
+  // Reads the FIFO in another thread, everything or only the first `limit` bytes, and hands
+  // them over. A conversion that never opens the FIFO for writing must fail the test rather
+  // than hang it: after a wait the reader is released (or left behind, detached).
+  std::future<std::string> Reader(size_t limit = SIZE_MAX) {
+    std::promise<std::string> promise;
+    std::future<std::string> future = promise.get_future();
+    std::thread([path = fifo, limit, promise = std::move(promise)]() mutable {
+      std::string got;
+      const int fd = open(path.c_str(), O_RDONLY);
       char buf[4096];
-      while (got->size() < limit) {
-        const ssize_t n = read(fd, buf, std::min(sizeof buf, limit - got->size()));
+      while (fd >= 0 && got.size() < limit) {
+        const ssize_t n = read(fd, buf, std::min(sizeof buf, limit - got.size()));
         if (n <= 0)
           break;
-        got->append(buf, static_cast<size_t>(n));
+        got.append(buf, static_cast<size_t>(n));
       }
-      close(fd);
-    });
+      if (fd >= 0)
+        close(fd);
+      promise.set_value(std::move(got));
+    }).detach();
+    return future;
+  }
+  std::string Received(std::future<std::string>& reader) {
+    if (reader.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+      ADD_FAILURE() << "nothing opened the FIFO for writing";
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets a waiting reader go
+      if (fd >= 0)
+        close(fd);
+      if (reader.wait_for(std::chrono::seconds(5)) == std::future_status::timeout)
+        return "";
+    }
+    return reader.get();
   }
 
   void ExpectStillFifo() {
@@ -335,10 +354,9 @@ class FifoTest : public FaultTest {
 TEST_F(FifoTest, ReaderGetsTheWholeFile) {
   const Numbers numbers = MakeNumbers(200000);  // more than a pipe holds
   WriteFile(in, numbers.text);
-  std::string got;
-  std::thread reader = Reader(&got);
+  std::future<std::string> reader = Reader();
   const bool ok = ConvertTextToWav(8, in, fifo, false, &report);
-  reader.join();
+  const std::string got = Received(reader);
   ASSERT_TRUE(ok) << DescribeReport(report);
   EXPECT_TRUE(got == Wav(8, numbers.data)) << got.size() << " bytes came through";
   ExpectStillFifo();
@@ -346,10 +364,9 @@ TEST_F(FifoTest, ReaderGetsTheWholeFile) {
 
 TEST_F(FifoTest, ReaderThatGoesAwayIsAWriteError) {
   WriteFile(in, MakeNumbers(400000).text);
-  std::string got;
-  std::thread reader = Reader(&got, 100);
+  std::future<std::string> reader = Reader(100);
   const bool ok = ConvertTextToWav(8, in, fifo, false, &report);
-  reader.join();
+  const std::string got = Received(reader);
   ExpectFailure(ok, report, ConvertError::kOutputWrite, EPIPE, "получатель данных закрыл канал");
   EXPECT_EQ(got.substr(0, 4), "RIFF");
   ExpectStillFifo();
@@ -365,7 +382,7 @@ struct Injection {
   bool interrupt;  // fail with EINTR instead, once: a retry must succeed
 };
 Injection g_injection;
-int g_uses[7];
+std::atomic<int> g_uses[7];  // the reader threads count too
 
 // Whether this use is the one to break; sets errno when it fails.
 bool Inject(Injection::Call call) {
@@ -419,9 +436,39 @@ struct InjectionCase {
   const char* words;   // in the user's message
 };
 
-TEST_F(FaultTest, FailingSystemCallsSayWhyAndLoseNothing) {
+class InjectionTest : public FaultTest {
+ protected:
+  void SetUp() override { WriteFile(in, numbers.text); }
+
+  // Each case converts with the injecting calls, the input read on `threads` threads, and
+  // fails with the old output kept or succeeds with the exact file.
+  void ExpectHandled(const std::vector<InjectionCase>& cases, size_t threads) {
+    for (const InjectionCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      WriteFile(out, kOldOutput);
+      g_injection = c.injection;
+      std::fill(std::begin(g_uses), std::end(g_uses), 0);
+      ConvertOptions options;
+      options.fileOps = &InjectingOps();
+      options.blockSize = 4096;
+      options.threads = threads;
+      const bool ok = ConvertTextToWav(0, in, out, false, &report, options);
+      EXPECT_GE(g_uses[c.injection.call], c.injection.nth) << "the call was never made";
+      if (c.error == ConvertError::kNone) {
+        EXPECT_TRUE(ok) << DescribeReport(report);
+        EXPECT_TRUE(ReadFile(out) == Wav(0, numbers.data)) << "the file differs";
+        EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
+      } else {
+        ExpectFailure(ok, report, c.error, c.injection.error, c.words);
+        ExpectOldOutputAlone(dir.path(), "out.wav");
+      }
+    }
+  }
+
   const Numbers numbers = MakeNumbers(30000);  // several blocks of 4 KiB each way
-  WriteFile(in, numbers.text);
+};
+
+TEST_F(InjectionTest, FailingSystemCallsSayWhyAndLoseNothing) {
   using I = Injection;
   const ConvertError none = ConvertError::kNone;
   const std::vector<InjectionCase> cases = {
@@ -468,25 +515,30 @@ TEST_F(FaultTest, FailingSystemCallsSayWhyAndLoseNothing) {
       {"read interrupted", {I::kRead, 2, 0, true}, none, ""},
       {"read short", {I::kRead, 2, 0, false}, none, ""},
   };
-  for (const InjectionCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(out, kOldOutput);
-    g_injection = c.injection;
-    std::fill(std::begin(g_uses), std::end(g_uses), 0);
-    ConvertOptions options;
-    options.fileOps = &InjectingOps();
-    options.blockSize = 4096;
-    const bool ok = ConvertTextToWav(0, in, out, false, &report, options);
-    EXPECT_GE(g_uses[c.injection.call], c.injection.nth) << "the call was never made";
-    if (c.error == none) {
-      EXPECT_TRUE(ok) << DescribeReport(report);
-      EXPECT_TRUE(ReadFile(out) == Wav(0, numbers.data)) << "the file differs";
-      EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
-    } else {
-      ExpectFailure(ok, report, c.error, c.injection.error, c.words);
-      ExpectOldOutputAlone(dir.path(), "out.wav");
-    }
-  }
+  ExpectHandled(cases, 1);
+}
+
+// With several reader threads the input is read at given offsets (pread) on those threads;
+// the data are still written by the calling thread.
+TEST_F(InjectionTest, FailingCallsWithReaderThreads) {
+  using I = Injection;
+  const std::vector<InjectionCase> cases = {
+      {"read fails",
+       {I::kPread, 4, EIO, false},
+       ConvertError::kInputRead,
+       "Ошибка чтения входного файла «"},
+      {"read interrupted", {I::kPread, 2, 0, true}, ConvertError::kNone, ""},
+      {"read short", {I::kPread, 3, 0, false}, ConvertError::kNone, ""},
+      {"write fails late",
+       {I::kWrite, 6, ENOSPC, false},
+       ConvertError::kOutputWrite,
+       "на диске нет места"},
+      {"rename fails",
+       {I::kRename, 1, EACCES, false},
+       ConvertError::kOutputReplace,
+       "Не удалось заменить выходной файл"},
+  };
+  ExpectHandled(cases, 3);
 }
 
 // The error position is found by re-reading the input; when that fails the offset is still
@@ -660,23 +712,26 @@ TEST_F(FaultTest, HostileInputs) {
        "строка 300001, позиция 4"},
   };
   for (const HostileCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(in, c.input);
-    WriteFile(out, kOldOutput);
-    ConvertOptions options;
-    options.blockSize = 65536;
-    const bool ok = ConvertTextToWav(0, in, out, false, &report, options);
-    if (c.error == ConvertError::kNone) {
-      ASSERT_TRUE(ok) << DescribeReport(report);
-      EXPECT_EQ(ReadFile(out), Wav(0, c.data));
-      continue;
+    for (size_t threads : {1, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " reader threads");
+      WriteFile(in, c.input);
+      WriteFile(out, kOldOutput);
+      ConvertOptions options;
+      options.blockSize = 65536;
+      options.threads = threads;
+      const bool ok = ConvertTextToWav(0, in, out, false, &report, options);
+      if (c.error == ConvertError::kNone) {
+        ASSERT_TRUE(ok) << DescribeReport(report);
+        EXPECT_EQ(ReadFile(out), Wav(0, c.data));
+        continue;
+      }
+      ExpectFailure(ok, report, c.error, 0, c.words);
+      EXPECT_EQ(report.offset, c.offset);
+      EXPECT_EQ(report.line, c.line);
+      EXPECT_EQ(report.column, c.column);
+      EXPECT_EQ(report.byte, static_cast<uint8_t>(c.input[c.offset]));
+      ExpectOldOutputAlone(dir.path(), "out.wav");
     }
-    ExpectFailure(ok, report, c.error, 0, c.words);
-    EXPECT_EQ(report.offset, c.offset);
-    EXPECT_EQ(report.line, c.line);
-    EXPECT_EQ(report.column, c.column);
-    EXPECT_EQ(report.byte, static_cast<uint8_t>(c.input[c.offset]));
-    ExpectOldOutputAlone(dir.path(), "out.wav");
   }
 }
 

@@ -64,5 +64,13 @@ check "one file name: status 2" test "$status" -eq 2
 check "one file name: the no-parameters text" grep -q "^Нет параметров в командной строке. Прочтите помощь$" err.log
 check "one file name: no file written" test ! -e in.txt
 
+# Without its window module the program still converts in command-line mode, and says why
+# no window opened.
+mkdir alone
+cp "$program" alone/quovel
+DISPLAY=:0 alone/quovel /tf "$source_dir/examples/sine.txt" alone.wav >out.log 2>err.log
+check "no window module: command-line mode still converts" test $? -eq 0 -a -s alone.wav
+check "no window module: says so" grep -q "quovel-window.so" err.log
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -40,6 +40,17 @@ check "no display, interactive mode: says a display is needed" grep -q "нуже
 check "no display, interactive mode: then how to run it" grep -q "^Не указаны файлы$" err.log
 check "no display, interactive mode: no file written" test ! -e out.wav
 
+# A display that is named but does not answer: the console path all the same.
+unreachable=(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4242)
+run "${unreachable[@]}" "$program" /tf in.txt out.wav
+check "unreachable display, command-line mode: converts with status 0" test "$status" -eq 0
+check "unreachable display: the WAV file is written" test "$(stat -c %s out.wav 2>/dev/null)" = 50
+rm -f out.wav
+run "${unreachable[@]}" "$program" in.txt out.wav
+check "unreachable display, interactive mode: status 2" test "$status" -eq 2
+check "unreachable display, interactive mode: says the display does not answer" \
+  grep -q "дисплей не отвечает" err.log
+
 # Without its help file the console path falls back to the built-in usage text.
 mkdir alone
 cp "$program" alone/quovel

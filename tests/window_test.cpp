@@ -420,7 +420,7 @@ class WindowTest : public QObject {
     QCOMPARE(Describe(help_.requests), QString("1:2 1:2"));
   }
 
-  void failedStartKeepsBlackAndAsksNextTime() {
+  void failedStartOnBlackThenFixed() {
     auto form = Open({"IN.missing", "OUT"});
     ShowAndWait(*form);
     QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
@@ -429,13 +429,19 @@ class WindowTest : public QObject {
     QCOMPARE(form->Label1->Color(), quovel::kBlack);
     QVERIFY(form->Label1->toolTip().contains("in.txt.missing"));
     QVERIFY(form->Settings().Converted);
+    // The input appears; the next Start asks, and Yes converts: the failure's reason goes.
+    QVERIFY(QFile::copy(in_, in_ + ".missing"));
     bool asked = false;
     WhenMessageBox([&](QMessageBox* box) {
       asked = true;
-      QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+      QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
     });
     QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
     QVERIFY(asked);
+    QVERIFY(form->Label1->text().startsWith("Звуковой файл WAV готов!"));
+    QVERIFY(form->Label1->Transparent());
+    QCOMPARE(form->Label1->toolTip(), QString());
+    QFile::remove(in_ + ".missing");
   }
 
   void badInputReasonNamesLineAndColumn() {
@@ -736,6 +742,10 @@ class HelpViewerTest : public QObject {
     }
     quovel::help::HelpViewer viewer(dir.path().toStdString());
     viewer.ShowContents();
+    if (text.isEmpty() && viewer.CurrentPage() == 0) {
+      viewer.Quit();
+      QSKIP("a help file is installed on this machine, so the viewer finds that one");
+    }
     QCOMPARE(viewer.CurrentPage(), -1);
     QVERIFY2(viewer.Browser()->toPlainText().contains(message),
              qPrintable(viewer.Browser()->toPlainText()));
