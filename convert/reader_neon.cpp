@@ -103,13 +103,23 @@ struct Neon {
     return vreinterpretq_u8_u16(vmulq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)));
   }
   static V Shl16_4(V a) { return vreinterpretq_u8_u16(vshlq_n_u16(vreinterpretq_u16_u8(a), 4)); }
-  static V WidenLo(V a) { return vreinterpretq_u8_u16(vmovl_u8(vget_low_u8(a))); }
-  static V WidenHi(V a) { return vreinterpretq_u8_u16(vmovl_u8(vget_high_u8(a))); }
-  static V WidenMaskLo(V m) {
-    return vreinterpretq_u8_s16(vmovl_s8(vreinterpret_s8_u8(vget_low_u8(m))));
+  // Bytes of x and y interleaved into 16-bit lanes (x low): positions 0..7, then 8..15.
+  static V ZipLo(V x, V y) { return vzip1q_u8(x, y); }
+  static V ZipHi(V x, V y) { return vzip2q_u8(x, y); }
+  // Each lane's low byte plus 100 times its high byte.
+  static V PairValue(V x) {
+    const uint16x8_t lanes = vreinterpretq_u16_u8(x);
+    return vreinterpretq_u8_u16(
+        vmlaq_n_u16(vandq_u16(lanes, vdupq_n_u16(0xFF)), vshrq_n_u16(lanes, 8), 100));
   }
-  static V WidenMaskHi(V m) {
-    return vreinterpretq_u8_s16(vmovl_s8(vreinterpret_s8_u8(vget_high_u8(m))));
+  // The lanes in their order moved up by S bytes: `a` takes in the end of the `b` before.
+  template <int S>
+  static V ShiftA(V prevB, V a, V) {
+    return ShiftIn<S>(prevB, a);
+  }
+  template <int S>
+  static V ShiftB(V a, V b) {
+    return ShiftIn<S>(a, b);
   }
   static V ExpandBits(uint64_t bits) {
     return vcombine_u8(vcreate_u8(kExpand[bits & 0xFF]), vcreate_u8(kExpand[(bits >> 8) & 0xFF]));
@@ -121,9 +131,12 @@ struct Neon {
     vst1_u8(out, vqtbl1_u8(vextq_u8(v, v, 8), vcreate_u8(kCompress8[m1])));
     return out + __builtin_popcount(m1);
   }
-  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
-    vst1q_u8(out, vqtbl1q_u8(v, vld1q_u8(kCompress16[bits & 0xFF].index)));
-    return out + 2 * __builtin_popcount(static_cast<unsigned>(bits & 0xFF));
+  static uint8_t* Compress16(uint8_t* out, V a, V b, uint64_t bits) {
+    const unsigned m0 = bits & 0xFF, m1 = (bits >> 8) & 0xFF;
+    vst1q_u8(out, vqtbl1q_u8(a, vld1q_u8(kCompress16[m0].index)));
+    out += 2 * __builtin_popcount(m0);
+    vst1q_u8(out, vqtbl1q_u8(b, vld1q_u8(kCompress16[m1].index)));
+    return out + 2 * __builtin_popcount(m1);
   }
   static constexpr bool kCountBits = true;
   static size_t Popcount(uint64_t x) { return static_cast<size_t>(__builtin_popcountll(x)); }

@@ -93,10 +93,22 @@ struct Sse2 {
   }
   static V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
   static V Shl16_4(V a) { return _mm_slli_epi16(a, 4); }
-  static V WidenLo(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
-  static V WidenHi(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
-  static V WidenMaskLo(V m) { return _mm_unpacklo_epi8(m, m); }
-  static V WidenMaskHi(V m) { return _mm_unpackhi_epi8(m, m); }
+  // Bytes of x and y interleaved into 16-bit lanes (x low): positions 0..7, then 8..15.
+  static V ZipLo(V x, V y) { return _mm_unpacklo_epi8(x, y); }
+  static V ZipHi(V x, V y) { return _mm_unpackhi_epi8(x, y); }
+  // Each lane's low byte plus 100 times its high byte: x - 156 * (x >> 8).
+  static V PairValue(V x) {
+    return _mm_sub_epi16(x, _mm_mullo_epi16(_mm_srli_epi16(x, 8), Opaque(Set16(156))));
+  }
+  // The lanes in their order moved up by S bytes: `a` takes in the end of the `b` before.
+  template <int S>
+  static V ShiftA(V prevB, V a, V) {
+    return ShiftIn<S>(prevB, a);
+  }
+  template <int S>
+  static V ShiftB(V a, V b) {
+    return ShiftIn<S>(a, b);
+  }
   static V ExpandBits(uint64_t bits) {
     return _mm_set_epi64x(static_cast<long long>(kExpand[(bits >> 8) & 0xFF]),
                           static_cast<long long>(kExpand[bits & 0xFF]));
@@ -108,10 +120,11 @@ struct Sse2 {
       *out++ = bytes[__builtin_ctzll(bits)];
     return out;
   }
-  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
-    alignas(16) uint8_t bytes[16];
-    _mm_store_si128(reinterpret_cast<V*>(bytes), v);
-    for (bits &= 0xFF; bits != 0; bits &= bits - 1) {
+  static uint8_t* Compress16(uint8_t* out, V a, V b, uint64_t bits) {
+    alignas(16) uint8_t bytes[32];
+    _mm_store_si128(reinterpret_cast<V*>(bytes), a);
+    _mm_store_si128(reinterpret_cast<V*>(bytes + 16), b);
+    for (bits &= 0xFFFF; bits != 0; bits &= bits - 1) {
       const int lane = __builtin_ctzll(bits);
       out[0] = bytes[2 * lane];
       out[1] = bytes[2 * lane + 1];
@@ -171,10 +184,34 @@ struct Avx2 {
   }
   static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
   static V Shl16_4(V a) { return _mm256_slli_epi16(a, 4); }
-  static V WidenLo(V a) { return _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)); }
-  static V WidenHi(V a) { return _mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1)); }
-  static V WidenMaskLo(V m) { return _mm256_cvtepi8_epi16(_mm256_castsi256_si128(m)); }
-  static V WidenMaskHi(V m) { return _mm256_cvtepi8_epi16(_mm256_extracti128_si256(m, 1)); }
+  // Bytes of x and y interleaved into 16-bit lanes (x low), within each 128-bit half: the
+  // first vector holds positions 0..7 and 16..23, the second 8..15 and 24..31.
+  static V ZipLo(V x, V y) { return _mm256_unpacklo_epi8(x, y); }
+  static V ZipHi(V x, V y) { return _mm256_unpackhi_epi8(x, y); }
+  // Each lane's low byte plus 100 times its high byte.
+  static V PairValue(V x) {
+    return _mm256_maddubs_epi16(x, Opaque(_mm256_set1_epi16(100 << 8 | 1)));
+  }
+  // The lanes in their order moved up by S bytes. The low half of `a` takes in the end of the
+  // high half of the `b` before, its high half the end of the low half of `b`; each half of
+  // `b` takes in the end of the same half of `a`.
+  template <int S>
+  static V ShiftA(V prevB, V a, V b) {
+    const V below = _mm256_permute2x128_si256(prevB, b, 0x21);
+    if constexpr (S == 16) {
+      return below;
+    } else {
+      return _mm256_alignr_epi8(a, below, 16 - S);
+    }
+  }
+  template <int S>
+  static V ShiftB(V a, V b) {
+    if constexpr (S == 16) {
+      return a;
+    } else {
+      return _mm256_alignr_epi8(b, a, 16 - S);
+    }
+  }
   static V ExpandBits(uint64_t bits) {
     // Byte i takes byte i / 8 of the mask, then tests bit i % 8 of it.
     const V spread =
@@ -204,11 +241,14 @@ struct Avx2 {
         _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress16[m & 0xFF].index));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(x, index));
   }
-  static uint8_t* Compress16(uint8_t* out, V v, uint64_t bits) {
-    const unsigned b = static_cast<unsigned>(bits);
-    Gather16(out, _mm256_castsi256_si128(v), b);
-    Gather16(out + 2 * __builtin_popcount(b & 0xFF), _mm256_extracti128_si256(v, 1), b >> 8);
-    return out + 2 * __builtin_popcount(b & 0xFFFF);
+  // Positions 0..7 are in the low half of a, 8..15 in the low half of b, and so on.
+  static uint8_t* Compress16(uint8_t* out, V a, V b, uint64_t bits) {
+    const unsigned m = static_cast<unsigned>(bits);
+    Gather16(out, _mm256_castsi256_si128(a), m);
+    Gather16(out + 2 * __builtin_popcount(m & 0xFF), _mm256_castsi256_si128(b), m >> 8);
+    Gather16(out + 2 * __builtin_popcount(m & 0xFFFF), _mm256_extracti128_si256(a, 1), m >> 16);
+    Gather16(out + 2 * __builtin_popcount(m & 0xFFFFFF), _mm256_extracti128_si256(b, 1), m >> 24);
+    return out + 2 * __builtin_popcount(m);
   }
   static constexpr bool kCountBits = true;
   static size_t Popcount(uint64_t x) { return static_cast<size_t>(__builtin_popcountll(x)); }
