@@ -7,6 +7,8 @@
 # The stored corpus is only read; new inputs go to build-fuzz/work/TARGET/corpus, and an input
 # that fails is saved in build-fuzz/work/TARGET/findings (add it to fuzz/corpus/TARGET, named
 # after the fault, to keep it as a regression case). Exits non-zero on a finding.
+# After a long run, the corpus it grew can be minimized into fuzz/corpus/TARGET/kept:
+#   build-fuzz/fuzz/fuzz_TARGET -merge=1 NEW_FOLDER build-fuzz/work/TARGET/corpus fuzz/corpus/TARGET
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
