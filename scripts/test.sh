@@ -19,7 +19,7 @@ for variant in release asan; do
   cmake --build "$dir" -j"$jobs"
   echo "== $variant tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+    ctest --test-dir "$dir" --output-on-failure --timeout 900 -j"$jobs"
 done
 
 # Fuzzing for a bounded time (about a minute), when clang and libFuzzer are installed; the
