@@ -64,7 +64,8 @@ check "FIFO: still a FIFO" test -p out.fifo
 
 # A private copy of /dev/full as output (the real one is not used).
 if mknod full.dev c "$(stat -c '%t' /dev/full | xargs printf '%d')" \
-         "$(stat -c '%T' /dev/full | xargs printf '%d')" 2>/dev/null; then
+         "$(stat -c '%T' /dev/full | xargs printf '%d')" 2>/dev/null &&
+   { : >>full.dev; } 2>/dev/null; then  # a container may forbid opening devices
   run /8k /mono /8 big.txt full.dev
   check "device that is full: status 1" test "$status" -eq 1
   check "device that is full: the reason" says "на диске нет места"
@@ -75,7 +76,7 @@ if mknod full.dev c "$(stat -c '%t' /dev/full | xargs printf '%d')" \
   check "pipe into a device: status 1" test "$status" -eq 1
   check "pipe into a device: the reason" says "нельзя прочитать второй раз"
 else
-  echo "skipped: device output (mknod not permitted; run as root)"
+  echo "skipped: device output (mknod or opening devices not permitted; run as root)"
 fi
 
 # A pipe as input: it converts in one pass; a bad byte in it is named although the pipe

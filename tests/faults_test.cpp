@@ -642,32 +642,35 @@ TEST_F(FaultTest, OutputThatCannotBeCreated) {
   EXPECT_TRUE(Listing(dir / "folder.wav").empty());
 }
 
-// A read-only folder: a read-only bind mount in a private namespace (root ignores mode bits),
-// or, for an ordinary user, a folder without write permission.
+// A read-only folder: a read-only bind mount in a private namespace (root ignores mode
+// bits), or a folder without write permission for an ordinary user (root becomes "nobody"
+// where it may not mount).
 TEST_F(FaultTest, ReadOnlyOutputFolderKeepsTheOldOutput) {
   WriteFile(in, "1 2 3");
   const std::string folder = dir / "ro";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   const std::string target = folder + "/out.wav";
   WriteFile(target, kOldOutput);
   const ChildOutcome o = InChild([&] {
-    if (geteuid() != 0) {
+    const bool mounted =
+        geteuid() == 0 && PrivateMounts().empty() &&
+        mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+        mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    if (!mounted) {
       chmod(folder.c_str(), 0555);
-    } else if (std::string why = PrivateMounts(); !why.empty()) {
-      return Skip(why);
-    } else if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-               mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
-                   0) {
-      return Skip(std::string("cannot make a read-only bind mount: ") + strerror(errno));
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+        return Skip(std::string("cannot mount read-only nor become an ordinary user: ") +
+                    strerror(errno));
+      }
     }
     return ConvertAndLook(0, in, target, folder);
   });
   if (!o.skip.empty())
     GTEST_SKIP() << o.skip;
-  const int expected = geteuid() == 0 ? EROFS : EACCES;
-  ExpectFailure(
-      o.ok, o.report, ConvertError::kOutputCreate, expected,
-      expected == EROFS ? "файловая система доступна только для чтения" : "нет прав доступа");
+  const bool readOnlyMount = o.report.sysError == EROFS;
+  ExpectFailure(o.ok, o.report, ConvertError::kOutputCreate, readOnlyMount ? EROFS : EACCES,
+                readOnlyMount ? "файловая система доступна только для чтения" : "нет прав доступа");
   EXPECT_EQ(o.outputAfter, kOldOutput);
   EXPECT_EQ(o.listing, "out.wav");
   EXPECT_EQ(ReadFile(target), kOldOutput);
