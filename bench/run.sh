@@ -58,7 +58,7 @@ fi
 corpora=(
   "u8 u8 $count 1"
   "u8crlf u8crlf $count 2"
-  "s16 s16 $((count / 2)) 3"
+  "s16 s16 $((count * 58 / 100)) 3"  # about as many bytes as u8
   "long long $((count / 20)) 4"
 )
 
