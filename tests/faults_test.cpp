@@ -541,6 +541,30 @@ TEST_F(InjectionTest, FailingCallsWithReaderThreads) {
   ExpectHandled(cases, 3);
 }
 
+// A device is written in place, so the data are counted first and the input read again: an
+// input that gives less the second time is an error, not a short stream passed off as whole.
+int g_readsBeforeEnd = 0;
+TEST_F(FaultTest, DeviceOutputWhoseInputShrinksBetweenPasses) {
+  WriteFile(in, MakeNumbers(20000).text);  // about 90 KB: some 23 reads of 4 KiB a pass
+  std::string why;
+  const std::string null = dir / "null";
+  if (!MakeDeviceLike("/dev/null", null, &why))
+    GTEST_SKIP() << why;
+  FileOps ops = SystemFileOps();
+  ops.read = [](int fd, void* buf, size_t n) -> ssize_t {
+    return --g_readsBeforeEnd < 0 ? 0 : ::read(fd, buf, n);  // then the file seems to end
+  };
+  g_readsBeforeEnd = 30;
+  ConvertOptions options;
+  options.fileOps = &ops;
+  options.blockSize = 4096;
+  ExpectFailure(ConvertTextToWav(0, in, null, false, &report, options), report,
+                ConvertError::kInputRead, 0, "Ошибка чтения входного файла «" + in + "»");
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  ExpectCharacterDevice(null, st.st_rdev);
+}
+
 // The error position is found by re-reading the input; when that fails the offset is still
 // told, without a line and column.
 TEST_F(FaultTest, BadByteIsReportedEvenWhenItCannotBeLocated) {
