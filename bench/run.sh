@@ -12,8 +12,6 @@
 # the speed of reading the file at all. Then the readers alone on a memory buffer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The program is timed on its console path: with a display it would open its window.
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 smoke=0
 keep=0
