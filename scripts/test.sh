@@ -5,14 +5,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 jobs=$(nproc)
+
+echo "== formatting"
+bash scripts/format.sh --check
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 for variant in release asan; do
   dir=build-test-$variant
   if [ $variant = asan ]; then
-    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVEL_SANITIZE=ON)
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVEL_SANITIZE=ON -DQUOVEL_WERROR=ON)
   else
-    flags=(-DCMAKE_BUILD_TYPE=Release -DQUOVEL_BENCH=ON)
+    flags=(-DCMAKE_BUILD_TYPE=Release -DQUOVEL_BENCH=ON -DQUOVEL_WERROR=ON)
   fi
   echo "== $variant build"
   cmake -S . -B "$dir" "${flags[@]}" >/dev/null
