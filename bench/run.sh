@@ -26,6 +26,9 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+# The program's console path is what is timed: without a display it converts and ends.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
 python=/usr/bin/python3  # the system Python, which has Debian's numpy
 for tool in hyperfine /usr/bin/time "$python"; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/deps.sh bench" >&2; exit 1; }
@@ -58,7 +61,7 @@ fi
 corpora=(
   "u8 u8 $count 1"
   "u8crlf u8crlf $count 2"
-  "s16 s16 $((count / 2)) 3"
+  "s16 s16 $((count * 58 / 100)) 3"  # about as many bytes as u8
   "long long $((count / 20)) 4"
 )
 

@@ -59,58 +59,29 @@ std::string FolderOf(const std::string& path) {
 
 // Reads until n bytes or the end of the input; -1 on a read error.
 ssize_t ReadFull(const FileOps& ops, int fd, uint8_t* buf, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ops.read(fd, buf + got, n - got);
-    if (r == 0)
-      break;
-    if (r < 0) {
-      if (errno == EINTR)
-        continue;
-      return -1;
-    }
-    got += static_cast<size_t>(r);
-  }
-  return static_cast<ssize_t>(got);
+  return TransferAll(n, [&](size_t done) { return ops.read(fd, buf + done, n - done); });
+}
+
+// A write that takes nothing is a failure, not the end of anything.
+bool WroteAll(ssize_t written, size_t n) {
+  if (written >= 0 && static_cast<size_t>(written) < n)
+    errno = EIO;
+  return written >= 0 && static_cast<size_t>(written) == n;
 }
 
 bool WriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ops.write(fd, buf, n);
-    if (w < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    if (w == 0) {
-      errno = EIO;
-      return false;
-    }
-    buf += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
+  return WroteAll(TransferAll(n, [&](size_t done) { return ops.write(fd, buf + done, n - done); }),
+                  n);
 }
 
-// The header goes in last, at the start of the file; a write cut short or interrupted by a
-// signal goes on where it stopped, as WriteAll does.
+// The header goes in last, at the start of the file.
 bool PwriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n, off_t offset) {
-  while (n > 0) {
-    const ssize_t w = ops.pwrite(fd, buf, n, offset);
-    if (w < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    if (w == 0) {
-      errno = EIO;
-      return false;
-    }
-    buf += w;
-    n -= static_cast<size_t>(w);
-    offset += w;
-  }
-  return true;
+  return WroteAll(TransferAll(n,
+                              [&](size_t done) {
+                                return ops.pwrite(fd, buf + done, n - done,
+                                                  offset + static_cast<off_t>(done));
+                              }),
+                  n);
 }
 
 class Fd {

@@ -2,7 +2,10 @@
 // them fail.
 #pragma once
 
+#include <errno.h>
 #include <sys/types.h>
+
+#include <cstddef>
 
 namespace quovel {
 
@@ -18,5 +21,26 @@ struct FileOps {
 
 // The real calls.
 const FileOps& SystemFileOps();
+
+// Calls `step(done)`, one read or write of the bytes after the first `done`, until all n
+// bytes are through; an interrupted call is made again. Returns how many bytes went through
+// (fewer than n only where a step gave 0, as a read does at the end of the input), or -1
+// with errno set.
+template <class Step>
+ssize_t TransferAll(size_t n, Step step) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = step(done);
+    if (r == 0)
+      break;
+    if (r < 0) {
+      if (errno == EINTR)
+        continue;
+      return -1;
+    }
+    done += static_cast<size_t>(r);
+  }
+  return static_cast<ssize_t>(done);
+}
 
 }  // namespace quovel

@@ -111,20 +111,12 @@ void ParallelReader::Work(size_t thread) {
 }
 
 ssize_t ParallelReader::ReadAt(uint8_t* buf, size_t n, uint64_t offset, int* error) {
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ops_.pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
-    if (r == 0)
-      break;
-    if (r < 0) {
-      if (errno == EINTR)
-        continue;
-      *error = errno;
-      return -1;
-    }
-    got += static_cast<size_t>(r);
-  }
-  return static_cast<ssize_t>(got);
+  const ssize_t got = TransferAll(n, [&](size_t done) {
+    return ops_.pread(fd_, buf + done, n - done, static_cast<off_t>(offset + done));
+  });
+  if (got < 0)
+    *error = errno;
+  return got;
 }
 
 void ParallelReader::ReadShare(uint64_t share, Slot& slot) {

@@ -8,55 +8,15 @@
 #include <cstdint>
 
 #include "convert/simd_readers.h"
+#include "convert/simd_tables.h"
 
 namespace quovel {
 namespace {
 
-// Byte masks for 8 bits: byte i is FF when bit i is set.
-constexpr std::array<uint64_t, 256> MakeExpandTable() {
-  std::array<uint64_t, 256> t{};
-  for (unsigned m = 0; m < 256; ++m)
-    for (unsigned i = 0; i < 8; ++i)
-      if (m & (1u << i))
-        t[m] |= uint64_t{0xFF} << (8 * i);
-  return t;
-}
-constexpr std::array<uint64_t, 256> kExpand = MakeExpandTable();
-
-// Table indexes that gather the bytes (or 16-bit lanes) at the set bits of 8, in order; FF
-// (out of range) gives 0.
-struct alignas(16) CompressRow16 {
-  uint8_t index[16];
-};
-constexpr std::array<uint64_t, 256> MakeCompress8Table() {
-  std::array<uint64_t, 256> t{};
-  for (unsigned m = 0; m < 256; ++m) {
-    unsigned k = 0;
-    for (unsigned i = 0; i < 8; ++i)
-      if (m & (1u << i))
-        t[m] |= uint64_t{i} << (8 * k++);
-    for (; k < 8; ++k)
-      t[m] |= uint64_t{0xFF} << (8 * k);
-  }
-  return t;
-}
-constexpr std::array<CompressRow16, 256> MakeCompress16Table() {
-  std::array<CompressRow16, 256> t{};
-  for (unsigned m = 0; m < 256; ++m) {
-    unsigned k = 0;
-    for (unsigned i = 0; i < 8; ++i) {
-      if (m & (1u << i)) {
-        t[m].index[k++] = static_cast<uint8_t>(2 * i);
-        t[m].index[k++] = static_cast<uint8_t>(2 * i + 1);
-      }
-    }
-    for (; k < 16; ++k)
-      t[m].index[k] = 0xFF;
-  }
-  return t;
-}
-constexpr std::array<uint64_t, 256> kCompress8 = MakeCompress8Table();
-constexpr std::array<CompressRow16, 256> kCompress16 = MakeCompress16Table();
+using simd::CompressRow16;
+constexpr std::array<uint64_t, 256> kExpand = simd::MakeExpandTable();
+constexpr std::array<uint64_t, 256> kCompress8 = simd::MakeCompress8Table<0xFF>();
+constexpr std::array<CompressRow16, 256> kCompress16 = simd::MakeCompress16Table<0xFF>();
 
 struct Neon {
   using V = uint8x16_t;

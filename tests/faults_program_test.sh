@@ -5,19 +5,13 @@
 # Cases that need root (a private mount, mknod) say "skipped" elsewhere.
 # Usage: faults_program_test.sh PROGRAM
 set -u
+. "$(dirname "$0")/check.sh"
 program=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-failures=0
-passes=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 run() {  # run ARGS...: sets status; stdout in out.log, stderr in err.log
   "$program" "$@" >out.log 2>err.log
   status=$?
@@ -128,5 +122,4 @@ done
 check "two runs at once: one whole file every round" test "$mixed" -eq 0
 check "two runs at once: no stray file" no_temporary
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -3,18 +3,12 @@
 # the icon land in their usual places, and the installed program finds its help file.
 # Usage: install_test.sh BUILD_DIR
 set -u
+. "$(dirname "$0")/check.sh"
 build=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/usr
 
-failures=0
-passes=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 
 check "cmake --install succeeds" cmake --install "$build" --prefix "$prefix"
 check "the program" test -x "$prefix/bin/quovel"
@@ -35,5 +29,4 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quovel" /cd in
 check "installed program: status 2 without file names" test $? -eq 2
 check "installed program: finds its help file" grep -q "^Не указаны файлы$" err.log
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -3,6 +3,7 @@
 # read back by independent readers (sox's soxi and Python's wave module).
 # Usage: program_test.sh PROGRAM SOURCE_DIR
 set -u
+. "$(dirname "$0")/check.sh"
 program=$1
 source_dir=$2
 scratch=$(mktemp -d)
@@ -11,13 +12,6 @@ cd "$scratch"
 # The console path, whatever display the test machine has.
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-failures=0
-passes=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 run() {  # run ARGS...: sets status, out, err
   "$program" "$@" >out.log 2>err.log
   status=$?
@@ -72,5 +66,4 @@ DISPLAY=:0 alone/quovel /tf "$source_dir/examples/sine.txt" alone.wav >out.log 2
 check "no window module: command-line mode still converts" test $? -eq 0 -a -s alone.wav
 check "no window module: says so" grep -q "quovel-window.so" err.log
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

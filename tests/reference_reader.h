@@ -32,7 +32,8 @@ inline ReferenceResult ReferenceRead(std::string_view text, bool int16, size_t s
   bool endMark = false;
   uint64_t endMarkOffset = 0;
   for (size_t i = start; i < text.size(); ++i) {
-    if (text[i] == '\r') continue;
+    if (text[i] == '\r')
+      continue;
     if (text[i] == '\x1A') {
       endMark = true;
       endMarkOffset = i;
@@ -50,8 +51,10 @@ inline ReferenceResult ReferenceRead(std::string_view text, bool int16, size_t s
   ReferenceResult result;
   size_t k = 0;
   while (true) {
-    while (k < bytes.size() && isSpace(bytes[k].first)) ++k;
-    if (k == bytes.size()) break;
+    while (k < bytes.size() && isSpace(bytes[k].first))
+      ++k;
+    if (k == bytes.size())
+      break;
     bool negative = false;
     if (bytes[k].first == '+' || bytes[k].first == '-') {
       negative = bytes[k].first == '-';
@@ -71,9 +74,11 @@ inline ReferenceResult ReferenceRead(std::string_view text, bool int16, size_t s
     for (; k < bytes.size() && isDigit(bytes[k].first); ++k) {
       value = value * 10 + static_cast<uint64_t>(bytes[k].first - '0');
     }
-    if (negative) value = 0 - value;
+    if (negative)
+      value = 0 - value;
     result.data.push_back(static_cast<uint8_t>(value % 256));
-    if (int16) result.data.push_back(static_cast<uint8_t>(value / 256 % 256));
+    if (int16)
+      result.data.push_back(static_cast<uint8_t>(value / 256 % 256));
   }
   if (endMark) {
     result.stop = ReadStop::kEndMark;

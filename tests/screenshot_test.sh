@@ -5,6 +5,7 @@
 # Usage: screenshot_test.sh PROGRAM [SAVE_PNG]
 # Runs itself again inside xvfb-run when there is no X display of its own.
 set -u
+. "$(dirname "$0")/check.sh"
 if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   command -v xvfb-run >/dev/null || { echo "FAILED: xvfb-run not installed (scripts/deps.sh test)"; exit 1; }
   # A white root window, so that the window is the only thing on the screen that is not white.
@@ -17,13 +18,6 @@ scratch=$(mktemp -d)
 cd "$scratch"
 printf '128 160 188 207 214 207 188 160\n' >in.txt
 
-failures=0
-passes=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 # The share of pixels of colour HEX in a rectangle W H X Y of shot.png, in percent.
 share() {
   convert shot.png -crop "$2x$3+$4+$5" +repage -format %c histogram:info:- |
@@ -66,5 +60,4 @@ if [ "$shown" -eq 1 ]; then
 fi
 check "the program is still running (interactive mode waits)" kill -0 "$pid"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

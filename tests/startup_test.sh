@@ -4,6 +4,7 @@
 # Qt's offscreen platform.
 # Usage: startup_test.sh PROGRAM
 set -u
+. "$(dirname "$0")/check.sh"
 program=$(readlink -f "$1")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -11,13 +12,6 @@ cd "$scratch"
 printf '1 2 3 4\n' >in.txt
 printf '1 2\n3 x\n' >bad.txt
 
-failures=0
-passes=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 run() {  # run PROGRAM ARGS...: sets status; output in out.log and err.log
   timeout 60 "$@" >out.log 2>err.log
   status=$?
@@ -82,5 +76,4 @@ cp in.txt ./-platform
 run "${window[@]}" "$program" /tf /close -platform out.wav
 check "an input file named -platform is converted" test "$status" -eq 0 -a -e out.wav
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
