@@ -439,6 +439,10 @@ bool Conversion::Run() {
   const std::string target = ResolveLinks(outputPath_);
   struct stat outStat;
   const bool exists = stat(target.c_str(), &outStat) == 0;
+  // Only a name that names nothing yet may be created; a loop of symbolic links is not
+  // replaced by a file.
+  if (!exists && errno != ENOENT)
+    return Fail(ConvertError::kOutputCreate, outputPath_, errno);
   if (exists && outStat.st_dev == inStat.st_dev && outStat.st_ino == inStat.st_ino) {
     return Fail(ConvertError::kSameFile, outputPath_);
   }

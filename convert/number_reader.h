@@ -52,8 +52,8 @@ constexpr size_t MaxOutBytes(size_t n, bool int16) {
 
 // Reads one block of input. Appends to `out` one byte (the low 8 bits) per completed number,
 // or two (the low 16 bits, low byte first) when int16 is set. On a stop, no byte after the
-// stop position is consumed and state.offset is left at the stop; the numbers completed
-// before it are in `out`.
+// stop position is consumed and stopOffset says where it is (state.offset stands at a bad
+// byte or 1A, and one byte past a lone sign); the numbers completed before it are in `out`.
 using ReadBlockFn = BlockResult (*)(ReaderState& state, const uint8_t* data, size_t n, bool int16,
                                     uint8_t* out);
 

@@ -159,6 +159,20 @@ TEST_F(ConvertTest, SymbolicLinkIsFollowedAndKept) {
   EXPECT_EQ(ReadFile(dir / "target.wav"), HeaderBytes(0, 1) + "\x09");
 }
 
+TEST_F(ConvertTest, SymbolicLinkLoopIsNotReplaced) {
+  WriteFile(in, "9");
+  ASSERT_EQ(symlink("loop.wav", out.c_str()), 0);
+  ASSERT_EQ(symlink("out.wav", (dir / "loop.wav").c_str()), 0);
+  EXPECT_FALSE(ConvertTextToWav(0, in, out, false, &report));
+  EXPECT_EQ(report.error, ConvertError::kOutputCreate);
+  EXPECT_EQ(report.sysError, ELOOP);
+  struct stat st;
+  ASSERT_EQ(lstat(out.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(testing::Listing(dir.path()),
+            (std::vector<std::string>{"in.txt", "loop.wav", "out.wav"}));
+}
+
 TEST_F(ConvertTest, PermissionBitsOfAReplacedFileAreKept) {
   WriteFile(in, "1");
   WriteFile(out, kOldOutput);
