@@ -11,27 +11,10 @@
 #include <vector>
 
 #include "frontend/run_settings.h"
+#include "fuzz/finding.h"
 
 namespace quovel {
 namespace {
-
-std::string_view g_input;
-
-[[noreturn]] void Finding(const std::string& what) {
-  std::fprintf(stderr, "FINDING: %s\ninput (%zu bytes):", what.c_str(), g_input.size());
-  for (size_t i = 0; i < g_input.size() && i < 512; ++i) {
-    std::fprintf(stderr, "%s%02X", i % 32 == 0 ? "\n  " : " ", static_cast<uint8_t>(g_input[i]));
-  }
-  std::fprintf(stderr, "\n");
-  std::abort();
-}
-
-// The message is only built when the check fails.
-#define CHECK(ok, what) \
-  do {                  \
-    if (!(ok))          \
-      Finding(what);    \
-  } while (false)
 
 // The line is read up to its first NUL. Quotation marks toggle a quoted stretch and are
 // dropped; outside one, bytes 01 to 20 separate arguments. Then every argument longer than

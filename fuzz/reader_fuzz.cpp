@@ -20,6 +20,7 @@
 
 #include "convert/convert.h"
 #include "convert/number_reader.h"
+#include "fuzz/finding.h"
 #include "tests/reference_reader.h"
 
 namespace quovel {
@@ -32,24 +33,6 @@ using testing::ReferenceResult;
 const std::vector<ReaderChoice>& Readers() {
   return SupportedReaders();
 }
-
-std::string_view g_input;  // for the finding's printout
-
-[[noreturn]] void Finding(const std::string& what) {
-  std::fprintf(stderr, "FINDING: %s\ninput (%zu bytes):", what.c_str(), g_input.size());
-  for (size_t i = 0; i < g_input.size() && i < 512; ++i) {
-    std::fprintf(stderr, "%s%02X", i % 32 == 0 ? "\n  " : " ", static_cast<uint8_t>(g_input[i]));
-  }
-  std::fprintf(stderr, "\n");
-  std::abort();
-}
-
-// The message is only built when the check fails.
-#define CHECK(ok, what) \
-  do {                  \
-    if (!(ok))          \
-      Finding(what);    \
-  } while (false)
 
 const char* StopName(ReadStop s) {
   switch (s) {
