@@ -25,8 +25,8 @@ inline std::string_view g_input;
 }  // namespace quovel
 
 // The message is only built when the check fails.
-#define CHECK(ok, what) \
-  do {                  \
-    if (!(ok))          \
+#define CHECK(ok, what)        \
+  do {                         \
+    if (!(ok))                 \
       ::quovel::Finding(what); \
   } while (false)
