@@ -4,11 +4,11 @@
 # Usage: fuzz/run.sh [SECONDS_PER_TARGET [TARGET...]]   (default: 30 seconds, every target)
 # Extra libFuzzer flags can be given in FUZZ_FLAGS, e.g. FUZZ_FLAGS="-fork=8", and another build
 # folder in FUZZ_BUILD (default build-fuzz).
-# The stored corpus is only read; new inputs go to build-fuzz/work/TARGET/corpus, and an input
-# that fails is saved in build-fuzz/work/TARGET/findings (add it to fuzz/corpus/TARGET, named
+# The stored corpus is only read; new inputs go to build-fuzz/runs/TARGET/corpus, and an input
+# that fails is saved in build-fuzz/runs/TARGET/findings (add it to fuzz/corpus/TARGET, named
 # after the fault, to keep it as a regression case). Exits non-zero on a finding.
 # After a long run, the corpus it grew can be minimized into fuzz/corpus/TARGET/kept:
-#   build-fuzz/fuzz/fuzz_TARGET -merge=1 NEW_FOLDER build-fuzz/work/TARGET/corpus fuzz/corpus/TARGET
+#   build-fuzz/fuzz/fuzz_TARGET -merge=1 NEW_FOLDER build-fuzz/runs/TARGET/corpus fuzz/corpus/TARGET
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -36,7 +36,7 @@ cmake --build "$dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 root=$PWD
 status=0
 for target in "${targets[@]}"; do
-  work=$dir/work/$target
+  work=$dir/runs/$target
   mkdir -p "$work/corpus" "$work/findings"
   echo "== fuzz $target for ${seconds}s"
   # shellcheck disable=SC2086  # FUZZ_FLAGS is a list of flags
