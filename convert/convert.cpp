@@ -135,9 +135,9 @@ class Conversion {
   bool ReadPassSequential(int inFd, Sink sink);
   bool ReadPassParallel(int inFd, Sink sink, ParallelReader& reader);
   bool Emit(Sink sink, const uint8_t* data, size_t n);
-  bool FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset);
+  bool FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset, int byte = -1);
   size_t ReaderThreads() const;
-  void LocateStop(int inFd, const BlockResult& stop);
+  void LocateStop(int inFd, uint64_t offset);
   bool WriteToTemporary(int inFd, const std::string& target, const struct stat* existing);
   bool WriteDirect(int inFd, const std::string& target);
   bool CountBytes(const uint8_t*, size_t) { return true; }
@@ -202,12 +202,13 @@ bool Conversion::Emit(Sink sink, const uint8_t* data, size_t n) {
   return true;
 }
 
-bool Conversion::FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset) {
+// A reading error at `stopOffset`. `byte` is the byte there when the caller still holds it
+// (-1 otherwise): then it is known even where the input cannot be re-read (a pipe).
+bool Conversion::FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset, int byte) {
   Fail(stop == ReadStop::kBadByte ? ConvertError::kBadByte : ConvertError::kLoneSign, inputPath_);
-  BlockResult r;
-  r.stop = stop;
-  r.stopOffset = stopOffset;
-  LocateStop(inFd, r);
+  if (byte >= 0)
+    report_.byte = static_cast<uint8_t>(byte);
+  LocateStop(inFd, stopOffset);
   return false;
 }
 
@@ -272,26 +273,14 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
       r.stop = last.stop;
       r.stopOffset = last.stopOffset;
     }
-    if (r.outBytes > 0) {
-      if (dataBytes_ + r.outBytes > options_.maxDataSize) {
-        return Fail(ConvertError::kTooLarge, inputPath_);
-      }
-      if (!(this->*sink)(out.get(), r.outBytes))
-        return false;
-      dataBytes_ += r.outBytes;
-    }
+    if (r.outBytes > 0 && !Emit(sink, out.get(), r.outBytes))
+      return false;
     if (r.stop == ReadStop::kEndMark)
       return true;
-    if (r.stop == ReadStop::kBadByte || r.stop == ReadStop::kLoneSign) {
-      Fail(r.stop == ReadStop::kBadByte ? ConvertError::kBadByte : ConvertError::kLoneSign,
-           inputPath_);
-      // The bad byte is in this block: known even when the input cannot be re-read for its
-      // line and column (a pipe).
-      if (r.stop == ReadStop::kBadByte)
-        report_.byte = in[r.stopOffset - blockOffset];
-      LocateStop(inFd, r);
-      return false;
-    }
+    if (r.stop == ReadStop::kBadByte)  // the bad byte is in this block
+      return FailAtStop(inFd, r.stop, r.stopOffset, in[r.stopOffset - blockOffset]);
+    if (r.stop == ReadStop::kLoneSign)
+      return FailAtStop(inFd, r.stop, r.stopOffset);
     if (atEnd)
       return true;
     request = blockSize_;
@@ -300,18 +289,18 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
 }
 
 // Fills in the line, column and byte of a reading error by re-reading the input up to it.
-void Conversion::LocateStop(int inFd, const BlockResult& stop) {
-  report_.offset = stop.stopOffset;
+void Conversion::LocateStop(int inFd, uint64_t offset) {
+  report_.offset = offset;
   uint8_t buf[1 << 16];
   uint64_t line = 1;
   uint64_t lineStart = bomBytes_;
   uint64_t pos = 0;
-  while (pos <= stop.stopOffset) {
+  while (pos <= offset) {
     const ssize_t r = ops_.pread(inFd, buf, sizeof buf, static_cast<off_t>(pos));
     if (r <= 0)
       return;  // not seekable: the offset alone is known
-    for (ssize_t i = 0; i < r && pos <= stop.stopOffset; ++i, ++pos) {
-      if (pos == stop.stopOffset) {
+    for (ssize_t i = 0; i < r && pos <= offset; ++i, ++pos) {
+      if (pos == offset) {
         report_.byte = buf[i];
         report_.line = line;
         report_.column = pos - lineStart + 1;

@@ -36,15 +36,10 @@ int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std
   const RunOutcome outcome = RunAndReport(settings, view);
   if (!view.activity.empty())
     out << view.activity << '\n';
-  if (outcome == RunOutcome::kConverted) {
-    out << view.status << '\n';
-    if (!view.reason.empty())
-      err << view.reason << '\n';
-  } else {
-    err << view.status << '\n';
-    if (!view.reason.empty())
-      err << view.reason << '\n';
-  }
+  // A failure goes to standard error; the reason (or a warning) always does.
+  (outcome == RunOutcome::kConverted ? out : err) << view.status << '\n';
+  if (!view.reason.empty())
+    err << view.reason << '\n';
   if (view.helpTopic == kHelpTopicNoParameters)
     err << helpText;
   out.flush();
