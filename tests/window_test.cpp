@@ -20,9 +20,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "frontend/Unit1.h"
-#include "frontend/application.h"
 #include "frontend/help/help_viewer.h"
+#include "frontend/window/Unit1.h"
+#include "frontend/window/application.h"
 
 using quovel::Rgb;
 using quovel::RunOutcome;

@@ -1,4 +1,4 @@
-#include "frontend/application.h"
+#include "frontend/window/application.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -6,10 +6,10 @@
 #include <exception>
 #include <iostream>
 
-#include "frontend/Unit1.h"
 #include "frontend/console.h"
 #include "frontend/help/help_file.h"
 #include "frontend/help/help_viewer.h"
+#include "frontend/window/Unit1.h"
 
 namespace quovel {
 

@@ -1,4 +1,4 @@
-#include "frontend/Unit1.h"
+#include "frontend/window/Unit1.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <QWhatsThis>
 
-#include "frontend/application.h"
 #include "frontend/console.h"
+#include "frontend/window/application.h"
 
 namespace quovel {
 

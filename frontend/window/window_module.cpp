@@ -1,6 +1,6 @@
 #include "frontend/window_module.h"
 
-#include "frontend/application.h"
+#include "frontend/window/application.h"
 
 extern "C" __attribute__((visibility("default"))) int quovel_run_window_program(
     const char* programName, const std::vector<std::string>* arguments,
