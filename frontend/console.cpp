@@ -15,13 +15,14 @@ int ExitStatusOf(RunOutcome outcome) {
 }
 
 std::string UsageText() {
-  return "Использование: quovel КАЧЕСТВО [/int16] [/close] ВХОД.txt ВЫХОД.wav\n"
-         "  КАЧЕСТВО: частота /8k /11k /22k /44k, каналы /mono (/m) или /stereo (/s),\n"
-         "            разрядность /8 (/8bit) или /16 (/16bit); или готовый набор:\n"
-         "            /tf (телефон), /radio (АМ радио), /cd (компакт-диск).\n"
-         "  /int16    каждое число даёт два байта данных (16-битное значение).\n"
-         "  ВХОД.txt  целые числа, разделённые пробелами или переводами строк.\n"
-         "Пример: quovel /cd sine.txt sine.wav\n";
+  return Tr(
+      "Использование: quovel КАЧЕСТВО [/int16] [/close] ВХОД.txt ВЫХОД.wav\n"
+      "  КАЧЕСТВО: частота /8k /11k /22k /44k, каналы /mono (/m) или /stereo (/s),\n"
+      "            разрядность /8 (/8bit) или /16 (/16bit); или готовый набор:\n"
+      "            /tf (телефон), /radio (АМ радио), /cd (компакт-диск).\n"
+      "  /int16    каждое число даёт два байта данных (16-битное значение).\n"
+      "  ВХОД.txt  целые числа, разделённые пробелами или переводами строк.\n"
+      "Пример: quovel /cd sine.txt sine.wav\n");
 }
 
 int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,

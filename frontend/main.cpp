@@ -41,14 +41,17 @@ int RunWithoutWindow(const std::vector<std::string>& arguments) {
   if (settings.CommandLineMode) {
     return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp());
   }
-  const char* why = windowModuleMissing ? "Quovel: окно открыть не удалось.\n"
-                    : HasDisplay()
-                        ? "Quovel: не удалось открыть окно: графический дисплей не отвечает.\n"
-                        : "Quovel: для выбора качества в окне нужен графический дисплей "
-                          "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n";
+  const char* why =
+      windowModuleMissing ? quovel::Tr("Quovel: окно открыть не удалось.\n")
+      : HasDisplay()
+          ? quovel::Tr("Quovel: не удалось открыть окно: графический дисплей не отвечает.\n")
+          : quovel::Tr(
+                "Quovel: для выбора качества в окне нужен графический дисплей "
+                "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n");
   std::cerr << why
-            << "Без окна укажите качество в командной строке, например:\n"
-               "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n"
+            << quovel::Tr(
+                   "Без окна укажите качество в командной строке, например:\n"
+                   "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n")
             << NoParametersHelp();
   return quovel::kExitNothingConverted;
 }
@@ -68,8 +71,9 @@ quovel::WindowEntry LoadWindowProgram() {
     }
     errors += std::string("\n  ") + dlerror();
   }
-  std::cerr << "Quovel: оконная часть программы (" << quovel::kWindowModuleName
-            << ") не загружается:" << errors << '\n';
+  std::cerr << quovel::Fill(quovel::Tr("Quovel: оконная часть программы (%s) не загружается:"),
+                            {quovel::kWindowModuleName})
+            << errors << '\n';
   windowModuleMissing = true;
   return nullptr;
 }
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  quovel::StartLanguage(quovel::help::ProgramDirectory());
   if (!HasDisplay())
     return RunWithoutWindow(arguments);
   const quovel::WindowEntry runWindowProgram = LoadWindowProgram();

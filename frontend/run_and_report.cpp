@@ -5,7 +5,7 @@ namespace quovel {
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
                         const ConvertOptions& convertOptions) {
   if (settings.FileCount < 2) {
-    view.SetStatusText(kNoParametersText);
+    view.SetStatusText(Tr(kNoParametersText));
     view.SetStatusTransparent(false);
     view.SetStatusColor(kBlack);
     view.ShowHelpTopic(kHelpTopicNoParameters);
@@ -15,11 +15,11 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
   const bool ok = ConvertTextToWav(settings.QualityIndex, settings.InputPath, settings.OutputPath,
                                    settings.Int16Values, &report, convertOptions);
   view.SetStatusTransparent(true);
-  view.SetActivityText("Создание " + settings.OutputPath + " из " + settings.InputPath);
+  view.SetActivityText(Fill(Tr("Создание %s из %s"), {settings.OutputPath, settings.InputPath}));
   if (ok) {
-    view.SetStatusText(kSuccessText + settings.QualityText);
+    view.SetStatusText(Tr(kSuccessText) + settings.QualityText);
   } else {
-    view.SetStatusText(kFailureText + settings.OutputPath);
+    view.SetStatusText(Tr(kFailureText) + settings.OutputPath);
     view.SetStatusTransparent(false);
   }
   view.SetFailureReason(DescribeReport(report));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/language.h"
 #include "frontend/run_settings.h"
 
 namespace quovel {
@@ -35,10 +36,11 @@ class ReportView {
   virtual void SetFailureReason(const std::string& reason) = 0;
 };
 
+// The report's texts in Russian, each shown through Tr().
 inline constexpr const char* kNoParametersText =
-    "Нет параметров в командной строке. Прочтите помощь";
-inline constexpr const char* kSuccessText = "Звуковой файл WAV готов! Качество";
-inline constexpr const char* kFailureText = "Ошибка! Не удалось создать ";
+    TrNoop("Нет параметров в командной строке. Прочтите помощь");
+inline constexpr const char* kSuccessText = TrNoop("Звуковой файл WAV готов! Качество");
+inline constexpr const char* kFailureText = TrNoop("Ошибка! Не удалось создать ");
 
 // The outcome of a run, for the program's exit status.
 enum class RunOutcome { kNoFiles, kConverted, kFailed };

@@ -4,28 +4,28 @@ namespace quovel {
 namespace {
 
 struct OptionEffect {
-  int addToIndex;   // added to QualityIndex
-  int textEntry;    // QualityTexts entry appended to QualityText
-  int presetIndex;  // -1, or the index a preset sets (its text replaces QualityText)
-  std::string_view presetText;
+  int addToIndex;          // added to QualityIndex
+  int textEntry;           // QualityTexts entry appended to QualityText
+  int presetIndex;         // -1, or the index a preset sets (its text replaces QualityText)
+  const char* presetText;  // marked with TrNoop, shown through Tr()
 };
 
 constexpr std::array<OptionEffect, 15> kQualityEffects = {{
-    {0, 0, -1, {}},   // /8k
-    {4, 1, -1, {}},   // /11k
-    {8, 2, -1, {}},   // /22k
-    {12, 3, -1, {}},  // /44k
-    {0, 4, -1, {}},   // /mono
-    {0, 4, -1, {}},   // /m
-    {2, 5, -1, {}},   // /stereo
-    {2, 5, -1, {}},   // /s
-    {0, 6, -1, {}},   // /8
-    {0, 6, -1, {}},   // /8bit
-    {1, 7, -1, {}},   // /16
-    {1, 7, -1, {}},   // /16bit
-    {0, -1, 0, " телефон (8000 Гц; 8 бит; моно)"},
-    {0, -1, 5, " АМ радио (11025 Гц; 16 бит; моно)"},
-    {0, -1, 15, " компакт-диск (44100 Гц; 16 бит; стерео)"},
+    {0, 0, -1, nullptr},   // /8k
+    {4, 1, -1, nullptr},   // /11k
+    {8, 2, -1, nullptr},   // /22k
+    {12, 3, -1, nullptr},  // /44k
+    {0, 4, -1, nullptr},   // /mono
+    {0, 4, -1, nullptr},   // /m
+    {2, 5, -1, nullptr},   // /stereo
+    {2, 5, -1, nullptr},   // /s
+    {0, 6, -1, nullptr},   // /8
+    {0, 6, -1, nullptr},   // /8bit
+    {1, 7, -1, nullptr},   // /16
+    {1, 7, -1, nullptr},   // /16bit
+    {0, -1, 0, TrNoop(" телефон (8000 Гц; 8 бит; моно)")},
+    {0, -1, 5, TrNoop(" АМ радио (11025 Гц; 16 бит; моно)")},
+    {0, -1, 15, TrNoop(" компакт-диск (44100 Гц; 16 бит; стерео)")},
 }};
 
 constexpr int kInt16Option = 15;
@@ -52,10 +52,10 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
       settings.CommandLineMode = true;
       const OptionEffect& e = kQualityEffects[static_cast<size_t>(k)];
       if (e.presetIndex >= 0) {
-        settings.QualityText = e.presetText;
+        settings.QualityText = Tr(e.presetText);
         settings.QualityIndex = e.presetIndex;
       } else {
-        settings.QualityText += QualityTexts[static_cast<size_t>(e.textEntry)];
+        settings.QualityText += Tr(QualityTexts[static_cast<size_t>(e.textEntry)]);
         settings.QualityIndex += e.addToIndex;
       }
     } else if (k == kInt16Option) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/language.h"
+
 namespace quovel {
 
 struct RunSettings {
@@ -20,10 +22,11 @@ struct RunSettings {
   bool Converted = false;        // a conversion has been attempted in this run
 };
 
-// Pieces of QualityText: 0-3 by rate index, 4 + channel index, 6 + bits index.
-inline constexpr std::array<std::string_view, 8> QualityTexts = {
-    " 8000 Гц;", " 11025 Гц;", " 22050 Гц;", " 44100 Гц;",
-    " моно;",    " стерео;",   " 8 бит;",    " 16 бит;",
+// Pieces of QualityText: 0-3 by rate index, 4 + channel index, 6 + bits index; in Russian,
+// each shown through Tr().
+inline constexpr std::array<const char*, 8> QualityTexts = {
+    TrNoop(" 8000 Гц;"), TrNoop(" 11025 Гц;"), TrNoop(" 22050 Гц;"), TrNoop(" 44100 Гц;"),
+    TrNoop(" моно;"),    TrNoop(" стерео;"),   TrNoop(" 8 бит;"),    TrNoop(" 16 бит;"),
 };
 
 // An option's position is its option number; 0 to 14 are the quality options.

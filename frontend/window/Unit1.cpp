@@ -25,13 +25,6 @@ constexpr const char* kHelpContextProperty = "HelpContext";
 constexpr int kHelpButtonTopic = 101;  // Button2
 constexpr int kEndButtonTopic = 102;   // Button1
 
-constexpr const char* kChooseText = "Укажите требуемое качество и нажмите кнопку \"Старт\"";
-constexpr const char* kRepeatCaption = "Программа уже сработала";
-constexpr const char* kRepeatText = "Хотите снова преобразовать?";
-constexpr const char* kCreditText =
-    "Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
-    "проекта Quovel";
-
 QString FromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
@@ -89,9 +82,9 @@ QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, const QSt
   return list;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const char* caption,
+QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const QString& caption,
                         const QFont& font) {
-  auto* button = new QPushButton(FromUtf8(caption), parent);
+  auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
   button->setGeometry(geometry);
   button->setFont(font);
@@ -165,18 +158,19 @@ void TForm1::CreateControls() {
   setAutoFillBackground(true);
   setFont(DesignFont(kSansSerif, 11));
 
-  Button1 = MakeButton(this, "Button1", {212, 184, 89, 33}, "Конец", DesignFont(kSansSerif, 19));
+  Button1 =
+      MakeButton(this, "Button1", {212, 184, 89, 33}, tr("Конец"), DesignFont(kSansSerif, 19));
   Button1->setProperty(kHelpContextProperty, kEndButtonTopic);
-  Button2 = MakeButton(this, "Button2", {288, 8, 105, 33}, "Помощь",
+  Button2 = MakeButton(this, "Button2", {288, 8, 105, 33}, tr("Помощь"),
                        DesignFont(kArialBlack, 12, QFont::Black));
   Button2->setProperty(kHelpContextProperty, kHelpButtonTopic);
   ComboBoxKHz = MakeList(this, "ComboBoxKHz", {15, 14, 95, 21},
                          {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"});
-  ComboBoxMS = MakeList(this, "ComboBoxMS", {117, 14, 75, 21}, {"моно", "стерео"});
-  ComboBoxBit = MakeList(this, "ComboBoxBit", {198, 14, 65, 21}, {"8-бит", "16-бит"});
-  ButtonStart = MakeButton(this, "ButtonStart", {86, 184, 87, 32}, "Старт",
+  ComboBoxMS = MakeList(this, "ComboBoxMS", {117, 14, 75, 21}, {tr("моно"), tr("стерео")});
+  ComboBoxBit = MakeList(this, "ComboBoxBit", {198, 14, 65, 21}, {tr("8-бит"), tr("16-бит")});
+  ButtonStart = MakeButton(this, "ButtonStart", {86, 184, 87, 32}, tr("Старт"),
                            DesignFont(kSansSerif, 16, QFont::Bold));
-  ButtonStart->setToolTip(FromUtf8("Нажмите чтобы запустить"));
+  ButtonStart->setToolTip(tr("Нажмите чтобы запустить"));
   ButtonStart->setCursor(Qt::PointingHandCursor);
 
   Label1 = new TLabel(this);
@@ -197,7 +191,9 @@ void TForm1::CreateControls() {
   Label2->SetFontColor(kWhite);
   Label2->SetColor(kNavy);
   Label2->SetTransparent(false);
-  Label2->setText(FromUtf8(kCreditText));
+  Label2->setText(
+      tr("Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
+         "проекта Quovel"));
 
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, ComboBoxKHz);
@@ -250,7 +246,7 @@ void TForm1::FormCreate() {
     ButtonStart->setEnabled(false);
     creationOutcome_ = Run();
   } else {
-    Label1->setText(FromUtf8(kChooseText));
+    Label1->setText(tr("Укажите требуемое качество и нажмите кнопку \"Старт\""));
     Label1->SetTransparent(false);
     Label1->SetColor(kBlack);
     ComboBoxKHz->setCurrentIndex(0);
@@ -260,13 +256,13 @@ void TForm1::FormCreate() {
 }
 
 bool TForm1::AskRepeat() {
-  QMessageBox box(QMessageBox::NoIcon, FromUtf8(kRepeatCaption), FromUtf8(kRepeatText),
-                  QMessageBox::Yes | QMessageBox::No, this);
+  QMessageBox box(QMessageBox::NoIcon, tr("Программа уже сработала"),
+                  tr("Хотите снова преобразовать?"), QMessageBox::Yes | QMessageBox::No, this);
   box.setObjectName("RepeatQuestion");
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
-  box.button(QMessageBox::Yes)->setText(FromUtf8("Да"));
-  box.button(QMessageBox::No)->setText(FromUtf8("Нет"));
+  box.button(QMessageBox::Yes)->setText(tr("Да"));
+  box.button(QMessageBox::No)->setText(tr("Нет"));
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
@@ -278,9 +274,9 @@ void TForm1::ButtonStartClick() {
   const int rate = ComboBoxKHz->currentIndex();
   const int channels = ComboBoxMS->currentIndex();
   const int bits = ComboBoxBit->currentIndex();
-  settings_.QualityText = std::string(QualityTexts.at(size_t(rate))) +
-                          std::string(QualityTexts.at(size_t(4 + channels))) +
-                          std::string(QualityTexts.at(size_t(6 + bits)));
+  settings_.QualityText = std::string(Tr(QualityTexts.at(size_t(rate)))) +
+                          Tr(QualityTexts.at(size_t(4 + channels))) +
+                          Tr(QualityTexts.at(size_t(6 + bits)));
   settings_.QualityIndex = rate * 4 + channels * 2 + bits;
   Run();
 }

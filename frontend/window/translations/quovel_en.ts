@@ -1,0 +1,128 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>quovel::QuovelApplication</name>
+    <message>
+        <location filename="../application.cpp" line="+48"/>
+        <source>Неизвестная ошибка.</source>
+        <translation>Unknown error.</translation>
+    </message>
+</context>
+<context>
+    <name>quovel::TForm1</name>
+    <message>
+        <location filename="../Unit1.cpp" line="+161"/>
+        <source>Конец</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Помощь</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>моно</source>
+        <translation>mono</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>стерео</source>
+        <translation>stereo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>8-бит</source>
+        <translation>8-bit</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>16-бит</source>
+        <translation>16-bit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Старт</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Нажмите чтобы запустить</source>
+        <translation>Press to start</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel</source>
+        <translation>Quovel 0.3 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
+        <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Программа уже сработала</source>
+        <translation>The program has already run</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Хотите снова преобразовать?</source>
+        <translation>Do you want to convert again?</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Да</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Нет</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>quovel::help::HelpViewer</name>
+    <message>
+        <location filename="../../help/help_viewer.cpp" line="+90"/>
+        <source>Не найден файл помощи: %1</source>
+        <translation>Help file not found: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Файл помощи %1 повреждён или не читается: %2.</source>
+        <translation>The help file %1 is damaged or cannot be read: %2.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Помощь недоступна</source>
+        <translation>Help is not available</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Раздел не найден</source>
+        <translation>Topic not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>В файле помощи %1 нет раздела %2.</source>
+        <translation>The help file %1 has no topic %2.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Помощь: Quovel</source>
+        <translation>Help: Quovel</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Содержание</source>
+        <translation>Contents</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Назад</source>
+        <translation>Back</translation>
+    </message>
+</context>
+</TS>
