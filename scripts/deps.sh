@@ -4,10 +4,10 @@
 # As root it runs apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
-build=(g++ cmake make qt6-base-dev libgl-dev)
+build=(g++ cmake make qt6-base-dev libgl-dev gettext qt6-tools-dev qt6-l10n-tools)
 test=("${build[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick fonts-dejavu-core
       fonts-liberation desktop-file-utils clang libclang-rt-14-dev libbenchmark-dev python3-numpy
-      hyperfine time)
+      hyperfine time locales python3)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in
@@ -17,12 +17,40 @@ case "${1:-}" in
   *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 
+# The locales the language tests run under.
+locales=(en_US.UTF-8 ru_RU.UTF-8)
+
+locales_missing() {
+  [ "$1" = test ] || return 1
+  local have
+  have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+  for l in "${locales[@]}"; do
+    l=$(echo "$l" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+    grep -qx "$l" <<<"$have" || return 0
+  done
+  return 1
+}
+
+generate_locales() {
+  for l in "${locales[@]}"; do
+    localedef -i "${l%%.*}" -f "${l#*.}" "$l"
+  done
+}
+
 missing=()
 for pkg in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
   [ "$status" = installed ] || missing+=("$pkg")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  locales_missing "$1" || exit 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing locales ${locales[*]}. Run as root: bash scripts/deps.sh test" >&2
+    exit 1
+  fi
+  generate_locales
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. Run as root:" >&2
@@ -33,3 +61,4 @@ echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 apt-get -o DPkg::Lock::Timeout=900 update -qq
 apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if locales_missing "$1"; then generate_locales; fi

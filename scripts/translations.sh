@@ -93,7 +93,7 @@ if grep -qE 'Ignored|[1-9][0-9]* unfinished' "$work/lrelease.txt"; then
 fi
 
 # A Russian text in the code that neither catalogue knows was left unmarked.
-xgettext --from-code=UTF-8 --language=C++ --extract-all --omit-header --no-location \
+xgettext --from-code=UTF-8 --language=C++ --extract-all --no-location \
   --output="$work/all.pot" "${sources[@]}" 2>"$work/xgettext.txt" ||
   { cat "$work/xgettext.txt" >&2; exit 1; }
 # And an English form that still holds Russian was copied, not translated.
