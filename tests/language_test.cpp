@@ -67,10 +67,20 @@ TEST(Fill, ReplacesEachPlaceholderInTurn) {
 
 TEST(RussianPlural, ThreeForms) {
   UseLanguage(Language::kRussian, {});
-  for (const auto& [n, word] : std::vector<std::pair<uint64_t, std::string>>{
-           {0, "байт"},   {1, "байт"},   {2, "байта"},  {4, "байта"},  {5, "байт"},
-           {11, "байт"},  {12, "байт"},  {14, "байт"},  {21, "байт"},  {22, "байта"},
-           {101, "байт"}, {111, "байт"}, {112, "байт"}, {122, "байта"}}) {
+  for (const auto& [n, word] : std::vector<std::pair<uint64_t, std::string>>{{0, "байт"},
+                                                                             {1, "байт"},
+                                                                             {2, "байта"},
+                                                                             {4, "байта"},
+                                                                             {5, "байт"},
+                                                                             {11, "байт"},
+                                                                             {12, "байт"},
+                                                                             {14, "байт"},
+                                                                             {21, "байт"},
+                                                                             {22, "байта"},
+                                                                             {101, "байт"},
+                                                                             {111, "байт"},
+                                                                             {112, "байт"},
+                                                                             {122, "байта"}}) {
     EXPECT_EQ(TrPlural(n, "байт", "байта", "байт"), word) << n;
   }
 }

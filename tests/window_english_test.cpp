@@ -102,12 +102,12 @@ class EnglishWindowTest : public QObject {
   // Every state of the window's texts: asking for a choice, each result of a run.
   void CheckFits(const QString& language) {
     const std::vector<std::vector<std::string>> states = {
-        {"in.txt", "out.wav"},               // asks for a choice; the credit line
-        {"/cd", "in.txt", "out.wav"},        // the longest quality text
-        {"/radio", "in.txt", "out.wav"},     //
+        {"in.txt", "out.wav"},            // asks for a choice; the credit line
+        {"/cd", "in.txt", "out.wav"},     // the longest quality text
+        {"/radio", "in.txt", "out.wav"},  //
         {"/44k", "/s", "/16", "in.txt", "out.wav"},
-        {"/cd", "missing.txt", "out.wav"},   // failure
-        {"/cd", "in.txt"},                   // no file names
+        {"/cd", "missing.txt", "out.wav"},  // failure
+        {"/cd", "in.txt"},                  // no file names
     };
     for (const auto& arguments : states) {
       auto form = Open(arguments);
@@ -178,7 +178,8 @@ class EnglishWindowTest : public QObject {
              QStringList({"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}));
     QCOMPARE(items(form->ComboBoxMS), QStringList({"mono", "stereo"}));
     QCOMPARE(items(form->ComboBoxBit), QStringList({"8-bit", "16-bit"}));
-    QCOMPARE(form->Label1->text(), QString("Choose the quality you need and press the \"Start\" button"));
+    QCOMPARE(form->Label1->text(),
+             QString("Choose the quality you need and press the \"Start\" button"));
     QCOMPARE(form->Label2->text(),
              QString::fromUtf8("Quovel 0.3 © 2001 by Quovel. The program is free. Look for updates "
                                "on the Quovel project page"));
@@ -204,7 +205,8 @@ class EnglishWindowTest : public QObject {
     form->ComboBoxKHz->setCurrentIndex(2);
     form->ComboBoxMS->setCurrentIndex(1);
     QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
-    QCOMPARE(form->Label1->text(), QString("WAV sound file ready! Quality 22050 Hz; stereo; 8 bit;"));
+    QCOMPARE(form->Label1->text(),
+             QString("WAV sound file ready! Quality 22050 Hz; stereo; 8 bit;"));
 
     QString caption, text;
     QStringList buttons;
