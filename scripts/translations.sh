@@ -134,7 +134,13 @@ def msgids(path):
     return {re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(0)), i) for i in ids}
 
 everything, marked = msgids(sys.argv[1]), msgids(sys.argv[2])
-marked |= {m.text or "" for m in ET.parse(sys.argv[3]).iter("source")}
+window = {m.text or "" for m in ET.parse(sys.argv[3]).iter("source")}
+# One text, one catalogue: a text the window and the code without Qt share is written once, in
+# the code without Qt, and shown by the window through Tr().
+twice = sorted(t for t in marked & window if t)
+for t in twice:
+    print("translations: text in both catalogues: " + repr(t), file=sys.stderr)
+marked |= window
 unmarked = sorted(t for t in everything - marked if re.search("[\u0400-\u04FF]", t))
 for t in unmarked:
     print("translations: Russian text not marked for translation: " + repr(t), file=sys.stderr)
@@ -143,7 +149,7 @@ copied += [m.text for m in ET.parse(sys.argv[3]).iter("translation")
            if m.text and re.search("[\u0400-\u04FF]", m.text)]
 for t in copied:
     print("translations: English form in Russian: " + repr(t), file=sys.stderr)
-sys.exit(1 if unmarked or copied else 0)
+sys.exit(1 if unmarked or copied or twice else 0)
 EOF
 
 if [ $status -ne 0 ] && [ $mode = update ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The catalogues hold every text of the code, each with an English form (the completeness
 # check of scripts/translations.sh), and that check fails on a copy of the sources given a new
-# text of each kind: a gettext text, a window text, a Russian text left unmarked.
+# text of each kind: a gettext text, a window text, a Russian text left unmarked, a text
+# written for both catalogues.
 # Usage: translations_test.sh SOURCE_DIR
 set -u
 . "$(dirname "$0")/check.sh"
@@ -30,4 +31,7 @@ check "a new window text is missing" \
 check "a Russian text left unmarked" \
   fails_with frontend/main.cpp 'const char* kRaw = "Неотмеченный текст";' \
   "not marked for translation: 'Неотмеченный текст'"
+check "a text in both catalogues" \
+  fails_with frontend/window/Unit1.cpp 'QString Twice() { return quovel::TForm1::tr(" моно;"); }' \
+  "text in both catalogues: ' моно;'"
 finish
