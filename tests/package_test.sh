@@ -128,7 +128,10 @@ timeout 300 lintian "$deb" >lintian.log 2>&1
 echo "lintian says:"
 sed 's/^/  /' lintian.log
 allowed='^$'
-grep -q '^/usr/share/man/' files.txt || allowed='^W: quovel: no-manual-page \[usr/bin/quovel\]$'
+if ! grep -q '^/usr/share/man/' files.txt; then
+  allowed='^W: quovel: no-manual-page \[usr/bin/quovel\]$'
+  echo "note: the package has no manual page yet, so lintian's no-manual-page is let through"
+fi
 check "lintian: no errors or warnings" \
   bash -c "! grep -E '^[EW]: ' lintian.log | grep -v -E '$allowed' | grep -q ."
 check "lintian: no overrides unused" bash -c "! grep -q 'unused-override\|mismatched-override' lintian.log"
