@@ -103,7 +103,7 @@ bool Fits(const QLabel& label, const QString& text) {
 }
 
 // `text` with every file name of `names` in it shortened in the middle to at most `width`
-// pixels (no shortening when `width` is negative).
+// pixels.
 QString WithNamesShortened(const QFontMetrics& metrics, const QString& text,
                            const QStringList& names, int width) {
   QString result;
@@ -126,7 +126,7 @@ QString WithNamesShortened(const QFontMetrics& metrics, const QString& text,
     }
     result += text.mid(at, found - at);
     const QString name = text.mid(found, length);
-    result += width < 0 ? name : metrics.elidedText(name, Qt::ElideMiddle, width);
+    result += metrics.elidedText(name, Qt::ElideMiddle, width);
     at = found + length;
   }
   return result;
@@ -226,9 +226,9 @@ void TLabel::ShowText(const QString& text, const QStringList& names) {
   fullText_ = text;
   QString shown = text;
   if (!Fits(*this, text)) {
-    // The widest shortening of the names that fits.
+    // The widest shortening of the names that fits; at the least each keeps its "…".
     const QFontMetrics metrics = fontMetrics();
-    int low = 0, high = 0;
+    int low = metrics.horizontalAdvance(QChar(0x2026)), high = low;
     for (const QString& name : names)
       high = std::max(high, metrics.horizontalAdvance(name));
     shown = WithNamesShortened(metrics, text, names, low);
