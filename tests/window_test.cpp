@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -137,13 +138,11 @@ class WindowTest : public QObject {
   AnsweringDialogs dialogs_;
   QString in_, out_;
 
-  // Arguments with IN and OUT standing for the fixture's files.
+  // Arguments with IN, OUT and DIR standing for the fixture's files and folder.
   std::vector<std::string> Arguments(const QStringList& args) const {
     std::vector<std::string> result;
-    for (QString a : args) {
-      a.replace("IN", in_).replace("OUT", out_);
-      result.push_back(a.toStdString());
-    }
+    for (const QString& a : args)
+      result.push_back(Expand(a).toStdString());
     return result;
   }
   std::unique_ptr<TForm1> Open(const QStringList& args, TForm1::RunFn run = {}) {
@@ -169,7 +168,19 @@ class WindowTest : public QObject {
     QApplication::sendEvent(&form, &drop);
     return {enter.isAccepted(), drop.isAccepted()};
   }
-  QString Expand(QString text) const { return text.replace("IN", in_).replace("OUT", out_); }
+  // One pass, so that a path put in (whose random part may hold "IN") is not read again.
+  QString Expand(const QString& text) const {
+    static const QRegularExpression token("IN|OUT|DIR");
+    QString result;
+    qsizetype at = 0;
+    for (auto it = token.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      result += text.mid(at, m.capturedStart() - at);
+      result += m.captured() == "IN" ? in_ : m.captured() == "OUT" ? out_ : dir_.path();
+      at = m.capturedEnd();
+    }
+    return result + text.mid(at);
+  }
   static void ShowAndWait(TForm1& form) {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -587,7 +598,7 @@ class WindowTest : public QObject {
     QFETCH(bool, proposed);
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir_.path());
-    argument.replace("RELATIVE", "in.txt").replace("DIR", dir_.path());
+    argument.replace("RELATIVE", "in.txt");
     auto form = Open({argument});
     const QString credit = Open({})->Label2->text();
     QVERIFY(!form->Settings().CommandLineMode);
@@ -701,10 +712,9 @@ class WindowTest : public QObject {
     QFETCH(bool, taken);
     QList<QUrl> list;
     for (QString u : urls) {
-      u.replace("DIR", dir_.path());
       list << (u.startsWith("file:") ? QUrl::fromLocalFile(Expand(u.mid(5))) : QUrl(u));
     }
-    status = Expand(status.replace("DIR", dir_.path()));
+    status = Expand(status);
     // Started with two other names: a dropped file takes their place.
     auto form = Open({"IN.other", "OUT.other"});
     QVERIFY(form->acceptDrops());
@@ -749,7 +759,9 @@ class WindowTest : public QObject {
     QVERIFY(QDir().mkpath(folder));
     const QString input = folder + "/" + QString(80, 'x') + "_end.txt";
     WriteFile(input, "1 2\n");
-    auto form = Open({input});
+    help_.requests.clear();
+    auto form = std::make_unique<TForm1>(std::vector<std::string>{input.toStdString()}, help_);
+    form->SetFileDialogs(dialogs_);
     const QString activity = form->Label2->text();
     QVERIFY2(activity.startsWith("Исходный файл: /") && activity.endsWith("_end.txt") &&
                  activity.contains(QChar(0x2026)),
