@@ -100,7 +100,14 @@ class AnsweringDialogs : public quovel::FileDialogs {
 
 // Runs `steps` one after the other, each on the next modal widget that comes up (from the event
 // loop that widget runs), each action posted so that a modal widget it opens runs its own loop.
-void WhenModals(std::vector<std::function<void(QWidget*)>> steps) {
+// Steps still waiting when the returned guard goes are dropped, so a failed test leaves none
+// behind for the next.
+struct ModalSteps {
+  QPointer<QTimer> timer;
+  ~ModalSteps() { delete timer.data(); }
+};
+[[nodiscard]] std::unique_ptr<ModalSteps> WhenModals(
+    std::vector<std::function<void(QWidget*)>> steps) {
   auto* timer = new QTimer;
   timer->setInterval(5);
   auto remaining = std::make_shared<std::vector<std::function<void(QWidget*)>>>(std::move(steps));
@@ -119,6 +126,9 @@ void WhenModals(std::vector<std::function<void(QWidget*)>> steps) {
     QTimer::singleShot(0, modal, [step, modal] { step(modal); });
   });
   timer->start();
+  auto guard = std::make_unique<ModalSteps>();
+  guard->timer = timer;
+  return guard;
 }
 
 void WriteFile(const QString& path, const QByteArray& content) {
@@ -803,7 +813,7 @@ class WindowTest : public QObject {
     QStringList filters;
     QString offered;
     bool askedToReplace = false;
-    WhenModals({[&](QWidget* w) {
+    auto opening = WhenModals({[&](QWidget* w) {
       auto* dialog = qobject_cast<QFileDialog*>(w);
       QVERIFY(dialog != nullptr);
       filters = dialog->nameFilters();
@@ -816,21 +826,21 @@ class WindowTest : public QObject {
     QCOMPARE(filters, (QStringList{"Текстовые файлы (*.txt)", "Все файлы (*)"}));
 
     WriteFile(dir_.filePath("in.wav"), "keep");
-    WhenModals({[&](QWidget* w) {
-                  auto* dialog = qobject_cast<QFileDialog*>(w);
-                  QVERIFY(dialog != nullptr);
-                  filters = dialog->nameFilters();
-                  auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-                  QVERIFY(edit != nullptr);
-                  offered = QDir(dialog->directory()).filePath(edit->text());
-                  QTest::keyClick(edit, Qt::Key_Return);
-                },
-                [&](QWidget* w) {
-                  auto* box = qobject_cast<QMessageBox*>(w);
-                  askedToReplace = box != nullptr;
-                  if (box != nullptr)
-                    box->button(QMessageBox::Yes)->click();
-                }});
+    auto saving = WhenModals({[&](QWidget* w) {
+                                auto* dialog = qobject_cast<QFileDialog*>(w);
+                                QVERIFY(dialog != nullptr);
+                                filters = dialog->nameFilters();
+                                auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+                                QVERIFY(edit != nullptr);
+                                offered = QDir(dialog->directory()).filePath(edit->text());
+                                QTest::keyClick(edit, Qt::Key_Return);
+                              },
+                              [&](QWidget* w) {
+                                auto* box = qobject_cast<QMessageBox*>(w);
+                                askedToReplace = box != nullptr;
+                                if (box != nullptr)
+                                  box->button(QMessageBox::Yes)->click();
+                              }});
     QCOMPARE(dialogs.SaveWavFile(form.get(), dir_.filePath("in.wav")), dir_.filePath("in.wav"));
     QCOMPARE(offered, dir_.filePath("in.wav"));
     QVERIFY(askedToReplace);
