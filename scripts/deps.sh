@@ -10,7 +10,7 @@ package=("${build[@]}" build-essential dpkg-dev debhelper)
 # The package's test also needs lintian, appstream (appstreamcli) and x11-utils (xwininfo).
 test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
-      libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils locales)
+      libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils xdotool locales)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in

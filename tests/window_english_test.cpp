@@ -103,6 +103,7 @@ class EnglishWindowTest : public QObject {
   void CheckFits(const QString& language) {
     const std::vector<std::vector<std::string>> states = {
         {"in.txt", "out.wav"},            // asks for a choice; the credit line
+        {"in.txt"},                       // one file named: the prompt to convert it
         {"/cd", "in.txt", "out.wav"},     // the longest quality text
         {"/radio", "in.txt", "out.wav"},  //
         {"/44k", "/s", "/16", "in.txt", "out.wav"},
@@ -191,6 +192,9 @@ class EnglishWindowTest : public QObject {
     QCOMPARE(form->Label1->text(),
              QString("WAV sound file ready! Quality compact disc (44100 Hz; 16 bit; stereo)"));
     QCOMPARE(form->Label2->text(), QString("Creating out.wav from in.txt"));
+    form = Open({"in.txt"});
+    QVERIFY(form);
+    QCOMPARE(form->Label2->text(), QString("Input file: in.txt"));
     form = Open({"/cd", "missing.txt", "out.wav"});
     QVERIFY(form);
     QCOMPARE(form->Label1->text(), QString("Error! Could not create out.wav"));

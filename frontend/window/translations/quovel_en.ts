@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>quovel::FileDialogs</name>
+    <message>
+        <location filename="../file_dialogs.h" line="+28"/>
+        <source>Выберите текстовый файл с числами</source>
+        <translation>Choose a text file of numbers</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Текстовые файлы (*.txt);;Все файлы (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Сохранить звуковой файл WAV</source>
+        <translation>Save the WAV sound file</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Звуковые файлы WAV (*.wav);;Все файлы (*)</source>
+        <translation>WAV sound files (*.wav);;All files (*)</translation>
+    </message>
+</context>
+<context>
     <name>quovel::QuovelApplication</name>
     <message>
         <location filename="../application.cpp" line="+48"/>
@@ -12,7 +35,42 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+161"/>
+        <location filename="../Unit1.cpp" line="+41"/>
+        <source>Исходный файл: %1</source>
+        <translation>Input file: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Будет создан %1 из %2</source>
+        <translation>%1 will be created from %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Нажмите кнопку &quot;Старт&quot;, чтобы преобразовать %1</source>
+        <translation>Press the &quot;Start&quot; button to convert %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Перетащите только один файл.</source>
+        <translation>Drop only one file.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Это папка, а не файл: %1</source>
+        <translation>This is a folder, not a file: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Перетащите файл с этого компьютера.</source>
+        <translation>Drop a file from this computer.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Не удаётся прочитать файл %1</source>
+        <translation>Cannot read the file %1</translation>
+    </message>
+    <message>
+        <location line="+252"/>
         <source>Конец</source>
         <translation>End</translation>
     </message>
@@ -57,12 +115,12 @@
         <translation>Quovel 0.3 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+60"/>
         <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+16"/>
         <source>Программа уже сработала</source>
         <translation>The program has already run</translation>
     </message>
@@ -100,7 +158,7 @@
         <translation>Help is not available</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Раздел не найден</source>
         <translation>Topic not found</translation>
     </message>
