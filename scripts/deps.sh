@@ -4,10 +4,10 @@
 # As root it runs apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
-build=(g++ cmake make qt6-base-dev libgl-dev)
+build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev)
 test=("${build[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick fonts-dejavu-core
       fonts-liberation desktop-file-utils clang libclang-rt-14-dev libbenchmark-dev python3-numpy
-      hyperfine time)
+      hyperfine time pulseaudio pulseaudio-utils xdotool)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in

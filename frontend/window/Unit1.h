@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -14,10 +15,14 @@
 #include "frontend/run_and_report.h"
 #include "frontend/run_settings.h"
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QPushButton;
 
 namespace quovel {
+
+class PreviewWindow;
 
 // A text label that shows its text as it stands (no rich text, no ampersand shortcut), may be
 // transparent or filled with its own background colour, and reports clicks.
@@ -64,6 +69,11 @@ class TForm1 : public QWidget, public ReportView {
   QPushButton* ButtonStart;  // "Старт": converts with the chosen quality
   TLabel* Label1;            // status label
   TLabel* Label2;            // activity label
+  // The context menu (right button) on the last successful output; Ctrl+P is its first item.
+  QMenu* PopupMenu;
+  QAction* ActionListen;    // "Прослушать": the preview window, playing
+  QAction* ActionWaveform;  // "Показать форму волны": the preview window, silent
+  QAction* ActionOpenFolder;  // "Открыть папку": the output's folder in the desktop's handler
 
   static constexpr const char* kHelpFile = "QUOVEL.HLP";
   static constexpr int kHelpContext = 100;  // the window's own help topic
@@ -84,6 +94,13 @@ class TForm1 : public QWidget, public ReportView {
   void Label1Click();
   void Label2Click();
   void FormPaint();
+  void ListenClick();
+  void WaveformClick();
+  void OpenFolderClick();
+  // The preview window, while it is open.
+  PreviewWindow* Preview() const;
+  // The file the preview and the folder items open: the last successful output, or "".
+  const std::string& PreviewPath() const { return previewPath_; }
   // F1 or the what's-this click on `control`: its topic, or its parent's, as a pop-up at the
   // top-left corner of the client area of the widget whose topic it is.
   void ContextHelp(QWidget* control);
@@ -106,6 +123,7 @@ class TForm1 : public QWidget, public ReportView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void CreateControls();
@@ -113,6 +131,8 @@ class TForm1 : public QWidget, public ReportView {
   bool AskRepeat();
   // True when `event` is a help key or what's-this event for `control`, and handles it.
   bool HandleHelpEvent(QWidget* control, QEvent* event);
+  void CreatePopupMenu();
+  void OpenPreview(bool play);
 
   std::vector<std::string> arguments_;
   help::HelpSystem& help_;
@@ -120,6 +140,8 @@ class TForm1 : public QWidget, public ReportView {
   RunSettings settings_;
   std::optional<RunOutcome> creationOutcome_;
   bool closeQueued_ = false;
+  std::string previewPath_;
+  QPointer<PreviewWindow> preview_;
 };
 
 // The program's main window while it runs.
