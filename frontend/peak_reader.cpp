@@ -109,8 +109,7 @@ void ScanSamples(const unsigned char* p, size_t samples, int channels, int32_t* 
 }
 
 // 24-bit samples have no type of their own: one at a time.
-void ScanSamples24(const unsigned char* p, size_t samples, int channels, int32_t* lo,
-                   int32_t* hi) {
+void ScanSamples24(const unsigned char* p, size_t samples, int channels, int32_t* lo, int32_t* hi) {
   for (size_t i = 0, c = 0; i < samples; ++i, c = (c + 1 == size_t(channels)) ? 0 : c + 1) {
     const int32_t v = DecodeSample(p + 3 * i, 24);
     lo[c] = std::min(lo[c], v);
@@ -220,13 +219,12 @@ WavInfo ReadWavInfo(const std::string& path) {
 
   if (formatTag != kFormatPcm)
     return Failure(kNotPcm);
-  const bool widthKnown = f.bitsPerSample == 8 || f.bitsPerSample == 16 ||
-                          f.bitsPerSample == 24 || f.bitsPerSample == 32;
+  const bool widthKnown = f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 ||
+                          f.bitsPerSample == 32;
   if (!widthKnown || f.channels == 0 || f.sampleRate == 0 ||
       f.blockAlign != f.channels * (f.bitsPerSample / 8)) {
     return Failure(std::string(kBadFormat) + std::to_string(f.channels) + " кан., " +
-                   std::to_string(f.bitsPerSample) + " бит, блок " +
-                   std::to_string(f.blockAlign));
+                   std::to_string(f.bitsPerSample) + " бит, блок " + std::to_string(f.blockAlign));
   }
   info.ok = true;
   return info;

@@ -165,8 +165,7 @@ TEST_P(PeakReaderTest, MatchesTheDirectComputation) {
   TempDir dir;
   const size_t block = size_t(c.channels) * c.bits / 8;
   const std::string data = RandomData(c.frames * block + c.extraBytes, unsigned(c.frames));
-  const std::string path =
-      dir.Write("in.wav", WavBytes(c.layout, 8000, c.channels, c.bits, data));
+  const std::string path = dir.Write("in.wav", WavBytes(c.layout, 8000, c.channels, c.bits, data));
 
   const WavInfo info = ReadWavInfo(path);
   ASSERT_TRUE(info.ok) << info.error;
@@ -180,8 +179,8 @@ TEST_P(PeakReaderTest, MatchesTheDirectComputation) {
   options.bufferBytes = c.bufferBytes;
   const PeakResult result = ReadPeaks(path, c.columns, options);
   ASSERT_EQ(result.status, PeakResult::Status::kOk) << result.error;
-  const auto expected = DirectPeaks(data.substr(0, c.frames * block), c.channels, c.bits,
-                                    c.columns);
+  const auto expected =
+      DirectPeaks(data.substr(0, c.frames * block), c.channels, c.bits, c.columns);
   EXPECT_EQ(result.columns, std::min(c.columns, c.frames));
   ASSERT_EQ(result.peaks.size(), size_t(c.channels));
   for (size_t ch = 0; ch < result.peaks.size(); ++ch) {
@@ -213,9 +212,9 @@ TEST(PeakReader, FullScaleAndSilenceOfTheProgramsFiles) {
                                                      : std::string(100 * f.channels, '\0');
     const std::string body = data + silence;
     const WavHeader h = MakeWavHeader(quality, uint32_t(body.size()));
-    const std::string path = dir.Write(
-        "q" + std::to_string(quality) + ".wav",
-        std::string(reinterpret_cast<const char*>(h.data()), h.size()) + body);
+    const std::string path =
+        dir.Write("q" + std::to_string(quality) + ".wav",
+                  std::string(reinterpret_cast<const char*>(h.data()), h.size()) + body);
     const PeakResult r = ReadPeaks(path, 150);  // 100 square frames, then 50 of silence
     ASSERT_EQ(r.status, PeakResult::Status::kOk) << r.error;
     ASSERT_EQ(r.columns, 150u);

@@ -4,6 +4,7 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -44,6 +45,7 @@ constexpr const char* kSecondsUnit = " с";
 // The progress bar shows only when reading the peaks takes longer than this.
 constexpr int kProgressDelayMs = 250;
 constexpr int kCursorIntervalMs = 30;
+constexpr int kDrainMarginMs = 250;
 
 QString FromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -76,8 +78,8 @@ QAudioFormat::SampleFormat SampleFormatOf(const WavFormat& f) {
 
 }  // namespace
 
-WavDataDevice::WavDataDevice(const std::string& path, const WavFormat& format,
-                             uint64_t firstFrame, QObject* parent)
+WavDataDevice::WavDataDevice(const std::string& path, const WavFormat& format, uint64_t firstFrame,
+                             QObject* parent)
     : QIODevice(parent),
       file_(std::make_unique<QFile>(QFile::decodeName(path.c_str()))),
       next_(format.dataOffset + std::min(firstFrame, format.Frames()) * format.blockAlign),
@@ -230,6 +232,9 @@ void PreviewWindow::Play(double seconds) {
   }
   sink_ = new QAudioSink(device, format, this);
   connect(sink_, &QAudioSink::stateChanged, this, &PreviewWindow::SinkStateChanged);
+  ++playback_;
+  draining_ = false;
+  playClock_.start();
   sink_->start(source_);
   if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState)
     return EndPlayback(sink_->error() == QAudio::OpenError ? kNoDeviceText : kPlaybackErrorText);
@@ -255,9 +260,8 @@ void PreviewWindow::TogglePlay() {
 double PreviewWindow::PlaybackSeconds() const {
   if (sink_ == nullptr || info_.format.sampleRate == 0)
     return 0;
-  const double played = double(sink_->processedUSecs()) / 1e6;
-  return std::min(double(startFrame_) / info_.format.sampleRate + played,
-                  info_.format.Seconds());
+  const double played = double(playClock_.elapsed()) / 1e3;
+  return std::min(double(startFrame_) / info_.format.sampleRate + played, info_.format.Seconds());
 }
 
 void PreviewWindow::SinkStateChanged() {
@@ -265,8 +269,19 @@ void PreviewWindow::SinkStateChanged() {
     return;
   const QAudio::State state = sink_->state();
   const QAudio::Error error = sink_->error();
-  if (state == QAudio::IdleState && source_ != nullptr && source_->atEnd())
-    return EndPlayback(kEndedText);
+  if (state == QAudio::IdleState && source_ != nullptr && source_->atEnd() && !draining_) {
+    // All the data went to the server, which still has its buffer to play: the playback ends
+    // when the time the data take has gone by, and a margin for the server's latency.
+    draining_ = true;
+    const double seconds = double(info_.format.Frames() - startFrame_) / info_.format.sampleRate;
+    const qint64 left = qint64(seconds * 1000) - playClock_.elapsed() + kDrainMarginMs;
+    const unsigned playback = playback_;
+    QTimer::singleShot(int(std::max<qint64>(0, left)), this, [this, playback] {
+      if (IsPlaying() && playback == playback_)
+        EndPlayback(kEndedText);
+    });
+    return;
+  }
   if (state == QAudio::StoppedState && error != QAudio::NoError)
     return EndPlayback(error == QAudio::OpenError ? kNoDeviceText : kPlaybackErrorText);
 }

@@ -3,6 +3,7 @@
 // sound is streamed from the file.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QWidget>
 #include <atomic>
@@ -99,6 +100,9 @@ class PreviewWindow : public QWidget {
   QAudioSink* sink_ = nullptr;
   WavDataDevice* source_ = nullptr;
   uint64_t startFrame_ = 0;
+  QElapsedTimer playClock_;  // since the playback started
+  unsigned playback_ = 0;    // counts the playbacks, so that a late timer knows its own
+  bool draining_ = false;    // all data given to the server, which plays its buffer
   QTimer* cursorTimer_;
 };
 

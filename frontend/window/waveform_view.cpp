@@ -112,7 +112,8 @@ void WaveformView::PaintRuler(QPainter& painter) const {
       break;
     const int x = XOf(t);
     painter.drawLine(x, ruler.top(), x, ruler.top() + 5);
-    const QString label = QString::number(t, 'f', decimals).replace('.', ',') + QString::fromUtf8(" с");
+    const QString label =
+        QString::number(t, 'f', decimals).replace('.', ',') + QString::fromUtf8(" с");
     painter.drawText(QRect(x + 3, ruler.top() + 3, 80, kRulerHeight - 4),
                      Qt::AlignLeft | Qt::AlignTop, label);
   }
