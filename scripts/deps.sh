@@ -4,6 +4,9 @@
 # As root it runs apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
+# Qt Multimedia's sound output (QAudioSink) talks to the PulseAudio server through libpulse
+# (a dependency of qt6-multimedia-dev's libraries); it loads none of the ffmpeg or GStreamer
+# media plugins, so those need no packages. The tests start their own PulseAudio server.
 build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev)
 test=("${build[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick fonts-dejavu-core
       fonts-liberation desktop-file-utils clang libclang-rt-14-dev libbenchmark-dev python3-numpy
