@@ -43,8 +43,7 @@ void MakeFile(const std::string& path, int quality, uint64_t bytes) {
 }
 
 // The peaks by the definition, one sample at a time.
-std::vector<std::vector<PeakColumn>> Direct(const std::string& path,
-                                            const quovel::WavFormat& f) {
+std::vector<std::vector<PeakColumn>> Direct(const std::string& path, const quovel::WavFormat& f) {
   std::ifstream in(path, std::ios::binary);
   in.seekg(std::streamoff(f.dataOffset));
   const uint64_t frames = f.Frames();

@@ -114,8 +114,8 @@ class PreviewTest : public QObject {
     QVERIFY(info.ok);
     WaveformView view;
     const int lanes = info.format.channels;
-    view.resize(400, lanes * 100 + (lanes - 1) * WaveformView::kLaneGap +
-                         WaveformView::kRulerHeight);
+    view.resize(400,
+                lanes * 100 + (lanes - 1) * WaveformView::kLaneGap + WaveformView::kRulerHeight);
     view.SetFormat(info.format);
     view.SetPeaks(quovel::ReadPeaks(path.toStdString(), 8192));
     QVERIFY(view.HasPeaks());
@@ -139,8 +139,9 @@ class PreviewTest : public QObject {
       }
     }
     // Below the lanes, the ruler: no wave there.
-    QCOMPARE(WaveRows(image, QRect(0, view.height() - WaveformView::kRulerHeight, 400,
-                                   WaveformView::kRulerHeight),
+    QCOMPARE(WaveRows(image,
+                      QRect(0, view.height() - WaveformView::kRulerHeight, 400,
+                            WaveformView::kRulerHeight),
                       200),
              QList<int>{});
   }
@@ -378,7 +379,8 @@ class PreviewMenuTest : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     // On a label and on the bare window: the labels do not take the right button.
-    for (QWidget* target : {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form.get())}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form.get())}) {
       QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                               target->mapToGlobal(QPoint(5, 5)));
       QApplication::sendEvent(target, &event);
