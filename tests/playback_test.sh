@@ -3,7 +3,9 @@
 # test's own (private runtime folder, a null sink, no other modules) plays what the preview
 # window sends it, and the sink's monitor is recorded. The recording must match the file by
 # cross-correlation (after the server's conversion to its own rate and format): a 440 Hz tone
-# made by the program, 16-bit mono at 44100 Hz and 8-bit stereo at 8000 Hz.
+# made by the program, 16-bit mono at 44100 Hz and 8-bit stereo at 8000 Hz; and a sweep played
+# from the middle, as a click on the waveform does, which matches only the file's second half.
+# The playback cursor must have followed the sound to near the end.
 # Usage: playback_test.sh PROGRAM PREVIEW_PLAY
 set -u
 . "$(dirname "$0")/check.sh"
@@ -55,9 +57,10 @@ echo "ok: the sound server is up ($(pactl info | grep -i 'default sink'))"
 pacat --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 /dev/zero 2>pacat.log &
 silence=$!
 
-# NAME QUALITY-OPTIONS VALUE-EXPRESSION: one second of a 440 Hz tone written by the program.
+# NAME QUALITY-OPTIONS VALUE-EXPRESSION RATE CHANNELS [FROM_SECONDS]: one second of sound
+# written by the program, played from FROM_SECONDS.
 play_case() {
-  local name=$1 options=$2 expr=$3
+  local name=$1 options=$2 expr=$3 from=${6:-0}
   "$python" -c "
 import math
 rate, channels = $4, $5
@@ -77,18 +80,25 @@ print(' '.join(map(str, values)))" >"$name.txt"
     sleep 0.1
   done
   sleep 0.3
-  timeout 30 "$play" "$name.wav" >"$name.status" 2>"$name.log"
+  timeout 30 "$play" "$name.wav" "$from" >"$name.status" 2>"$name.log"
   local status=$?
   sleep 0.5
   kill -INT "$recorder"
   wait "$recorder" 2>/dev/null
   check "$name: the preview window played to the end ($(cat "$name.status"))" test "$status" -eq 0
-  "$python" "$compare" "$name.wav" "$name.raw" 44100 2 >"$name.compare" 2>&1
+  local cursor
+  cursor=$(sed -n 's/.*cursor up to \([0-9.-]*\) s.*/\1/p' "$name.status")
+  check "$name: the cursor followed the playback to near the end (${cursor:-none} s)" \
+    awk -v c="${cursor:--1}" 'BEGIN { exit !(c >= 0.8 && c <= 1.0) }'
+  "$python" "$compare" "$name.wav" "$name.raw" 44100 2 "$from" >"$name.compare" 2>&1
   local compared=$?
   check "$name: the recording matches the file: $(cat "$name.compare")" test "$compared" -eq 0
 }
 
 play_case tone16 "/44k /mono /16 /int16" "int(16000 * math.sin(2 * math.pi * 440 * i / rate))" 44100 1
 play_case tone8 "/8k /stereo /8" "128 + int(100 * math.sin(2 * math.pi * 440 * i / rate))" 8000 2
+# 200 Hz rising to 2200 Hz: each stretch of it has a frequency of its own.
+play_case sweep16 "/22k /mono /16 /int16" \
+  "int(12000 * math.sin(2 * math.pi * (200 * i / rate + 1000 * (i / rate) ** 2)))" 22050 1 0.5
 
 finish
