@@ -15,7 +15,6 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -wr -nolisten tcp" "$0" "$@"
 fi
 program=$(readlink -f "$1")
-here=$(cd "$(dirname "$0")" && pwd)
 save=${2:+$(readlink -f "$2")}
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 scratch=$(mktemp -d)
@@ -112,10 +111,8 @@ kill "$pid"
 wait "$pid" 2>/dev/null
 pid=""
 
-# With /close the program converts and ends by itself: nothing to open. (Under the leak
-# checker, the X11 platform's D-Bus buffer is known and left out.)
-LSAN_OPTIONS=suppressions=$here/lsan_platform.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS} \
-  timeout 20 "$program" /cd /int16 /close in.txt out2.wav >program.log 2>&1
+# With /close the program converts and ends by itself: nothing to open.
+timeout 20 "$program" /cd /int16 /close in.txt out2.wav >program.log 2>&1
 check "with /close the program ends by itself with status 0" test $? -eq 0
 
 finish
