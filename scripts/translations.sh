@@ -51,7 +51,7 @@ sed -i 's/charset=CHARSET/charset=UTF-8/' "$work/quovel.pot"
 if [ $mode = update ]; then
   cp "$work/quovel.pot" po/quovel.pot
   if [ -f "$po" ]; then
-    msgmerge --quiet --update --backup=none --no-wrap "$po" po/quovel.pot
+    msgmerge --quiet --update --backup=none --no-wrap --no-fuzzy-matching "$po" po/quovel.pot
   else
     msginit --no-translator --no-wrap --locale=en_US.UTF-8 --input=po/quovel.pot --output-file="$po"
     # msginit copies the texts for English as if they were English already: start empty.
@@ -63,7 +63,7 @@ else
   cp "$po" "$work/en.po"
   cp "$ts" "$work/quovel_en.ts"
   # The code's texts against the catalogue as it stands: nothing new, nothing lost.
-  msgmerge --quiet --update --backup=none --no-wrap "$work/en.po" "$work/quovel.pot"
+  msgmerge --quiet --update --backup=none --no-wrap --no-fuzzy-matching "$work/en.po" "$work/quovel.pot"
   "$qtbin/lupdate" -silent -I . -locations none -no-obsolete -source-language ru \
     -target-language en "${qt_sources[@]}" -ts "$work/quovel_en.ts"
   po=$work/en.po ts=$work/quovel_en.ts

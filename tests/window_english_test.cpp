@@ -20,6 +20,7 @@
 #include "frontend/help/help_viewer.h"
 #include "frontend/window/Unit1.h"
 #include "frontend/window/application.h"
+#include "frontend/window/preview_window.h"
 
 using quovel::Language;
 using quovel::TForm1;
@@ -236,6 +237,18 @@ class EnglishWindowTest : public QObject {
     QCOMPARE(caption, QString("The program has already run"));
     QCOMPARE(text, QString("Do you want to convert again?"));
     QCOMPARE(buttons, QStringList({"No", "Yes"}));
+  }
+
+  void previewWindow() {
+    auto form = Open({"/cd", "in.txt", "preview.wav"});
+    QVERIFY(form);
+    quovel::PreviewWindow preview("preview.wav");
+    QCOMPARE(preview.windowTitle(), QString("Listening: preview.wav"));
+    QCOMPARE(preview.ButtonPlay->text(), QString("Play"));
+    QCOMPARE(preview.LabelInfo->text(), QString("44100 Hz; 16 bit; stereo; length 0.000 s"));
+    quovel::PreviewWindow missing("missing.wav");
+    QVERIFY2(missing.LabelInfo->text().startsWith("Error: could not open the file: "),
+             qPrintable(missing.LabelInfo->text()));
   }
 
   void helpViewer() {

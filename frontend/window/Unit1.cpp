@@ -4,11 +4,14 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -24,6 +27,7 @@
 #include "frontend/console.h"
 #include "frontend/window/application.h"
 #include "frontend/window/file_dialogs.h"
+#include "frontend/window/preview_window.h"
 
 namespace quovel {
 
@@ -36,6 +40,11 @@ constexpr int kLeft = 220, kTop = 132;
 constexpr const char* kHelpContextProperty = "HelpContext";
 constexpr int kHelpButtonTopic = 101;  // Button2
 constexpr int kEndButtonTopic = 102;   // Button1
+
+// The main window's context menu.
+constexpr const char* kListenText = QT_TRANSLATE_NOOP("quovel::TForm1", "Прослушать");
+constexpr const char* kWaveformText = QT_TRANSLATE_NOOP("quovel::TForm1", "Показать форму волны");
+constexpr const char* kOpenFolderText = QT_TRANSLATE_NOOP("quovel::TForm1", "Открыть папку");
 
 // Prompts and refusals about the files; %1 and %2 stand for file names.
 constexpr const char* kInputNamedText = QT_TRANSLATE_NOOP("quovel::TForm1", "Исходный файл: %1");
@@ -357,6 +366,7 @@ void TForm1::CreateControls() {
   ShortcutOpen->setObjectName("ShortcutOpen");
   connect(ShortcutOpen, &QShortcut::activated, this,
           [this] { CallHandler([this] { ShortcutOpenActivated(); }); });
+  CreatePopupMenu();
   for (QWidget* control : std::initializer_list<QWidget*>{
            Button1, Button2, ComboBoxKHz, ComboBoxMS, ComboBoxBit, ButtonStart, Label1, Label2}) {
     control->installEventFilter(this);
@@ -373,9 +383,38 @@ int TForm1::HelpContextOf(const QWidget* widget) {
   return widget == nullptr ? 0 : widget->property(kHelpContextProperty).toInt();
 }
 
+void TForm1::CreatePopupMenu() {
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName("PopupMenu");
+  ActionListen = PopupMenu->addAction(Text(kListenText));
+  ActionListen->setObjectName("ActionListen");
+  ActionListen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  addAction(ActionListen);  // the shortcut works with the menu closed
+  ActionWaveform = PopupMenu->addAction(Text(kWaveformText));
+  ActionWaveform->setObjectName("ActionWaveform");
+  ActionOpenFolder = PopupMenu->addAction(Text(kOpenFolderText));
+  ActionOpenFolder->setObjectName("ActionOpenFolder");
+  for (QAction* action : {ActionListen, ActionWaveform, ActionOpenFolder})
+    action->setEnabled(false);  // until a conversion succeeds
+  connect(ActionListen, &QAction::triggered, this,
+          [this] { CallHandler([this] { ListenClick(); }); });
+  connect(ActionWaveform, &QAction::triggered, this,
+          [this] { CallHandler([this] { WaveformClick(); }); });
+  connect(ActionOpenFolder, &QAction::triggered, this,
+          [this] { CallHandler([this] { OpenFolderClick(); }); });
+}
+
 RunOutcome TForm1::Run() {
   WaitCursor wait;
-  return run_ ? run_(settings_, *this) : RunAndReport(settings_, *this);
+  const RunOutcome outcome = run_ ? run_(settings_, *this) : RunAndReport(settings_, *this);
+  if (outcome == RunOutcome::kConverted) {
+    previewPath_ = settings_.OutputPath;
+    if (preview_ != nullptr)
+      preview_->close();  // it shows the file as it was
+    for (QAction* action : {ActionListen, ActionWaveform, ActionOpenFolder})
+      action->setEnabled(true);
+  }
+  return outcome;
 }
 
 void TForm1::FormCreate() {
@@ -506,6 +545,40 @@ void TForm1::FormPaint() {
   // Closed from the event loop, once this paint is over.
   closeQueued_ = true;
   QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TForm1::ListenClick() {
+  OpenPreview(true);
+}
+void TForm1::WaveformClick() {
+  OpenPreview(false);
+}
+
+PreviewWindow* TForm1::Preview() const {
+  return preview_;
+}
+
+void TForm1::OpenPreview(bool play) {
+  if (previewPath_.empty())
+    return;
+  if (preview_ == nullptr || preview_->Path() != previewPath_) {
+    if (preview_ != nullptr)
+      preview_->close();
+    preview_ = new PreviewWindow(previewPath_, this);
+    preview_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  preview_->show();
+  preview_->raise();
+  preview_->activateWindow();
+  if (play)
+    preview_->Play();
+}
+
+void TForm1::OpenFolderClick() {
+  if (previewPath_.empty())
+    return;
+  const QFileInfo output(QFile::decodeName(previewPath_.c_str()));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(output.absoluteDir().absolutePath()));
 }
 
 void TForm1::ShortcutOpenActivated() {
@@ -643,6 +716,11 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
     return QWidget::mouseReleaseEvent(event);
   if (rect().contains(event->position().toPoint()))
     CallHandler([this] { FormClick(); });
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  PopupMenu->popup(event->globalPos());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

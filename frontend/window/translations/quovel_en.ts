@@ -25,6 +25,89 @@
     </message>
 </context>
 <context>
+    <name>quovel::PreviewWindow</name>
+    <message>
+        <location filename="../preview_window.cpp" line="+25"/>
+        <source>Прослушивание: </source>
+        <translation>Listening: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Слушать</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>чтение формы волны...</source>
+        <translation>reading the waveform...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>готово к прослушиванию</source>
+        <translation>ready to play</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>воспроизведение</source>
+        <translation>playing</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>остановлено</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>воспроизведение закончено</source>
+        <translation>playback finished</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>нет звукового устройства</source>
+        <translation>no sound device</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>ошибка воспроизведения</source>
+        <translation>playback error</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>звуковое устройство не принимает этот формат</source>
+        <translation>the sound device does not take this format</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ошибка: </source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>моно</source>
+        <translation>mono</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>стерео</source>
+        <translation>stereo</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 Гц; %2 бит; %3; длительность %4</source>
+        <translation>%1 Hz; %2 bit; %3; length %4</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 каналов</source>
+        <translation>%1 channels</translation>
+    </message>
+</context>
+<context>
     <name>quovel::QuovelApplication</name>
     <message>
         <location filename="../application.cpp" line="+48"/>
@@ -35,7 +118,22 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+41"/>
+        <location filename="../Unit1.cpp" line="+45"/>
+        <source>Прослушать</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Показать форму волны</source>
+        <translation>Show the waveform</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Открыть папку</source>
+        <translation>Open the folder</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>Исходный файл: %1</source>
         <translation>Input file: %1</translation>
     </message>
@@ -115,7 +213,7 @@
         <translation>Quovel 0.3 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+90"/>
         <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
@@ -138,6 +236,20 @@
         <location line="+1"/>
         <source>Нет</source>
         <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>quovel::WaveformView</name>
+    <message>
+        <location filename="../waveform_view.cpp" line="+14"/>
+        <source>,</source>
+        <comment>decimal separator</comment>
+        <translation>.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,344 @@
+#include "frontend/window/preview_window.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "frontend/window/waveform_view.h"
+
+namespace quovel {
+namespace {
+
+// The window's texts.
+constexpr const char* kTitle = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "Прослушивание: ");
+constexpr const char* kPlayCaption = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "Слушать");
+constexpr const char* kStopCaption = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "Стоп");
+constexpr const char* kReadingText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "чтение формы волны...");
+constexpr const char* kReadyText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "готово к прослушиванию");
+constexpr const char* kPlayingText = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "воспроизведение");
+constexpr const char* kStoppedText = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "остановлено");
+constexpr const char* kEndedText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "воспроизведение закончено");
+constexpr const char* kNoDeviceText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "нет звукового устройства");
+constexpr const char* kPlaybackErrorText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "ошибка воспроизведения");
+constexpr const char* kNotPlayableText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "звуковое устройство не принимает этот формат");
+constexpr const char* kErrorText = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "Ошибка: ");
+constexpr const char* kMono = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "моно");
+constexpr const char* kStereo = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "стерео");
+// The quality line: rate, bits, channels, length.
+constexpr const char* kInfoText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "%1 Гц; %2 бит; %3; длительность %4");
+constexpr const char* kChannelsText = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "%1 каналов");
+
+// The progress bar shows only when reading the peaks takes longer than this.
+constexpr int kProgressDelayMs = 250;
+constexpr int kCursorIntervalMs = 30;
+constexpr int kDrainMarginMs = 250;
+
+QString FromUtf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QString Text(const char* text) {
+  return QCoreApplication::translate("quovel::PreviewWindow", text);
+}
+
+QString SecondsText(double seconds) {
+  return SecondsWithUnit(seconds, 3);
+}
+
+QString InfoText(const WavFormat& f) {
+  QString channels = f.channels == 1   ? Text(kMono)
+                     : f.channels == 2 ? Text(kStereo)
+                                       : Text(kChannelsText).arg(f.channels);
+  return Text(kInfoText).arg(QString::number(f.sampleRate), QString::number(f.bitsPerSample),
+                             channels, SecondsText(f.Seconds()));
+}
+
+QAudioFormat::SampleFormat SampleFormatOf(const WavFormat& f) {
+  switch (f.bitsPerSample) {
+    case 8:
+      return QAudioFormat::UInt8;
+    case 16:
+      return QAudioFormat::Int16;
+    case 32:
+      return QAudioFormat::Int32;
+    default:
+      return QAudioFormat::Unknown;  // 24-bit samples have no format of their own here
+  }
+}
+
+}  // namespace
+
+WavDataDevice::WavDataDevice(const std::string& path, const WavFormat& format, uint64_t firstFrame,
+                             QObject* parent)
+    : QIODevice(parent),
+      file_(std::make_unique<QFile>(QFile::decodeName(path.c_str()))),
+      next_(format.dataOffset + std::min(firstFrame, format.Frames()) * format.blockAlign),
+      end_(format.dataOffset + format.Frames() * format.blockAlign) {}
+
+WavDataDevice::~WavDataDevice() = default;
+
+bool WavDataDevice::open(OpenMode mode) {
+  if ((mode & WriteOnly) || !file_->open(QIODevice::ReadOnly) || !file_->seek(qint64(next_)))
+    return false;
+  return QIODevice::open(mode);
+}
+
+qint64 WavDataDevice::bytesAvailable() const {
+  return qint64(end_ - next_) + QIODevice::bytesAvailable();
+}
+
+qint64 WavDataDevice::readData(char* data, qint64 maxSize) {
+  const qint64 want = std::min<qint64>(maxSize, qint64(end_ - next_));
+  if (want <= 0)
+    return 0;
+  const qint64 got = file_->read(data, want);
+  if (got < 0)
+    return -1;
+  next_ += uint64_t(got);
+  return got;
+}
+
+PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent)
+    : QWidget(parent, Qt::Window), path_(path), info_(ReadWavInfo(path)) {
+  setObjectName("PreviewWindow");
+  setWindowTitle(Text(kTitle) + QFileInfo(QFile::decodeName(path.c_str())).fileName());
+  setFocusPolicy(Qt::StrongFocus);
+
+  LabelInfo = new QLabel(this);
+  LabelInfo->setObjectName("LabelInfo");
+  LabelInfo->setTextFormat(Qt::PlainText);
+  Waveform = new WaveformView(this);
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar->setRange(0, 1000);
+  ProgressBar->setTextVisible(false);
+  ProgressBar->hide();
+  ButtonPlay = new QPushButton(Text(kPlayCaption), this);
+  ButtonPlay->setObjectName("ButtonPlay");
+  ButtonPlay->setFocusPolicy(Qt::NoFocus);  // Space belongs to the window: Play/Stop
+  LabelStatus = new QLabel(this);
+  LabelStatus->setObjectName("LabelStatus");
+  LabelStatus->setTextFormat(Qt::PlainText);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(LabelInfo);
+  layout->addWidget(Waveform, 1);
+  layout->addWidget(ProgressBar);
+  auto* row = new QHBoxLayout;
+  row->addWidget(ButtonPlay);
+  row->addWidget(LabelStatus, 1);
+  layout->addLayout(row);
+  resize(760, 320);
+
+  cursorTimer_ = new QTimer(this);
+  cursorTimer_->setInterval(kCursorIntervalMs);
+  connect(cursorTimer_, &QTimer::timeout, this, &PreviewWindow::UpdateCursor);
+  connect(ButtonPlay, &QPushButton::clicked, this, &PreviewWindow::TogglePlay);
+  connect(Waveform, &WaveformView::clickedAt, this, [this](double seconds) { Play(seconds); });
+
+  if (!info_.ok) {
+    LabelInfo->setText(Text(kErrorText) + FromUtf8(info_.error));
+    SetStatus(Text(kErrorText) + FromUtf8(info_.error));
+    ButtonPlay->setEnabled(false);
+    peaksDone_ = true;
+    return;
+  }
+  LabelInfo->setText(InfoText(info_.format));
+  Waveform->SetFormat(info_.format);
+  StartPeaks();
+}
+
+PreviewWindow::~PreviewWindow() {
+  Stop();
+  cancel_ = true;
+  if (worker_.joinable())
+    worker_.join();
+}
+
+void PreviewWindow::StartPeaks() {
+  SetStatus(Text(kReadingText));
+  QTimer::singleShot(kProgressDelayMs, this, [this] {
+    if (!peaksDone_)
+      ProgressBar->show();
+  });
+  worker_ = std::thread([this, path = path_, format = info_.format] {
+    int shown = -1;
+    PeakOptions options;
+    options.cancel = &cancel_;
+    options.progress = [this, &shown](double share) {
+      const int permille = int(share * 1000);
+      if (permille == shown)
+        return;
+      shown = permille;
+      QMetaObject::invokeMethod(
+          this, [this, permille] { ProgressBar->setValue(permille); }, Qt::QueuedConnection);
+    };
+    auto result = std::make_shared<PeakResult>(ReadPeaks(path, format, kPeakColumns, options));
+    QMetaObject::invokeMethod(
+        this, [this, result] { PeaksFinished(result); }, Qt::QueuedConnection);
+  });
+}
+
+void PreviewWindow::PeaksFinished(std::shared_ptr<PeakResult> result) {
+  peaksDone_ = true;
+  ProgressBar->hide();
+  if (worker_.joinable())
+    worker_.join();
+  if (result->status == PeakResult::Status::kFailed) {
+    if (!IsPlaying())
+      SetStatus(Text(kErrorText) + FromUtf8(result->error));
+  } else if (result->status == PeakResult::Status::kOk) {
+    Waveform->SetPeaks(std::move(*result));
+    if (!IsPlaying() && LabelStatus->text() == Text(kReadingText))
+      SetStatus(Text(kReadyText));
+  }
+  emit peaksReady();
+}
+
+void PreviewWindow::Play(double seconds) {
+  Stop();
+  if (!info_.ok)
+    return;
+  const WavFormat& f = info_.format;
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  if (device.isNull())
+    return EndPlayback(kNoDeviceText);
+  QAudioFormat format;
+  format.setSampleRate(int(f.sampleRate));
+  format.setChannelCount(f.channels);
+  format.setSampleFormat(SampleFormatOf(f));
+  if (format.sampleFormat() == QAudioFormat::Unknown || !device.isFormatSupported(format))
+    return EndPlayback(kNotPlayableText);
+
+  startFrame_ = std::min(uint64_t(std::max(0.0, seconds) * f.sampleRate), f.Frames());
+  source_ = new WavDataDevice(path_, f, startFrame_, this);
+  if (!source_->open(QIODevice::ReadOnly)) {
+    const QString reason = Text(kErrorText) + FromUtf8(Tr(kCannotOpenFileText));
+    source_->deleteLater();
+    source_ = nullptr;
+    SetStatus(reason);
+    emit playbackEnded();
+    return;
+  }
+  sink_ = new QAudioSink(device, format, this);
+  connect(sink_, &QAudioSink::stateChanged, this, &PreviewWindow::SinkStateChanged);
+  ++playback_;
+  draining_ = false;
+  playClock_.start();
+  sink_->start(source_);
+  if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState)
+    return EndPlayback(sink_->error() == QAudio::OpenError ? kNoDeviceText : kPlaybackErrorText);
+  ButtonPlay->setText(Text(kStopCaption));
+  SetStatus(Text(kPlayingText));
+  Waveform->SetCursorSeconds(double(startFrame_) / f.sampleRate);
+  cursorTimer_->start();
+  emit playbackStarted();
+}
+
+void PreviewWindow::Stop() {
+  if (IsPlaying())
+    EndPlayback(kStoppedText);
+}
+
+void PreviewWindow::TogglePlay() {
+  if (IsPlaying())
+    Stop();
+  else
+    Play(0);
+}
+
+double PreviewWindow::PlaybackSeconds() const {
+  if (sink_ == nullptr || info_.format.sampleRate == 0)
+    return 0;
+  const double played = double(playClock_.elapsed()) / 1e3;
+  return std::min(double(startFrame_) / info_.format.sampleRate + played, info_.format.Seconds());
+}
+
+void PreviewWindow::SinkStateChanged() {
+  if (sink_ == nullptr)
+    return;
+  const QAudio::State state = sink_->state();
+  const QAudio::Error error = sink_->error();
+  if (state == QAudio::IdleState && source_ != nullptr && source_->atEnd() && !draining_) {
+    // All the data went to the server, which still has its buffer to play: the playback ends
+    // when the time the data take has gone by, and a margin for the server's latency.
+    draining_ = true;
+    const double seconds = double(info_.format.Frames() - startFrame_) / info_.format.sampleRate;
+    const qint64 left = qint64(seconds * 1000) - playClock_.elapsed() + kDrainMarginMs;
+    const unsigned playback = playback_;
+    QTimer::singleShot(int(std::max<qint64>(0, left)), this, [this, playback] {
+      if (IsPlaying() && playback == playback_)
+        EndPlayback(kEndedText);
+    });
+    return;
+  }
+  if (state == QAudio::StoppedState && error != QAudio::NoError)
+    return EndPlayback(error == QAudio::OpenError ? kNoDeviceText : kPlaybackErrorText);
+}
+
+void PreviewWindow::EndPlayback(const char* status) {
+  cursorTimer_->stop();
+  if (sink_ != nullptr) {
+    QAudioSink* sink = sink_;
+    sink_ = nullptr;  // first: stop() below reports its state change again
+    sink->disconnect(this);
+    sink->stop();
+    sink->deleteLater();
+  }
+  if (source_ != nullptr) {
+    source_->deleteLater();
+    source_ = nullptr;
+  }
+  Waveform->SetCursorSeconds(std::nullopt);
+  ButtonPlay->setText(Text(kPlayCaption));
+  SetStatus(Text(status));
+  emit playbackEnded();
+}
+
+void PreviewWindow::SetStatus(const QString& text) {
+  LabelStatus->setText(text);
+}
+
+void PreviewWindow::UpdateCursor() {
+  if (IsPlaying())
+    Waveform->SetCursorSeconds(PlaybackSeconds());
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Space) {
+    TogglePlay();
+    return;
+  }
+  if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+  Stop();
+  cancel_ = true;
+  QWidget::closeEvent(event);
+}
+
+}  // namespace quovel
