@@ -422,9 +422,11 @@ const FileOps& InjectingOps() {
         const int r = ::close(fd);  // the descriptor is gone even when close reports an error
         return Inject(Injection::kClose) ? -1 : r;
       },
-      [](const char* from, const char* to) {
-        return Inject(Injection::kRename) ? -1 : ::rename(from, to);
+      [](int fromDir, const char* from, int toDir, const char* to) {
+        return Inject(Injection::kRename) ? -1 : ::renameat(fromDir, from, toDir, to);
       },
+      SystemFileOps().openat,
+      SystemFileOps().syncRange,
   };
   return ops;
 }
