@@ -360,8 +360,8 @@ bool OutputPlacement::CreateTemporary() {
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     const BlockTermination block;
     const std::string name = TemporaryName();
-    fd_ = ops_.openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+    fd_ =
+        ops_.openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
       temporary_ = name;
       pendingSlot_ = Remember(dir_, name);
@@ -383,8 +383,7 @@ bool OutputPlacement::CreateTemporary() {
 void OutputPlacement::Written(uint64_t end) {
   if (kind_ != Kind::kReplace || end < writebackFrom_ + kWritebackStep)
     return;
-  ops_.syncRange(fd_, static_cast<off_t>(writebackFrom_),
-                 static_cast<off_t>(end - writebackFrom_));
+  ops_.syncRange(fd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(end - writebackFrom_));
   writebackFrom_ = end;
 }
 

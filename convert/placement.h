@@ -28,8 +28,8 @@ namespace quovel {
 struct PlacementError {
   ConvertError error = ConvertError::kNone;
   int sysError = 0;
-  std::string call;  // the system call that failed, where it says more than the reason
-  std::string path;  // the name the user gave, or the link that was refused
+  std::string call;        // the system call that failed, where it says more than the reason
+  std::string path;        // the name the user gave, or the link that was refused
   bool outputKept = true;  // false where the new file is in place but may not survive a crash
 };
 
@@ -77,11 +77,11 @@ class OutputPlacement {
   int dir_ = -1;      // the output's folder
   std::string name_;  // the output's name in it
   int fd_ = -1;
-  bool unnamed_ = false;         // an O_TMPFILE file
-  std::string temporary_;        // a temporary name in dir_ that is ours, or ""
-  int pendingSlot_ = -1;         // where the signal handlers find that name
-  struct stat existing_ {};      // the file replaced
-  uint64_t writebackFrom_ = 0;   // the data before this offset are on their way to the disk
+  bool unnamed_ = false;        // an O_TMPFILE file
+  std::string temporary_;       // a temporary name in dir_ that is ours, or ""
+  int pendingSlot_ = -1;        // where the signal handlers find that name
+  struct stat existing_ {};     // the file replaced
+  uint64_t writebackFrom_ = 0;  // the data before this offset are on their way to the disk
 };
 
 }  // namespace quovel
