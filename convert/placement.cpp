@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kMaxLinks = 40;  // the kernel's own limit for one path
 // A replacement's data are handed to the disk in steps of this size while it is written.
-constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
+constexpr uint64_t kWritebackStep = uint64_t{2} << 20;
 
 // ---- Temporary names the signal handlers remove ------------------------------------------
 
