@@ -51,7 +51,7 @@ std::string WithReason(std::string text, int error, const std::string& call = ""
   if (!reason.empty())
     text += ": " + reason;
   if (!call.empty())
-    text += " (" + call + ")";
+    text += " (вызов " + call + ")";
   return text + ".";
 }
 

@@ -1025,7 +1025,7 @@ TEST_F(FaultTest, OutputNamesAtTheEdges) {
   EXPECT_FALSE(ConvertTextToWav(0, in, "/proc/self/comm", false, &report));
   EXPECT_EQ(report.error, ConvertError::kTemporaryCreate) << DescribeReport(report);
   EXPECT_TRUE(Contains(DescribeReport(report), "временный файл") &&
-              Contains(DescribeReport(report), "(open"))
+              Contains(DescribeReport(report), "(вызов open"))
       << DescribeReport(report);
 
   // Folders of 200 bytes' names down to a path of 4080 bytes, a few short of the limit.
