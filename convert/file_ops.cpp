@@ -18,8 +18,8 @@ int SyncRange(int fd, off_t offset, off_t n) {
 }  // namespace
 
 const FileOps& SystemFileOps() {
-  static const FileOps ops = {::read,  ::pread,    ::write, ::pwrite, ::fsync,
-                              ::close, ::renameat, OpenAt,  SyncRange};
+  static const FileOps ops = {::read,  ::pread,    ::write, ::pwrite,  ::fsync,
+                              ::close, ::renameat, OpenAt,  SyncRange, ::fdatasync};
   return ops;
 }
 

@@ -21,6 +21,8 @@ struct FileOps {
   int (*openat)(int dir, const char* name, int flags, mode_t mode);
   // Starts the writeback of a written region (sync_file_range with SYNC_FILE_RANGE_WRITE).
   int (*syncRange)(int fd, off_t offset, off_t n);
+  // Syncs the data written so far, on another thread while the conversion goes on.
+  int (*fdatasync)(int fd);
 };
 
 // The real calls.

@@ -11,17 +11,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace quovel {
 namespace {
 
 constexpr int kMaxLinks = 40;  // the kernel's own limit for one path
-// A replacement's data are handed to the disk in steps of this size while it is written.
+// A replacement's data are handed to the disk in steps of this size while it is written,
+// and synced (written out of the disk's own cache too) in larger steps.
 constexpr uint64_t kWritebackStep = uint64_t{2} << 20;
+constexpr uint64_t kSyncStep = uint64_t{6} << 20;
 
 // ---- Temporary names the signal handlers remove ------------------------------------------
 
@@ -217,9 +223,64 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+// Syncs the file on a thread of its own whenever asked, while the conversion goes on writing:
+// most of the data are then on the disk, out of its cache too, when the last byte is written.
+class BackgroundSync {
+ public:
+  BackgroundSync(const FileOps& ops, int fd) : ops_(ops), fd_(fd), thread_([this] { Work(); }) {}
+  ~BackgroundSync() { Stop(); }
+  BackgroundSync(const BackgroundSync&) = delete;
+  BackgroundSync& operator=(const BackgroundSync&) = delete;
+
+  void Request() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    requested_ = true;
+    wake_.notify_one();
+  }
+  // Waits for a sync in progress and ends the thread. Returns the errno of a sync that
+  // failed, 0 if none did: the kernel reports a write error only once, here.
+  int Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+      wake_.notify_one();
+    }
+    if (thread_.joinable())
+      thread_.join();
+    return error_;
+  }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return requested_ || quit_; });
+      if (quit_)
+        return;
+      requested_ = false;
+      lock.unlock();
+      const int r = ops_.fdatasync(fd_);
+      const int error = r == 0 ? 0 : errno;
+      lock.lock();
+      if (error != 0 && error_ == 0)
+        error_ = error;
+    }
+  }
+
+  const FileOps& ops_;
+  const int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false;
+  bool quit_ = false;
+  int error_ = 0;
+  std::thread thread_;  // last: it starts once the rest is ready
+};
+
 OutputPlacement::OutputPlacement(const FileOps& ops) : ops_(ops) {}
 
 OutputPlacement::~OutputPlacement() {
+  syncer_.reset();  // before its descriptor is closed
   if (fd_ >= 0)
     ops_.close(fd_);
   if (!temporary_.empty()) {
@@ -385,6 +446,21 @@ void OutputPlacement::Written(uint64_t end) {
     return;
   ops_.syncRange(fd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(end - writebackFrom_));
   writebackFrom_ = end;
+  if (syncerFailed_ || end < syncedTo_ + kSyncStep)
+    return;
+  syncedTo_ = end;
+  if (!syncer_) {
+    try {
+      syncer_ = std::make_unique<BackgroundSync>(ops_, fd_);
+    } catch (const std::system_error&) {  // no thread to be had
+      syncerFailed_ = true;
+      return;
+    } catch (const std::bad_alloc&) {
+      syncerFailed_ = true;
+      return;
+    }
+  }
+  syncer_->Request();
 }
 
 // Gives the unnamed file `name` in the output's folder.
@@ -435,6 +511,12 @@ bool OutputPlacement::Finish(uint64_t size) {
   }
 
   const bool replacing = kind_ == Kind::kReplace;
+  if (syncer_) {
+    const int error = syncer_->Stop();
+    syncer_.reset();
+    if (error != 0)
+      return Fail(ConvertError::kOutputSync, error, "fdatasync");
+  }
   if (replacing && ops_.fsync(fd_) != 0)
     return Fail(ConvertError::kOutputSync, errno);
   // The final mode only now: that of the file replaced, or what creating a file gives.

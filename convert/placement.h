@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "convert/convert.h"
@@ -32,6 +33,8 @@ struct PlacementError {
   std::string path;        // the name the user gave, or the link that was refused
   bool outputKept = true;  // false where the new file is in place but may not survive a crash
 };
+
+class BackgroundSync;
 
 class OutputPlacement {
  public:
@@ -55,7 +58,8 @@ class OutputPlacement {
   Kind kind() const { return kind_; }
   int fd() const { return fd_; }
   // The data written so far end at `end`: a replacement's completed regions start their way
-  // to the disk now, so that the final sync finds little left to do.
+  // to the disk now, and are synced on another thread now and then, so that the final sync
+  // finds little left to do.
   void Written(uint64_t end);
   // Every byte is written, `size` in all: the file gets its final mode and its name.
   bool Finish(uint64_t size);
@@ -82,6 +86,9 @@ class OutputPlacement {
   int pendingSlot_ = -1;        // where the signal handlers find that name
   struct stat existing_ {};     // the file replaced
   uint64_t writebackFrom_ = 0;  // the data before this offset are on their way to the disk
+  uint64_t syncedTo_ = 0;       // the last offset a sync on the other thread was asked for
+  std::unique_ptr<BackgroundSync> syncer_;
+  bool syncerFailed_ = false;  // the thread could not be made: the final sync does it all
 };
 
 }  // namespace quovel

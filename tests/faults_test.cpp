@@ -432,6 +432,7 @@ const FileOps& InjectingOps() {
       },
       SystemFileOps().openat,
       SystemFileOps().syncRange,
+      SystemFileOps().fdatasync,
   };
   return ops;
 }
@@ -818,6 +819,8 @@ struct WhileWriting {
   std::set<gid_t> groups;
   std::vector<std::pair<off_t, off_t>> writeback;  // syncRange calls
   int fileSyncs = 0, folderSyncs = 0;
+  int backgroundSyncs = 0;           // fdatasync, on the syncing thread (read once it has ended)
+  int failBackgroundSync = 0;        // errno for those, 0: they succeed
   int raiseAtWrite = 0, writes = 0;  // raise `signal` at that write (0: never)
   int signal = 0;
   bool refuseUnnamed = false;  // the file system cannot make O_TMPFILE files
@@ -851,6 +854,14 @@ const FileOps& WatchingOps() {
     o.syncRange = [](int fd, off_t offset, off_t n) {
       g_seen.writeback.emplace_back(offset, n);
       return SystemFileOps().syncRange(fd, offset, n);
+    };
+    o.fdatasync = [](int fd) {
+      ++g_seen.backgroundSyncs;
+      if (g_seen.failBackgroundSync != 0) {
+        errno = g_seen.failBackgroundSync;
+        return -1;
+      }
+      return ::fdatasync(fd);
     };
     o.openat = [](int dir, const char* name, int flags, mode_t mode) {
       if (g_seen.refuseUnnamed && (flags & O_TMPFILE) == O_TMPFILE) {
@@ -944,8 +955,9 @@ TEST_F(FaultTest, TemporaryNameIsRemovedWhenASignalEndsTheProgram) {
   }
 }
 
-// A replaced file reaches the disk while it is written and is synced, and its folder after
-// the rename; a new output is not synced at all.
+// A replaced file reaches the disk while it is written (its regions handed to the disk, and
+// synced now and then on another thread) and is synced, and its folder after the rename; a
+// new output is not synced at all. A sync that fails on the other thread is a failure.
 TEST_F(FaultTest, ReplacedFileAndItsFolderAreSynced) {
   std::string text;
   for (int i = 0; i < 20000000 / 8; ++i)
@@ -964,8 +976,10 @@ TEST_F(FaultTest, ReplacedFileAndItsFolderAreSynced) {
     EXPECT_EQ(g_seen.folderSyncs, replacing ? 1 : 0);
     if (!replacing) {
       EXPECT_TRUE(g_seen.writeback.empty());
+      EXPECT_EQ(g_seen.backgroundSyncs, 0);
       continue;
     }
+    EXPECT_GE(g_seen.backgroundSyncs, 1);
     // Completed regions, one after the other from the start, most of the file before its end.
     ASSERT_GE(g_seen.writeback.size(), 2u);
     off_t next = 0;
@@ -975,6 +989,15 @@ TEST_F(FaultTest, ReplacedFileAndItsFolderAreSynced) {
     }
     EXPECT_GE(next, off_t{16} << 20);
   }
+
+  WriteFile(out, kOldOutput);
+  ConvertOptions options = Watching(dir.path().string());
+  options.blockSize = 1 << 20;
+  g_seen.failBackgroundSync = EIO;
+  ExpectFailure(ConvertTextToWav(0, in, out, false, &report, options), report,
+                ConvertError::kOutputSync, EIO, "Не удалось сохранить на диск");
+  EXPECT_TRUE(ReadFile(out) == kOldOutput) << "the old output was replaced";
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
 }
 
 // Links that the kernel makes for a descriptor: the open file is written in place (all of it,
