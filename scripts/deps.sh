@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing.
-# Usage: scripts/deps.sh build|test|bench
+# Usage: scripts/deps.sh build|package|test|bench
 # As root it runs apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
-build=(g++ cmake make qt6-base-dev libgl-dev)
-test=("${build[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick fonts-dejavu-core
-      fonts-liberation desktop-file-utils clang libclang-rt-14-dev libbenchmark-dev python3-numpy
-      hyperfine time util-linux bsdutils)
+# Qt Multimedia's sound output (QAudioSink) talks to the PulseAudio server through libpulse
+# (a dependency of qt6-multimedia-dev's libraries); it loads none of the ffmpeg or GStreamer
+# media plugins, so those need no packages. The tests start their own PulseAudio server.
+build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev)
+# scripts/package.sh: the Debian package's build.
+package=("${build[@]}" build-essential dpkg-dev debhelper)
+# The package's test also needs lintian, appstream (appstreamcli) and x11-utils (xwininfo).
+test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
+      fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
+      libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
+      pulseaudio pulseaudio-utils xdotool util-linux bsdutils)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in
   build) wanted=("${build[@]}") ;;
+  package) wanted=("${package[@]}") ;;
   test) wanted=("${test[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
-  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 build|package|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()
