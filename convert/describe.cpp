@@ -45,10 +45,14 @@ std::string SystemReason(int error) {
   }
 }
 
-std::string WithReason(std::string text, int error) {
+// "text: reason (call)." The call is named where the reason alone would not say which step
+// of placing the output failed.
+std::string WithReason(std::string text, int error, const std::string& call = "") {
   const std::string reason = SystemReason(error);
   if (!reason.empty())
     text += ": " + reason;
+  if (!call.empty())
+    text += Fill(Tr(" (вызов %s)"), {call});
   return text + ".";
 }
 
@@ -83,7 +87,8 @@ std::string Where(const ConvertReport& r) {
 
 std::string DescribeReport(const ConvertReport& r) {
   const std::string path = Quoted(r.path);
-  const char* const oldFileKept = TrNoop(" Прежний файл оставлен без изменений.");
+  // Said only where it is true: a device or pipe written in place holds what reached it.
+  const std::string kept = r.outputKept ? Tr(" Прежний файл оставлен без изменений.") : "";
   switch (r.error) {
     case ConvertError::kNone:
       if (!r.partialFrame)
@@ -111,19 +116,35 @@ std::string DescribeReport(const ConvertReport& r) {
       return Fill(Tr("Входной и выходной файл — один и тот же файл %s: запись уничтожила бы "
                      "исходные данные."),
                   {path});
+    case ConvertError::kNoOutputName:
+      return Tr("Не указано имя выходного файла.");
+    case ConvertError::kUnsafeLink:
+      return Fill(Tr("Символическая ссылка %s лежит в общей папке и принадлежит другому "
+                     "пользователю: по ней программа не пишет (так же ядро не даёт открыть её). "
+                     "Файлы не тронуты."),
+                  {path});
     case ConvertError::kOutputCreate:
-      return WithReason(Fill(Tr("Не удалось создать выходной файл %s"), {path}), r.sysError);
+      return WithReason(Fill(Tr("Не удалось создать выходной файл %s"), {path}), r.sysError,
+                        r.call);
+    case ConvertError::kTemporaryCreate:
+      return WithReason(
+                 Fill(Tr("Не удалось создать временный файл в папке выходного файла %s"), {path}),
+                 r.sysError, r.call) +
+             kept;
     case ConvertError::kOutputWrite:
-      return WithReason(Fill(Tr("Ошибка записи выходного файла %s"), {path}), r.sysError) +
-             Tr(oldFileKept);
+      return WithReason(Fill(Tr("Ошибка записи выходного файла %s"), {path}), r.sysError, r.call) +
+             kept;
     case ConvertError::kOutputSync:
     case ConvertError::kOutputClose:
       return WithReason(Fill(Tr("Не удалось сохранить на диск выходной файл %s"), {path}),
-                        r.sysError) +
-             Tr(oldFileKept);
+                        r.sysError, r.call) +
+             kept;
     case ConvertError::kOutputReplace:
-      return WithReason(Fill(Tr("Не удалось заменить выходной файл %s"), {path}), r.sysError) +
-             Tr(oldFileKept);
+      return WithReason(Fill(Tr("Не удалось заменить выходной файл %s"), {path}), r.sysError,
+                        r.call) +
+             kept;
+    case ConvertError::kOutOfMemory:
+      return Fill(Tr("Не хватает памяти для преобразования файла %s."), {path}) + kept;
     case ConvertError::kBadByte:
       return Fill(Tr("Недопустимый символ %s во входном файле %s: %s. Файл должен содержать "
                      "только целые числа, разделённые пробелами или переводами строк."),

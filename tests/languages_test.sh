@@ -52,7 +52,7 @@ lone-sign|/tf sign.txt out.wav|err|Знак без цифры сразу за н
 same-file|/tf in.txt in.txt|err|Входной и выходной файл — один и тот же файл «in.txt»: запись уничтожила бы исходные данные.|The input and the output are the same file “in.txt”: writing would destroy the source data.
 bad-quality|/44k /44k in.txt out.wav|err|Неверный номер качества 24 (допустимы 0–15): частота, стерео или 16 бит указаны в командной строке больше одного раза. Файлы не тронуты.|Invalid quality number 24 (0–15 allowed): a rate, stereo or 16 bit was given more than once on the command line. No file was touched.
 output-folder|/tf in.txt folder|err|Не удалось создать выходной файл «folder»: это папка, а не файл.|Could not create the output file “folder”: it is a folder, not a file.
-full-device|/tf in.txt /dev/full|err|Ошибка записи выходного файла «/dev/full»: на диске нет места. Прежний файл оставлен без изменений.|Error writing the output file “/dev/full”: no space left on the disk. The previous file is left unchanged.
+full-device|/tf in.txt /dev/full|err|Ошибка записи выходного файла «/dev/full»: на диске нет места.|Error writing the output file “/dev/full”: no space left on the disk.
 partial-frame|/cd /int16 odd.txt out.wav|err|Предупреждение: размер звуковых данных (6 байт) не кратен размеру кадра выбранного качества (4 байта); многие проигрыватели отбросят последний неполный кадр.|Warning: the size of the sound data (6 bytes) is not a multiple of the frame size of the chosen quality (4 bytes); many players will drop the last, incomplete frame.
 no-files|/cd in.txt|err|Нет параметров в командной строке. Прочтите помощь|No parameters on the command line. Read the help
 no-files-topic|/cd in.txt|err|Не указаны файлы|No files given
@@ -70,6 +70,15 @@ while IFS='|' read -r name args stream russian english; do
   check "$name in English" has_line "$stream.log" "$english"
   rm -f out.wav
 done <<<"$table"
+
+# A write that fails under the file size limit leaves the old file, and says so.
+seq 1 3000 >big.txt
+for pair in "ru_RU.UTF-8|Ошибка записи выходного файла «old.wav»: превышен допустимый размер файла. Прежний файл оставлен без изменений." \
+  "en_US.UTF-8|Error writing the output file “old.wav”: file size limit exceeded. The previous file is left unchanged."; do
+  echo old >old.wav
+  (ulimit -f 1; run "LANG=${pair%%|*}" /tf big.txt old.wav)
+  check "file size limit in ${pair%%|*}" has_line err.log "${pair#*|}"
+done
 
 # The same report by every way of choosing the language.
 ru="Звуковой файл WAV готов! Качество телефон (8000 Гц; 8 бит; моно)"
