@@ -96,8 +96,13 @@ fi
 xgettext --from-code=UTF-8 --language=C++ --extract-all --no-location \
   --output="$work/all.pot" "${sources[@]}" 2>"$work/xgettext.txt" ||
   { cat "$work/xgettext.txt" >&2; exit 1; }
+# TrPlural's third form (Russian's "many") is not a catalogue entry: it counts as marked.
+xgettext --from-code=UTF-8 --language=C++ -k --keyword=TrPlural:4 --no-location \
+  --output="$work/many.pot" "${gettext_sources[@]}" 2>"$work/xgettext.txt" ||
+  { cat "$work/xgettext.txt" >&2; exit 1; }
+[ -f "$work/many.pot" ] || : >"$work/many.pot"
 # And an English form that still holds Russian was copied, not translated.
-python3 - "$work/all.pot" "$work/quovel.pot" "$ts" "$po" <<'EOF' || status=1
+python3 - "$work/all.pot" "$work/quovel.pot" "$ts" "$po" "$work/many.pot" <<'EOF' || status=1
 import re, sys, xml.etree.ElementTree as ET
 
 def msgstrs(path):
@@ -140,7 +145,7 @@ window = {m.text or "" for m in ET.parse(sys.argv[3]).iter("source")}
 twice = sorted(t for t in marked & window if t)
 for t in twice:
     print("translations: text in both catalogues: " + repr(t), file=sys.stderr)
-marked |= window
+marked |= window | msgids(sys.argv[5])
 unmarked = sorted(t for t in everything - marked if re.search("[\u0400-\u04FF]", t))
 for t in unmarked:
     print("translations: Russian text not marked for translation: " + repr(t), file=sys.stderr)
