@@ -134,7 +134,7 @@ void AppendHtmlEscaped(std::string& out, std::string_view text) {
 std::string SpansAsText(const std::vector<Span>& spans) {
   std::string text;
   for (const Span& s : spans)
-    text += s.link >= 0 ? "«" + s.text + "»" : s.text;
+    text += s.link >= 0 ? Fill(Tr("«%s»"), {s.text}) : s.text;
   return text;
 }
 
