@@ -138,6 +138,7 @@ class Conversion {
   bool FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset, int byte = -1);
   size_t ReaderThreads() const;
   void LocateStop(int inFd, uint64_t offset);
+  void LocateOffset(int inFd, uint64_t offset, uint64_t& line, uint64_t& column, uint8_t& byte);
   bool WriteToTemporary(int inFd, const std::string& target, const struct stat* existing);
   bool WriteDirect(int inFd, const std::string& target);
   bool CountBytes(const uint8_t*, size_t) { return true; }
@@ -158,6 +159,8 @@ class Conversion {
   const size_t blockSize_;
   int outFd_ = -1;
   uint64_t dataBytes_ = 0;
+  uint64_t outOfRange_ = 0;       // numbers that do not fit the sample
+  uint64_t firstOutOfRange_ = 0;  // input offset of a byte of the first of them
   uint64_t bomBytes_ = 0;
   bool regularInput_ = false;
   uint64_t inputSize_ = 0;  // of a regular file
@@ -216,6 +219,7 @@ bool Conversion::FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset, int by
 // writes out the samples in file order.
 bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
   dataBytes_ = 0;
+  outOfRange_ = 0;
   ReaderState state;
   for (bool first = true;; first = false) {
     const ParallelReader::Result& r = reader.Next();
@@ -223,6 +227,9 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
       return Fail(ConvertError::kInputRead, inputPath_, r.error);
     if (first)
       bomBytes_ = r.skipped;
+    if (r.outOfRange > 0 && outOfRange_ == 0)
+      firstOutOfRange_ = r.firstOutOfRange;
+    outOfRange_ += r.outOfRange;
     if (r.sampleBytes > 0 && !Emit(sink, r.samples, r.sampleBytes))
       return false;
     if (r.stop == ReadStop::kEndMark)
@@ -233,7 +240,11 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
       state = r.state;
     if (r.atEnd) {
       uint8_t last[MaxOutBytes(0, true)];
+      state.outOfRange = outOfRange_;  // the last number joins the whole file's count
+      state.firstOutOfRange = firstOutOfRange_;
       const BlockResult finish = FinishInput(state, int16_, last);
+      outOfRange_ = state.outOfRange;
+      firstOutOfRange_ = state.firstOutOfRange;
       if (finish.outBytes > 0 && !Emit(sink, last, finish.outBytes))
         return false;
       if (finish.stop != ReadStop::kNone)
@@ -245,6 +256,7 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
 
 bool Conversion::ReadPassSequential(int inFd, Sink sink) {
   dataBytes_ = 0;
+  outOfRange_ = 0;
   std::unique_ptr<uint8_t[]> in(new uint8_t[blockSize_ < 3 ? 3 : blockSize_]);
   std::unique_ptr<uint8_t[]> out(new uint8_t[MaxOutBytes(blockSize_ < 3 ? 3 : blockSize_, int16_)]);
   ReaderState state;
@@ -273,6 +285,8 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
       r.stop = last.stop;
       r.stopOffset = last.stopOffset;
     }
+    outOfRange_ = state.outOfRange;
+    firstOutOfRange_ = state.firstOutOfRange;
     if (r.outBytes > 0 && !Emit(sink, out.get(), r.outBytes))
       return false;
     if (r.stop == ReadStop::kEndMark)
@@ -288,9 +302,15 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
   }
 }
 
-// Fills in the line, column and byte of a reading error by re-reading the input up to it.
 void Conversion::LocateStop(int inFd, uint64_t offset) {
   report_.offset = offset;
+  LocateOffset(inFd, offset, report_.line, report_.column, report_.byte);
+}
+
+// The line and column (from 1) and the byte at `offset`, by re-reading the input up to it;
+// line and column stay 0 where the input cannot be re-read.
+void Conversion::LocateOffset(int inFd, uint64_t offset, uint64_t& lineAt, uint64_t& columnAt,
+                              uint8_t& byteAt) {
   uint8_t buf[1 << 16];
   uint64_t line = 1;
   uint64_t lineStart = bomBytes_;
@@ -301,9 +321,9 @@ void Conversion::LocateStop(int inFd, uint64_t offset) {
       return;  // not seekable: the offset alone is known
     for (ssize_t i = 0; i < r && pos <= offset; ++i, ++pos) {
       if (pos == offset) {
-        report_.byte = buf[i];
-        report_.line = line;
-        report_.column = pos - lineStart + 1;
+        byteAt = buf[i];
+        lineAt = line;
+        columnAt = pos - lineStart + 1;
         return;
       }
       if (buf[i] == '\n') {
@@ -445,6 +465,14 @@ bool Conversion::Run() {
     return false;
   report_.dataBytes = dataBytes_;
   report_.partialFrame = dataBytes_ % kQualityTable[static_cast<size_t>(quality_)].blockAlign != 0;
+  report_.int16Values = int16_;
+  report_.outOfRange = outOfRange_;
+  if (outOfRange_ > 0) {
+    report_.outOfRangeOffset = firstOutOfRange_;
+    uint64_t column = 0;
+    uint8_t byte = 0;
+    LocateOffset(inRaw, firstOutOfRange_, report_.outOfRangeLine, column, byte);
+  }
   return true;
 }
 

@@ -44,6 +44,12 @@ struct ConvertReport {
   // On success: the sample bytes written, and whether they end in a partial frame.
   uint64_t dataBytes = 0;
   bool partialFrame = false;
+  bool int16Values = false;
+  // Numbers that do not fit the sample (written as their low bits all the same), and where
+  // the first of them is: its input offset, and its line (0 when the input cannot be re-read).
+  uint64_t outOfRange = 0;
+  uint64_t outOfRangeOffset = 0;
+  uint64_t outOfRangeLine = 0;
 };
 
 struct ConvertOptions {
