@@ -140,7 +140,9 @@ class Conversion {
   void LocateStop(int inFd, uint64_t offset);
   void LocateOffset(int inFd, uint64_t offset, uint64_t& line, uint64_t& column, uint8_t& byte);
   bool WriteToTemporary(int inFd, const std::string& target, const struct stat* existing);
-  bool WriteDirect(int inFd, const std::string& target);
+  bool WriteDirect(int inFd, const std::string& target, int openOutFd = -1);
+  bool WriteToStandardOutput(int inFd, const struct stat& inStat);
+  bool Finish(int inFd);
   bool CountBytes(const uint8_t*, size_t) { return true; }
   bool WriteBytes(const uint8_t* data, size_t n) {
     if (WriteAll(ops_, outFd_, data, n))
@@ -403,17 +405,18 @@ bool Conversion::WriteToTemporary(int inFd, const std::string& target,
 
 // A device or FIFO cannot be renamed over and may not seek: count first, then write the
 // header and the data straight into it.
-bool Conversion::WriteDirect(int inFd, const std::string& target) {
+// `openOutFd`, when given, is written instead of opening `target`, and is left open.
+bool Conversion::WriteDirect(int inFd, const std::string& target, int openOutFd) {
   if (!ReadPass(inFd, &Conversion::CountBytes))
     return false;
   const uint64_t counted = dataBytes_;
   if (lseek(inFd, 0, SEEK_SET) != 0) {
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
   }
-  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = openOutFd >= 0 ? openOutFd : open(target.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0)
     return Fail(ConvertError::kOutputCreate, outputPath_, errno);
-  Fd out(ops_, fd);
+  Fd out(ops_, openOutFd >= 0 ? -1 : fd);
   outFd_ = fd;
   const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(counted));
   if (!WriteBytes(header.data(), header.size()))
@@ -422,8 +425,38 @@ bool Conversion::WriteDirect(int inFd, const std::string& target) {
     return false;
   if (dataBytes_ != counted)
     return Fail(ConvertError::kInputRead, inputPath_, 0);
-  if (!out.Close())
+  if (openOutFd < 0 && !out.Close())
     return Fail(ConvertError::kOutputClose, outputPath_, errno);
+  return true;
+}
+
+// The process's standard output, written through its descriptor as it stands: a regular
+// file in place from its current offset, in one pass (the header goes in last); a pipe or a
+// device straight, which needs an input that can be read twice, checked before reading.
+bool Conversion::WriteToStandardOutput(int inFd, const struct stat& inStat) {
+  constexpr int kOut = STDOUT_FILENO;
+  struct stat outStat;
+  if (fstat(kOut, &outStat) != 0)
+    return Fail(ConvertError::kOutputCreate, outputPath_, errno);
+  if (!S_ISREG(outStat.st_mode)) {
+    if (lseek(inFd, 0, SEEK_CUR) < 0)
+      return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
+    return WriteDirect(inFd, outputPath_, kOut);
+  }
+  if (outStat.st_dev == inStat.st_dev && outStat.st_ino == inStat.st_ino)
+    return Fail(ConvertError::kSameFile, outputPath_);
+  const off_t start = lseek(kOut, 0, SEEK_CUR);
+  if (start < 0)
+    return Fail(ConvertError::kOutputWrite, outputPath_, errno);
+  outFd_ = kOut;
+  const WavHeader placeholder{};
+  if (!WriteBytes(placeholder.data(), placeholder.size()))
+    return false;
+  if (!ReadPass(inFd, &Conversion::WriteBytes))
+    return false;
+  const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(dataBytes_));
+  if (!PwriteAll(ops_, kOut, header.data(), header.size(), start))
+    return Fail(ConvertError::kOutputWrite, outputPath_, errno);
   return true;
 }
 
@@ -445,6 +478,12 @@ bool Conversion::Run() {
   regularInput_ = S_ISREG(inStat.st_mode);
   inputSize_ = regularInput_ ? static_cast<uint64_t>(inStat.st_size) : 0;
 
+  if (outputPath_ == "/dev/stdout") {
+    if (!WriteToStandardOutput(inRaw, inStat))
+      return false;
+    return Finish(inRaw);
+  }
+
   const std::string target = ResolveLinks(outputPath_);
   struct stat outStat;
   const bool exists = stat(target.c_str(), &outStat) == 0;
@@ -463,6 +502,11 @@ bool Conversion::Run() {
                       : WriteToTemporary(inRaw, target, exists ? &outStat : nullptr);
   if (!ok)
     return false;
+  return Finish(inRaw);
+}
+
+// What the report says of a successful conversion.
+bool Conversion::Finish(int inFd) {
   report_.dataBytes = dataBytes_;
   report_.partialFrame = dataBytes_ % kQualityTable[static_cast<size_t>(quality_)].blockAlign != 0;
   report_.int16Values = int16_;
@@ -471,7 +515,7 @@ bool Conversion::Run() {
     report_.outOfRangeOffset = firstOutOfRange_;
     uint64_t column = 0;
     uint8_t byte = 0;
-    LocateOffset(inRaw, firstOutOfRange_, report_.outOfRangeLine, column, byte);
+    LocateOffset(inFd, firstOutOfRange_, report_.outOfRangeLine, column, byte);
   }
   return true;
 }

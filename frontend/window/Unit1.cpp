@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWhatsThis>
+#include <iostream>
 
 #include "frontend/console.h"
 #include "frontend/window/application.h"
@@ -230,9 +231,9 @@ int TForm1::HelpContextOf(const QWidget* widget) {
   return widget == nullptr ? 0 : widget->property(kHelpContextProperty).toInt();
 }
 
-RunOutcome TForm1::Run() {
+RunOutcome TForm1::Run(ReportView& view) {
   WaitCursor wait;
-  return run_ ? run_(settings_, *this) : RunAndReport(settings_, *this);
+  return run_ ? run_(settings_, view) : RunAndReport(settings_, view);
 }
 
 void TForm1::FormCreate() {
@@ -248,7 +249,10 @@ void TForm1::FormCreate() {
     ComboBoxBit->setCurrentIndex(quality - 4 * ComboBoxKHz->currentIndex() -
                                  2 * ComboBoxMS->currentIndex());
     ButtonStart->setEnabled(false);
-    creationOutcome_ = Run();
+    // The terminal that started the program hears the report too, as on the console.
+    RecordingView terminal(*this);
+    creationOutcome_ = Run(terminal);
+    PrintReport(terminal, *creationOutcome_, settings_, std::cout, std::cerr, "");
   } else {
     Label1->setText(FromUtf8(kChooseText));
     Label1->SetTransparent(false);
@@ -282,7 +286,7 @@ void TForm1::ButtonStartClick() {
                           std::string(QualityTexts.at(size_t(4 + channels))) +
                           std::string(QualityTexts.at(size_t(6 + bits)));
   settings_.QualityIndex = rate * 4 + channels * 2 + bits;
-  Run();
+  Run(*this);
 }
 
 void TForm1::Button1Click() {
@@ -338,8 +342,13 @@ void TForm1::SetActivityText(const std::string& text) {
 void TForm1::ShowHelpTopic(int topic) {
   help_.ShowTopic(topic);
 }
+void TForm1::SetSummary(const std::string& summary) {
+  summary_ = summary;
+}
 void TForm1::SetFailureReason(const std::string& reason) {
-  Label1->setToolTip(FromUtf8(reason));
+  const std::string both =
+      summary_.empty() || reason.empty() ? summary_ + reason : summary_ + "\n" + reason;
+  Label1->setToolTip(FromUtf8(both));
 }
 
 bool TForm1::HandleHelpEvent(QWidget* control, QEvent* event) {
