@@ -104,10 +104,11 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
     std::string ignored;
     for (size_t i = 1; i + 1 < settings.FileNames.size(); ++i)
       Append(ignored, ", ", "«" + settings.FileNames[i] + "»");
-    AddLine(text, "Предупреждение: имён файлов больше двух; входной файл — первое, выходной — "
-                  "последнее, а " +
-                      ignored + " не " +
-                      (settings.FileNames.size() > 3 ? "использованы." : "использовано."));
+    AddLine(text,
+            "Предупреждение: имён файлов больше двух; входной файл — первое, выходной — "
+            "последнее, а " +
+                ignored + " не " +
+                (settings.FileNames.size() > 3 ? "использованы." : "использовано."));
   }
   if (!converted)
     return text;
@@ -117,13 +118,14 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
                       QualityWords(settings.QualityIndex) + ".");
   }
   if (report.dataBytes == 0) {
-    AddLine(text, "Предупреждение: во входном файле нет ни одного числа; файл WAV записан без "
-                  "звука (только заголовок).");
+    AddLine(text,
+            "Предупреждение: во входном файле нет ни одного числа; файл WAV записан без "
+            "звука (только заголовок).");
   }
   if (report.outOfRange > 0) {
     const uint64_t n = report.outOfRange;
-    std::string line = "Предупреждение: " + Grouped(n) + " " + Plural(n, "число", "числа", "чисел") +
-                       " за пределами " +
+    std::string line = "Предупреждение: " + Grouped(n) + " " +
+                       Plural(n, "число", "числа", "чисел") + " за пределами " +
                        (report.int16Values ? "16-битного отсчёта (от −32768 до 65535)"
                                            : "8-битного отсчёта (от −128 до 255)") +
                        "; первое — ";

@@ -22,6 +22,9 @@ if command -v desktop-file-validate >/dev/null; then
   check "desktop entry is valid" desktop-file-validate "$desktop"
 fi
 check "the icon" test -s "$prefix/share/icons/hicolor/scalable/apps/quovel.svg"
+check "the manual page" test -s "$prefix/share/man/man1/quovel.1"
+check "the manual page names the version" \
+  grep -q "\"quovel $("$prefix/bin/quovel" --version | cut -d' ' -f2)\"" "$prefix/share/man/man1/quovel.1"
 
 # The installed program, without a display, prints help topic 2 from the installed file.
 cd "$scratch"
