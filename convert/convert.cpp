@@ -438,6 +438,8 @@ bool Conversion::WriteToStandardOutput(int inFd, const struct stat& inStat) {
   struct stat outStat;
   if (fstat(kOut, &outStat) != 0)
     return Fail(ConvertError::kOutputCreate, outputPath_, errno);
+  if (isatty(kOut))
+    return Fail(ConvertError::kOutputIsTerminal, outputPath_);
   if (!S_ISREG(outStat.st_mode)) {
     if (lseek(inFd, 0, SEEK_CUR) < 0)
       return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);

@@ -27,6 +27,7 @@ enum class ConvertError {
   kBadByte,             // a byte outside the number grammar
   kLoneSign,            // a sign not directly followed by a digit
   kTooLarge,            // the data would not fit the 32-bit size fields
+  kOutputIsTerminal,    // standard output, the output, is a terminal
 };
 
 // Everything the caller may want to say about one conversion.

@@ -106,4 +106,12 @@ check "- through a pipe gives the same bytes as a file name" cmp -s named.wav pi
 seq 2000 | sed 's/.*/128/' | env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" /cd - fromPipe.wav >/dev/null
 check "- from a pipe gives the same bytes as a file name" cmp -s named.wav fromPipe.wav
 
+# Standard output on a terminal takes no WAV file (script(1), of util-linux, gives the program
+# a terminal).
+script -qec "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '$program' /tf in.txt -" \
+  /dev/null >tty.log 2>&1
+check "- to a terminal: status 1" test $? -eq 1
+check "- to a terminal: says why" grep -q "Стандартный вывод — это терминал" tty.log
+check "- to a terminal: no RIFF bytes on it" test "$(grep -c RIFF tty.log)" = 0
+
 finish
