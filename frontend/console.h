@@ -18,6 +18,11 @@ int ExitStatusOf(RunOutcome outcome);
 // Text shown where a window would open help topic 2: how to run the program.
 std::string UsageText();
 
+// `text` as it may go to a terminal: control characters (C0, DEL, C1) and bytes that are not
+// UTF-8 are written as \xHH or \u00HH, so that a file name cannot move the cursor or recolour
+// the screen.
+std::string ForTerminal(const std::string& text);
+
 // A ReportView that keeps what the window would show, to be printed afterwards.
 class ConsoleView : public ReportView {
  public:
@@ -67,10 +72,14 @@ class RecordingView : public ConsoleView {
 
 // Prints what a run reported, as the console shows it: the activity, the status and the
 // summary on `out` (on `err` for a failure, and all of it on `err` when the WAV file itself
-// goes to standard output), the reason and the warnings on `err`, then `helpText` where the
-// window would open help topic 2.
-void PrintReport(const ConsoleView& view, RunOutcome outcome, const RunSettings& settings,
+// goes to standard output; on a terminal, control characters in names escaped), the reason and the
+// warnings on `err`, then `helpText` where the window would open help topic 2.
+void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStandardOutput,
                  std::ostream& out, std::ostream& err, const std::string& helpText);
+
+// Whether the run's output is this process's standard output: "-", /dev/stdout, or the file
+// standard output is redirected to. Asked before the run, which may replace that file.
+bool OutputIsStandardOutput(const RunSettings& settings);
 
 // The program's name and version, for --version: "quovel 0.3".
 std::string VersionText();

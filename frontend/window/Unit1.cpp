@@ -430,8 +430,9 @@ void TForm1::FormCreate() {
     setAcceptDrops(false);
     // The terminal that started the program hears the report too, as on the console.
     RecordingView terminal(*this);
+    const bool toStandardOutput = OutputIsStandardOutput(settings_);
     creationOutcome_ = Run(terminal);
-    PrintReport(terminal, *creationOutcome_, settings_, std::cout, std::cerr, "");
+    PrintReport(terminal, *creationOutcome_, toStandardOutput, std::cout, std::cerr, "");
   } else {
     Label1->ShowText(FromUtf8(kChooseText));
     Label1->SetTransparent(false);
