@@ -5,8 +5,8 @@
 # Options: --build DIR (a Release build with -DQUOVEL_BENCH=ON; made in build-bench if not
 # given), --keep (keep the corpora and outputs; their folder is printed).
 #
-# It makes seeded corpora (8-bit values one per line with LF and with CR LF, 16-bit values
-# sixteen to a line, long numbers), checks that the program and every reader this processor
+# It makes seeded corpora (8-bit values one per line with LF and with CR LF, values up to 999
+# of which most do not fit a byte, 16-bit values sixteen to a line, long numbers), checks that the program and every reader this processor
 # runs give the same file as the scalar reader, then times side by side: the program, the
 # conversion written with fscanf and fputc, numpy.loadtxt with the wave module, and `cat` as
 # the speed of reading the file at all. Then the readers alone on a memory buffer, and the
@@ -62,6 +62,7 @@ fi
 corpora=(
   "u8 u8 $count 1"
   "u8crlf u8crlf $count 2"
+  "u8wide u8wide $count 5"  # three in four values out of range: counted and warned about
   "s16 s16 $((count * 58 / 100)) 3"  # about as many bytes as u8
   "long long $((count / 20)) 4"
 )

@@ -31,6 +31,7 @@ enum class ConvertError {
   kLoneSign,            // a sign not directly followed by a digit
   kTooLarge,            // the data would not fit the 32-bit size fields
   kOutOfMemory,         // an allocation failed
+  kOutputIsTerminal,    // standard output, the output, is a terminal
 };
 
 // Everything the caller may want to say about one conversion.
@@ -52,6 +53,12 @@ struct ConvertReport {
   // On success: the sample bytes written, and whether they end in a partial frame.
   uint64_t dataBytes = 0;
   bool partialFrame = false;
+  bool int16Values = false;
+  // Numbers that do not fit the sample (written as their low bits all the same), and where
+  // the first of them is: its input offset, and its line (0 when the input cannot be re-read).
+  uint64_t outOfRange = 0;
+  uint64_t outOfRangeOffset = 0;
+  uint64_t outOfRangeLine = 0;
 };
 
 struct ConvertOptions {

@@ -151,6 +151,10 @@ std::string DescribeReport(const ConvertReport& r) {
                   {ShowByte(r.byte), path, Where(r)});
     case ConvertError::kLoneSign:
       return Fill(Tr("Знак без цифры сразу за ним во входном файле %s: %s."), {path, Where(r)});
+    case ConvertError::kOutputIsTerminal:
+      return Tr(
+          "Стандартный вывод — это терминал: звуковой файл на экран не выводится. "
+          "Перенаправьте вывод в файл или в канал (> звук.wav, | aplay).");
     case ConvertError::kTooLarge:
       return Fill(Tr("Слишком много чисел во входном файле %s: звуковые данные не поместятся в "
                      "файл WAV (предел около 4 ГиБ)."),

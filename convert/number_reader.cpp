@@ -37,6 +37,7 @@ BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, b
   uint8_t* const outStart = out;
   uint32_t value = state.value;
   bool negative = state.negative;
+  bool big = state.big;
   ReaderState::Phase phase = state.phase;
   BlockResult result;
   size_t i = 0;
@@ -44,8 +45,15 @@ BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, b
     const uint8_t c = data[i];
     const uint8_t cls = kClass[c];
     if (cls == kDigit) {
-      value = phase == ReaderState::kInNumber ? value * 10u + (c - '0')
-                                              : static_cast<uint32_t>(c - '0');
+      // Up to 65535 the value is exact, and one more digit cannot wrap it: past that the
+      // number is too large for any sample, whatever its low bits.
+      if (phase == ReaderState::kInNumber) {
+        value = value * 10u + (c - '0');
+        big = big || value > 0xFFFF;
+      } else {
+        value = static_cast<uint32_t>(c - '0');
+        big = false;
+      }
       if (phase == ReaderState::kBetween)
         negative = false;
       phase = ReaderState::kInNumber;
@@ -60,6 +68,8 @@ BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, b
     }
     if (phase == ReaderState::kInNumber) {
       out = PutSample(out, value, negative, int16);
+      if (OutOfSampleRange(value, negative, big, int16))
+        CountOutOfRange(state, state.offset + i - 1);  // the byte before: a digit or a CR
       phase = ReaderState::kBetween;
     }
     if (cls == kSpace)
@@ -76,6 +86,7 @@ BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, b
   }
   state.value = value;
   state.negative = negative;
+  state.big = big;
   state.phase = phase;
   state.offset += i;
   result.outBytes = static_cast<size_t>(out - outStart);
@@ -86,6 +97,8 @@ BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out) {
   BlockResult result;
   if (state.phase == ReaderState::kInNumber) {
     result.outBytes = static_cast<size_t>(PutSample(out, state.value, state.negative, int16) - out);
+    if (OutOfSampleRange(state.value, state.negative, state.big, int16))
+      CountOutOfRange(state, state.offset - 1);
   } else if (state.phase == ReaderState::kAfterSign) {
     result.stop = ReadStop::kLoneSign;
     result.stopOffset = state.signOffset;

@@ -8,6 +8,8 @@
 //    ends it, so "5-3" is 5 and -3. Its value is kept modulo 2^32; only the low 8 or 16 bits
 //    are written, so any number of digits keeps exact low bits.
 //  - Any other byte, and a sign that is not directly followed by a digit, is an error.
+//  - Numbers that do not fit the sample are still written (their low bits), and counted:
+//    outside -128..255 for 8-bit values, outside -32768..65535 for 16-bit values.
 //
 // The reader allocates nothing and keeps its whole state in ReaderState, so the input can be
 // fed in blocks of any size, split anywhere, with byte-identical results.
@@ -31,9 +33,25 @@ struct ReaderState {
   uint32_t value = 0;  // number in progress, modulo 2^32
   Phase phase = kBetween;
   bool negative = false;
-  uint64_t offset = 0;      // input offset of the next byte to be fed
-  uint64_t signOffset = 0;  // input offset of a pending sign
+  uint64_t offset = 0;           // input offset of the next byte to be fed
+  uint64_t signOffset = 0;       // input offset of a pending sign
+  bool big = false;              // the number in progress has passed 65535 (so its value may wrap)
+  uint64_t outOfRange = 0;       // numbers so far that do not fit the sample
+  uint64_t firstOutOfRange = 0;  // input offset of a byte of the first of them (when counted)
 };
+
+// Whether a number read as `value` (modulo 2^32, with `big` and its sign) lies outside the
+// values a sample holds: -128..255 for 8 bits, -32768..65535 for 16.
+constexpr bool OutOfSampleRange(uint32_t value, bool negative, bool big, bool int16) {
+  return big || value > (int16 ? (negative ? 32768u : 65535u) : (negative ? 128u : 255u));
+}
+
+// Counts one number outside the sample's range; `offset` is a byte of it (its line is the
+// one to report).
+inline void CountOutOfRange(ReaderState& state, uint64_t offset) {
+  if (state.outOfRange++ == 0)
+    state.firstOutOfRange = offset;
+}
 
 struct BlockResult {
   size_t outBytes = 0;  // sample bytes appended to the output buffer
@@ -66,7 +84,8 @@ BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out);
 
 // Every reader gives the same sample bytes and stops the same way as ReadBlockScalar, and
 // leaves the same offset and phase in ReaderState (with the same value and sign within a
-// number, and the same sign offset after a sign); other fields may differ between them.
+// number, and the same sign offset after a sign) and the same count of numbers out of range
+// with the same first offset; other fields may differ between them.
 
 // A reader with its short name ("avx2", "sse2", "neon", "scalar").
 struct ReaderChoice {

@@ -45,6 +45,9 @@ class ParallelReader {
     uint64_t stopOffset = 0;
     bool read = false;  // a part was read: `state` is the state after it
     ReaderState state;
+    // Numbers of this share that do not fit the sample, and a byte of the first of them.
+    uint64_t outOfRange = 0;
+    uint64_t firstOutOfRange = 0;
   };
 
   // Starts up to `threads` threads (fewer if the system refuses more; check threads()) that

@@ -1,5 +1,7 @@
 #include "frontend/run_and_report.h"
 
+#include "frontend/run_warnings.h"
+
 namespace quovel {
 
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
@@ -12,8 +14,12 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     return RunOutcome::kNoFiles;
   }
   ConvertReport report;
-  const bool ok = ConvertTextToWav(settings.QualityIndex, settings.InputPath, settings.OutputPath,
-                                   settings.Int16Values, &report, convertOptions);
+  const std::string input =
+      settings.InputPath == kStandardStream ? kStandardInputPath : settings.InputPath;
+  const std::string output =
+      settings.OutputPath == kStandardStream ? kStandardOutputPath : settings.OutputPath;
+  const bool ok = ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values,
+                                   &report, convertOptions);
   view.SetStatusTransparent(true);
   view.SetActivityText(Fill(Tr("Создание %s из %s"), {settings.OutputPath, settings.InputPath}));
   if (ok) {
@@ -22,7 +28,17 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     view.SetStatusText(Tr(kFailureText) + settings.OutputPath);
     view.SetStatusTransparent(false);
   }
-  view.SetFailureReason(DescribeReport(report));
+  std::string reason = report.error == ConvertError::kBadQuality ? BadQualityReason(settings)
+                                                                 : DescribeReport(report);
+  if (ok)
+    reason.clear();  // the partial frame, like every warning, comes with the others
+  if (const std::string warnings = RunWarnings(settings, report, ok); !warnings.empty()) {
+    if (!reason.empty())
+      reason += '\n';
+    reason += warnings;
+  }
+  view.SetSummary(ok ? SummaryText(report) : "");
+  view.SetFailureReason(reason);
   settings.Converted = true;
   return ok ? RunOutcome::kConverted : RunOutcome::kFailed;
 }

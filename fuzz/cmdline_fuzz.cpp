@@ -6,6 +6,7 @@
 // arguments.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,7 @@ constexpr PlainOption kPlainOptions[] = {
     {"/int16", 0, -1, nullptr},
     {"/close", 0, -1, nullptr},
     {"/silent", 0, -1, nullptr},
+    {"/nowindow", 0, -1, nullptr},
 };
 constexpr int kOptionCount = sizeof kPlainOptions / sizeof kPlainOptions[0];
 
@@ -94,7 +96,7 @@ RunSettings PlainParse(const std::vector<std::string>& arguments) {
     if (k < 0) {
       files.push_back(a);
     } else if (kPlainOptions[k].words == nullptr) {
-      (k == 15 ? s.Int16Values : s.CloseOnShow) = true;
+      (k == 15 ? s.Int16Values : k == 18 ? s.NoWindow : s.CloseOnShow) = true;
     } else {
       s.CommandLineMode = true;
       if (kPlainOptions[k].preset >= 0) {
@@ -107,6 +109,7 @@ RunSettings PlainParse(const std::vector<std::string>& arguments) {
     }
   }
   s.FileCount = static_cast<int>(files.size());
+  s.FileNames = files;
   if (!files.empty())
     s.InputPath = files.front();
   if (files.size() >= 2)
@@ -141,6 +144,27 @@ void CheckLine(std::string_view line) {
   CHECK(got.CommandLineMode == want.CommandLineMode, "CommandLineMode is wrong");
   CHECK(got.Int16Values == want.Int16Values, "Int16Values is wrong");
   CHECK(got.CloseOnShow == want.CloseOnShow, "CloseOnShow is wrong");
+  CHECK(got.NoWindow == want.NoWindow, "NoWindow is wrong");
+  CHECK(got.FileNames == want.FileNames, "FileNames is wrong");
+  // An option-shaped argument in neither table is named as unknown; nothing else is.
+  const std::optional<UnknownOption> unknown = FindUnknownOption(rest);
+  for (const std::string& a : rest) {
+    const bool shaped = a.size() >= 2 && a[0] == '/' &&
+                        a.find_first_not_of(
+                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                            "0123456789",
+                            1) == std::string::npos;
+    if (shaped && PlainMatch(a) < 0) {
+      CHECK(unknown.has_value(), "an unknown option \"" + a + "\" is not refused");
+      break;
+    }
+  }
+  if (unknown.has_value()) {
+    CHECK(PlainMatch(unknown->argument) < 0, "a known option named as unknown");
+    CHECK(unknown->suggestion.empty() || MatchOption(unknown->suggestion) >= 0 ||
+              unknown->suggestion[0] == '-',
+          "the suggestion is no option");
+  }
   CHECK(!got.Converted, "Converted set by parsing");
   CHECK(got.FileCount >= 2 || got.OutputPath.empty(), "an output path without two file names");
 }

@@ -15,7 +15,7 @@ package=("${build[@]}" build-essential dpkg-dev debhelper)
 test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
-      pulseaudio pulseaudio-utils xdotool util-linux bsdutils locales)
+      pulseaudio pulseaudio-utils xdotool util-linux bsdutils groff man-db locales)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in

@@ -20,6 +20,8 @@ printf '1 2 3 4\n' >in.txt
 printf '1 2 3\n' >odd.txt
 printf '1 2\n3 x\n' >bad.txt
 printf '1 +\n' >sign.txt
+printf '1 300 2\n-200\n' >range.txt
+: >empty.txt
 mkdir folder
 
 # Each run with only the chosen locale variables: no display, no other locale settings.
@@ -50,7 +52,7 @@ folder-input|/cd folder out.wav|err|Входной файл «folder» — эт�
 bad-byte|/tf bad.txt out.wav|err|Недопустимый символ 0x78 ('x') во входном файле «bad.txt»: строка 2, позиция 3, байт 6 от начала файла. Файл должен содержать только целые числа, разделённые пробелами или переводами строк.|Invalid character 0x78 ('x') in the input file “bad.txt”: line 2, column 3, byte 6 from the start of the file. The file must hold only whole numbers separated by spaces or line breaks.
 lone-sign|/tf sign.txt out.wav|err|Знак без цифры сразу за ним во входном файле «sign.txt»: строка 1, позиция 3, байт 2 от начала файла.|A sign without a digit right after it in the input file “sign.txt”: line 1, column 3, byte 2 from the start of the file.
 same-file|/tf in.txt in.txt|err|Входной и выходной файл — один и тот же файл «in.txt»: запись уничтожила бы исходные данные.|The input and the output are the same file “in.txt”: writing would destroy the source data.
-bad-quality|/44k /44k in.txt out.wav|err|Неверный номер качества 24 (допустимы 0–15): частота, стерео или 16 бит указаны в командной строке больше одного раза. Файлы не тронуты.|Invalid quality number 24 (0–15 allowed): a rate, stereo or 16 bit was given more than once on the command line. No file was touched.
+bad-quality|/44k /44k in.txt out.wav|err|Неверный номер качества 24 (допустимы 0–15): ключи /44k /44k сложились за пределы таблицы качеств (частота, /stereo или /16 указаны больше одного раза). Файлы не тронуты.|Invalid quality number 24 (0–15 allowed): the options /44k /44k add up beyond the table of qualities (a rate, /stereo or /16 given more than once). No file was touched.
 output-folder|/tf in.txt folder|err|Не удалось создать выходной файл «folder»: это папка, а не файл.|Could not create the output file “folder”: it is a folder, not a file.
 full-device|/tf in.txt /dev/full|err|Ошибка записи выходного файла «/dev/full»: на диске нет места.|Error writing the output file “/dev/full”: no space left on the disk.
 partial-frame|/cd /int16 odd.txt out.wav|err|Предупреждение: размер звуковых данных (6 байт) не кратен размеру кадра выбранного качества (4 байта); многие проигрыватели отбросят последний неполный кадр.|Warning: the size of the sound data (6 bytes) is not a multiple of the frame size of the chosen quality (4 bytes); many players will drop the last, incomplete frame.
@@ -58,6 +60,17 @@ no-files|/cd in.txt|err|Нет параметров в командной стр
 no-files-topic|/cd in.txt|err|Не указаны файлы|No files given
 no-display|in.txt out.wav|err|Quovel: для выбора качества в окне нужен графический дисплей (переменная DISPLAY или WAYLAND_DISPLAY), а его нет.|Quovel: choosing the quality in the window needs a graphical display (the variable DISPLAY or WAYLAND_DISPLAY), and there is none.
 no-display-hint|in.txt out.wav|err|Без окна укажите качество в командной строке, например:|Without a window, give the quality on the command line, for example:
+summary|/tf in.txt out.wav|out|4 отсчёта, меньше 0,01 с|4 samples, less than 0.01 s
+summary-stereo|/cd in.txt out.wav|out|1 отсчёт на канал, меньше 0,01 с|1 sample per channel, less than 0.01 s
+unknown-option|/clsoe in.txt out.wav|err|нет ключа /clsoe; может быть, /close?|no option /clsoe; did you mean /close?
+unknown-option-hint|/CD in.txt out.wav|err|Список ключей: quovel --help. Файл в корневой папке с таким именем пишите с двумя косыми чертами: //CD.|The options: quovel --help. Write a file of that name in the root folder with two slashes: //CD.
+extra-name|/tf in.txt x.wav out.wav|err|Предупреждение: имён файлов больше двух; входной файл — первое, выходной — последнее, а «x.wav» не использовано.|Warning: more than two file names; the input file is the first, the output the last, and “x.wav” is not used.
+extra-names|/tf in.txt x.wav y.wav out.wav|err|Предупреждение: имён файлов больше двух; входной файл — первое, выходной — последнее, а «x.wav», «y.wav» не использованы.|Warning: more than two file names; the input file is the first, the output the last, and “x.wav”, “y.wav” are not used.
+added-up|/cd /mono in.txt out.wav|err|Предупреждение: ключи качества сложились (/cd /mono; повторяется: каналы); записано качество 44100 Гц; стерео; 16 бит.|Warning: the quality options added up (/cd /mono; repeated: channels); the quality written is 44100 Hz; stereo; 16 bit.
+out-of-range|/cd range.txt out.wav|err|Предупреждение: 2 числа за пределами 8-битного отсчёта (от −128 до 255); первое — в строке 1. Записаны их младшие 8 бит. Для 16-битного качества укажите /int16, чтобы каждое число давало один отсчёт.|Warning: 2 numbers outside an 8-bit sample (−128 to 255); the first on line 1. Their low 8 bits are written. For a 16-bit quality give /int16, so that every number gives one sample.
+empty-input|/tf empty.txt out.wav|err|Предупреждение: во входном файле нет ни одного числа; файл WAV записан без звука (только заголовок).|Warning: the input file holds no number; the WAV file is written without sound (the header only).
+no-window|in.txt out.wav /nowindow|err|Quovel: с ключом /nowindow окно не открывается, а качество в командной строке не указано.|Quovel: with /nowindow no window opens, and no quality was given on the command line.
+help|--help|out|  Использование: quovel КАЧЕСТВО [/int16] [/close] [/nowindow] ВХОД.txt ВЫХОД.wav|  Usage: quovel QUALITY [/int16] [/close] [/nowindow] INPUT.txt OUTPUT.wav
 END
 )
 

@@ -1,0 +1,158 @@
+#include "frontend/run_warnings.h"
+
+#include <cstdio>
+
+namespace quovel {
+namespace {
+
+// "2 000": groups of three digits, parted by a blank.
+std::string Grouped(uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0)
+      grouped.push_back(' ');
+    grouped.push_back(digits[i]);
+  }
+  return grouped;
+}
+
+// Texts joined with `separator` between them.
+void Append(std::string& list, std::string_view separator, std::string_view item) {
+  if (!list.empty())
+    list.append(separator);
+  list.append(item);
+}
+
+// The quality in the words of the header row: "44100 Гц; стерео; 16 бит".
+std::string QualityWords(int quality) {
+  std::string words;
+  for (size_t entry : {static_cast<size_t>(quality / 4), static_cast<size_t>(4 + (quality / 2) % 2),
+                       static_cast<size_t>(6 + quality % 2)})
+    words += Tr(QualityTexts[entry]);
+  return words.substr(1, words.size() - 2);  // without the first blank and the last semicolon
+}
+
+std::string OptionList(const RunSettings& settings) {
+  std::string list;
+  for (int k : settings.QualityOptions)
+    Append(list, " ", OptionTable[static_cast<size_t>(k)]);
+  return list;
+}
+
+// The groups given more than once since the last preset; a preset gives every group.
+std::string RepeatedGroups(const RunSettings& settings) {
+  int given[3] = {0, 0, 0};
+  for (int k : settings.QualityOptions) {
+    const QualityGroup group = GroupOf(k);
+    if (group == QualityGroup::kPreset) {
+      given[0] = given[1] = given[2] = 1;
+    } else {
+      ++given[static_cast<int>(group)];
+    }
+  }
+  static const char* const kNames[3] = {TrNoop("частота"), TrNoop("каналы"), TrNoop("разрядность")};
+  std::string names;
+  for (int g = 0; g < 3; ++g)
+    if (given[g] > 1)
+      Append(names, ", ", Tr(kNames[g]));
+  return names;
+}
+
+void AddLine(std::string& text, const std::string& line) {
+  if (!line.empty())
+    Append(text, "\n", line);
+}
+
+}  // namespace
+
+std::string SummaryText(const ConvertReport& report) {
+  const QualityFormat& format = kQualityTable[static_cast<size_t>(report.quality)];
+  const uint64_t frames = report.dataBytes / format.blockAlign;
+  // Hundredths of a second, rounded; a sound shorter than that is not shown as none.
+  const uint64_t hundredths = (frames * 100 + format.sampleRate / 2) / format.sampleRate;
+  std::string seconds;
+  if (frames > 0 && hundredths == 0) {
+    seconds = Tr("меньше 0,01");
+  } else {
+    seconds = Grouped(hundredths / 100);
+    if (hundredths % 100 != 0) {
+      char fraction[8];
+      std::snprintf(fraction, sizeof fraction, "%02u", static_cast<unsigned>(hundredths % 100));
+      // The decimal separator is the language's.
+      seconds = Fill(Tr("%s,%s"), {seconds, fraction});
+      if (seconds.back() == '0')
+        seconds.pop_back();
+    }
+  }
+  const char* samples = TrPlural(frames, "отсчёт", "отсчёта", "отсчётов");
+  return Fill(format.channels > 1 ? Tr("%s %s на канал, %s с") : Tr("%s %s, %s с"),
+              {Grouped(frames), samples, seconds});
+}
+
+std::string RunWarnings(const RunSettings& settings, const ConvertReport& report, bool converted) {
+  std::string text;
+  if (settings.FileNames.size() > 2) {
+    std::string ignored;
+    for (size_t i = 1; i + 1 < settings.FileNames.size(); ++i)
+      Append(ignored, ", ", Fill(Tr("«%s»"), {settings.FileNames[i]}));
+    AddLine(text, Fill(settings.FileNames.size() > 3
+                           ? Tr("Предупреждение: имён файлов больше двух; входной файл — первое, "
+                                "выходной — последнее, а %s не использованы.")
+                           : Tr("Предупреждение: имён файлов больше двух; входной файл — первое, "
+                                "выходной — последнее, а %s не использовано."),
+                       {ignored}));
+  }
+  if (!converted)
+    return text;
+  if (const std::string groups = RepeatedGroups(settings); !groups.empty()) {
+    AddLine(text, Fill(Tr("Предупреждение: ключи качества сложились (%s; повторяется: %s); "
+                          "записано качество %s."),
+                       {OptionList(settings), groups, QualityWords(settings.QualityIndex)}));
+  }
+  if (report.dataBytes == 0) {
+    AddLine(text, Tr("Предупреждение: во входном файле нет ни одного числа; файл WAV записан "
+                     "без звука (только заголовок)."));
+  }
+  if (report.outOfRange > 0) {
+    const uint64_t n = report.outOfRange;
+    const std::string first =
+        report.outOfRangeLine > 0
+            ? Fill(Tr("в строке %s"), {std::to_string(report.outOfRangeLine)})
+            : Fill(Tr("около байта %s от начала файла"), {std::to_string(report.outOfRangeOffset)});
+    std::string line =
+        Fill(Tr("Предупреждение: %s %s за пределами %s; первое — %s. Записаны их младшие %s бит."),
+             {Grouped(n), TrPlural(n, "число", "числа", "чисел"),
+              report.int16Values ? Tr("16-битного отсчёта (от −32768 до 65535)")
+                                 : Tr("8-битного отсчёта (от −128 до 255)"),
+              first, report.int16Values ? "16" : "8"});
+    const bool sixteenBitQuality = report.quality % 2 == 1;
+    if (!report.int16Values && sixteenBitQuality)
+      line += Tr(" Для 16-битного качества укажите /int16, чтобы каждое число давало один отсчёт.");
+    AddLine(text, line);
+  }
+  if (report.partialFrame)
+    AddLine(text, DescribeReport(report));
+  return text;
+}
+
+std::string BadQualityReason(const RunSettings& settings) {
+  return Fill(Tr("Неверный номер качества %s (допустимы 0–15): ключи %s сложились за пределы "
+                 "таблицы качеств (частота, /stereo или /16 указаны больше одного раза). Файлы не "
+                 "тронуты."),
+              {std::to_string(settings.QualityIndex), OptionList(settings)});
+}
+
+std::string UnknownOptionText(const UnknownOption& unknown) {
+  std::string text = Fill(Tr("нет ключа %s"), {unknown.argument});
+  if (!unknown.suggestion.empty())
+    text += Fill(Tr("; может быть, %s?"), {unknown.suggestion});
+  text += Tr("\nСписок ключей: quovel --help.");
+  if (unknown.argument[0] == '/') {
+    text += Fill(Tr(" Файл в корневой папке с таким именем пишите с двумя косыми чертами: /%s."),
+                 {unknown.argument});
+  }
+  return text;
+}
+
+}  // namespace quovel
