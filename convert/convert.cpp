@@ -108,19 +108,21 @@ class Fd {
 
 class Conversion {
  public:
-  Conversion(int quality, const std::string& input, const std::string& output, bool int16,
-             ConvertReport& report, const ConvertOptions& options)
-      : quality_(quality),
+  Conversion(const QualityFormat& format, const std::string& input, const std::string& output,
+             int valueBytes, ConvertReport& report, const ConvertOptions& options)
+      : format_(format),
         inputPath_(input),
         outputPath_(output),
-        int16_(int16),
+        valueBytes_(valueBytes),
+        int16_(valueBytes == 2),
         report_(report),
         options_(options),
         ops_(options.fileOps ? *options.fileOps : SystemFileOps()),
         readBlock_(options.readBlock ? options.readBlock : BestReader()),
         blockSize_(options.blockSize ? options.blockSize : 1) {}
 
-  bool Run();
+  // `quality` is the index the caller named, for the report (-1 for another format).
+  bool Run(int quality);
 
  private:
   using Sink = bool (Conversion::*)(const uint8_t* data, size_t n);
@@ -140,6 +142,17 @@ class Conversion {
   void LocateStop(int inFd, uint64_t offset);
   bool WriteToTemporary(int inFd, const std::string& target, const struct stat* existing);
   bool WriteDirect(int inFd, const std::string& target);
+  // The fast readers give one or two bytes a value; wider values take the plain reader.
+  bool Wide() const { return valueBytes_ > 2; }
+  BlockResult ReadBlock(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const {
+    return Wide() ? ReadBlockWide(state, data, n, valueBytes_, out)
+                  : readBlock_(state, data, n, int16_, out);
+  }
+  void CountJoinedCrs(uint64_t joined, uint64_t first) {
+    if (joined > 0 && report_.joinedCrs == 0)
+      report_.firstJoinedCr = first;
+    report_.joinedCrs += joined;
+  }
   bool CountBytes(const uint8_t*, size_t) { return true; }
   bool WriteBytes(const uint8_t* data, size_t n) {
     if (WriteAll(ops_, outFd_, data, n))
@@ -147,10 +160,11 @@ class Conversion {
     return Fail(ConvertError::kOutputWrite, outputPath_, errno);
   }
 
-  const int quality_;
+  const QualityFormat format_;
   const std::string& inputPath_;
   const std::string& outputPath_;
-  const bool int16_;
+  const int valueBytes_;
+  const bool int16_;  // for the readers that offer one or two bytes a value
   ConvertReport& report_;
   const ConvertOptions& options_;
   const FileOps& ops_;
@@ -182,7 +196,7 @@ size_t Conversion::ReaderThreads() const {
 // One pass over the whole input, handing each block's sample bytes to `sink`. Stops with
 // false at a reading error, at the size limit or when the sink fails.
 bool Conversion::ReadPass(int inFd, Sink sink) {
-  const size_t threads = ReaderThreads();
+  const size_t threads = Wide() ? 1 : ReaderThreads();
   if (threads >= 2) {
     ParallelReader reader(ops_, inFd, readBlock_, int16_, threads,
                           std::min(blockSize_, kParallelShare));
@@ -216,6 +230,7 @@ bool Conversion::FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset, int by
 // writes out the samples in file order.
 bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
   dataBytes_ = 0;
+  report_.joinedCrs = 0;
   ReaderState state;
   for (bool first = true;; first = false) {
     const ParallelReader::Result& r = reader.Next();
@@ -223,14 +238,17 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
       return Fail(ConvertError::kInputRead, inputPath_, r.error);
     if (first)
       bomBytes_ = r.skipped;
+    CountJoinedCrs(r.joinedCrs, r.firstJoinedCr);
     if (r.sampleBytes > 0 && !Emit(sink, r.samples, r.sampleBytes))
       return false;
     if (r.stop == ReadStop::kEndMark)
       return true;
     if (r.stop != ReadStop::kNone)
       return FailAtStop(inFd, r.stop, r.stopOffset);
-    if (r.read)
+    if (r.read) {
       state = r.state;
+      state.joinedCrs = 0;  // counted above
+    }
     if (r.atEnd) {
       uint8_t last[MaxOutBytes(0, true)];
       const BlockResult finish = FinishInput(state, int16_, last);
@@ -245,9 +263,16 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
 
 bool Conversion::ReadPassSequential(int inFd, Sink sink) {
   dataBytes_ = 0;
+  report_.joinedCrs = 0;
   std::unique_ptr<uint8_t[]> in(new uint8_t[blockSize_ < 3 ? 3 : blockSize_]);
-  std::unique_ptr<uint8_t[]> out(new uint8_t[MaxOutBytes(blockSize_ < 3 ? 3 : blockSize_, int16_)]);
+  std::unique_ptr<uint8_t[]> out(
+      new uint8_t[MaxOutBytesWide(blockSize_ < 3 ? 3 : blockSize_, valueBytes_)]);
   ReaderState state;
+  struct CountAtExit {
+    Conversion& c;
+    const ReaderState& state;
+    ~CountAtExit() { c.CountJoinedCrs(state.joinedCrs, state.firstJoinedCr); }
+  } countAtExit{*this, state};
 
   // A UTF-8 byte-order mark, as Windows editors write one, is skipped at the very start.
   // The first read asks for at least its three bytes, whatever the block size.
@@ -264,11 +289,10 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
       return Fail(ConvertError::kInputRead, inputPath_, errno);
     const bool atEnd = static_cast<size_t>(n) < request;
     const uint64_t blockOffset = state.offset - start;  // input offset of in[0]
-    BlockResult r =
-        readBlock_(state, in.get() + start, static_cast<size_t>(n) - start, int16_, out.get());
+    BlockResult r = ReadBlock(state, in.get() + start, static_cast<size_t>(n) - start, out.get());
     start = 0;
     if (r.stop == ReadStop::kNone && atEnd) {
-      const BlockResult last = FinishInput(state, int16_, out.get() + r.outBytes);
+      const BlockResult last = FinishInputWide(state, valueBytes_, out.get() + r.outBytes);
       r.outBytes += last.outBytes;
       r.stop = last.stop;
       r.stopOffset = last.stopOffset;
@@ -366,7 +390,7 @@ bool Conversion::WriteToTemporary(int inFd, const std::string& target,
     return false;
   if (!ReadPass(inFd, &Conversion::WriteBytes))
     return false;
-  const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(dataBytes_));
+  const WavHeader header = MakeWavHeader(format_, static_cast<uint32_t>(dataBytes_));
   if (!PwriteAll(ops_, fd, header.data(), header.size(), 0)) {
     return Fail(ConvertError::kOutputWrite, outputPath_, errno);
   }
@@ -395,7 +419,7 @@ bool Conversion::WriteDirect(int inFd, const std::string& target) {
     return Fail(ConvertError::kOutputCreate, outputPath_, errno);
   Fd out(ops_, fd);
   outFd_ = fd;
-  const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(counted));
+  const WavHeader header = MakeWavHeader(format_, static_cast<uint32_t>(counted));
   if (!WriteBytes(header.data(), header.size()))
     return false;
   if (!ReadPass(inFd, &Conversion::WriteBytes))
@@ -407,11 +431,16 @@ bool Conversion::WriteDirect(int inFd, const std::string& target) {
   return true;
 }
 
-bool Conversion::Run() {
+bool Conversion::Run(int quality) {
   report_ = ConvertReport{};
-  report_.quality = quality_;
-  if (!IsValidQuality(quality_))
-    return Fail(ConvertError::kBadQuality, outputPath_);
+  report_.quality = quality;
+  report_.format = format_;
+  report_.valueBytes = valueBytes_;
+  if (!IsValidFormat(format_.sampleRate, format_.channels, format_.bitsPerSample) ||
+      !(MakeFormat(format_.sampleRate, format_.channels, format_.bitsPerSample) == format_) ||
+      valueBytes_ < 1 || valueBytes_ > kMaxValueBytes) {
+    return Fail(ConvertError::kBadFormat, outputPath_);
+  }
 
   const int inRaw = open(inputPath_.c_str(), O_RDONLY | O_CLOEXEC);
   if (inRaw < 0)
@@ -444,7 +473,7 @@ bool Conversion::Run() {
   if (!ok)
     return false;
   report_.dataBytes = dataBytes_;
-  report_.partialFrame = dataBytes_ % kQualityTable[static_cast<size_t>(quality_)].blockAlign != 0;
+  report_.partialFrame = dataBytes_ % format_.blockAlign != 0;
   return true;
 }
 
@@ -453,8 +482,26 @@ bool Conversion::Run() {
 bool ConvertTextToWav(int quality, const std::string& inputPath, const std::string& outputPath,
                       bool int16Values, ConvertReport* report, const ConvertOptions& options) {
   ConvertReport local;
-  return Conversion(quality, inputPath, outputPath, int16Values, report ? *report : local, options)
-      .Run();
+  ConvertReport& r = report ? *report : local;
+  if (!IsValidQuality(quality)) {
+    r = ConvertReport{};
+    r.quality = quality;
+    r.valueBytes = int16Values ? 2 : 1;
+    r.error = ConvertError::kBadQuality;
+    r.path = outputPath;
+    return false;
+  }
+  return Conversion(kQualityTable[static_cast<size_t>(quality)], inputPath, outputPath,
+                    int16Values ? 2 : 1, r, options)
+      .Run(quality);
+}
+
+bool ConvertTextToWav(const QualityFormat& format, const std::string& inputPath,
+                      const std::string& outputPath, int valueBytes, ConvertReport* report,
+                      const ConvertOptions& options) {
+  ConvertReport local;
+  return Conversion(format, inputPath, outputPath, valueBytes, report ? *report : local, options)
+      .Run(QualityOf(format));
 }
 
 }  // namespace quovel

@@ -22,45 +22,61 @@ constexpr std::array<uint8_t, 256> MakeClassTable() {
 
 constexpr std::array<uint8_t, 256> kClass = MakeClassTable();
 
-inline uint8_t* PutSample(uint8_t* out, uint32_t value, bool negative, bool int16) {
+template <int kBytes>
+inline uint8_t* PutSample(uint8_t* out, uint32_t value, bool negative) {
   const uint32_t v = negative ? 0u - value : value;
-  *out++ = static_cast<uint8_t>(v);
-  if (int16)
-    *out++ = static_cast<uint8_t>(v >> 8);
+  for (int b = 0; b < kBytes; ++b)
+    *out++ = static_cast<uint8_t>(v >> (8 * b));
   return out;
 }
 
-}  // namespace
-
-BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, bool int16,
-                            uint8_t* out) {
+// One copy of the loop per value width.
+template <int kBytes>
+BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) {
   uint8_t* const outStart = out;
   uint32_t value = state.value;
   bool negative = state.negative;
   ReaderState::Phase phase = state.phase;
+  // Kept in locals: the stores through `out` could otherwise change them, as the compiler sees.
+  bool crInNumber = state.crInNumber;
+  uint64_t crOffset = state.crOffset;
   BlockResult result;
   size_t i = 0;
   for (; i < n; ++i) {
     const uint8_t c = data[i];
     const uint8_t cls = kClass[c];
     if (cls == kDigit) {
-      value = phase == ReaderState::kInNumber ? value * 10u + (c - '0')
-                                              : static_cast<uint32_t>(c - '0');
+      if (phase == ReaderState::kInNumber) {
+        value = value * 10u + (c - '0');
+        if (crInNumber) {
+          if (state.joinedCrs++ == 0)
+            state.firstJoinedCr = crOffset;
+          crInNumber = false;
+        }
+      } else {
+        value = static_cast<uint32_t>(c - '0');
+      }
       if (phase == ReaderState::kBetween)
         negative = false;
       phase = ReaderState::kInNumber;
       continue;
     }
-    if (cls == kCr)
+    if (cls == kCr) {
+      if (phase == ReaderState::kInNumber && !crInNumber) {
+        crInNumber = true;
+        crOffset = state.offset + i;
+      }
       continue;
+    }
     if (phase == ReaderState::kAfterSign) {
       result.stop = ReadStop::kLoneSign;
       result.stopOffset = state.signOffset;
       break;
     }
     if (phase == ReaderState::kInNumber) {
-      out = PutSample(out, value, negative, int16);
+      out = PutSample<kBytes>(out, value, negative);
       phase = ReaderState::kBetween;
+      crInNumber = false;
     }
     if (cls == kSpace)
       continue;
@@ -77,22 +93,53 @@ BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, b
   state.value = value;
   state.negative = negative;
   state.phase = phase;
+  state.crInNumber = crInNumber;
+  state.crOffset = crOffset;
   state.offset += i;
   result.outBytes = static_cast<size_t>(out - outStart);
   return result;
 }
 
-BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out) {
+}  // namespace
+
+BlockResult ReadBlockWide(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
+                          uint8_t* out) {
+  switch (valueBytes) {
+    case 1:
+      return ReadAs<1>(state, data, n, out);
+    case 2:
+      return ReadAs<2>(state, data, n, out);
+    case 3:
+      return ReadAs<3>(state, data, n, out);
+    default:
+      return ReadAs<4>(state, data, n, out);
+  }
+}
+
+BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+                            uint8_t* out) {
+  return int16 ? ReadAs<2>(state, data, n, out) : ReadAs<1>(state, data, n, out);
+}
+
+BlockResult FinishInputWide(ReaderState& state, int valueBytes, uint8_t* out) {
   BlockResult result;
   if (state.phase == ReaderState::kInNumber) {
-    result.outBytes = static_cast<size_t>(PutSample(out, state.value, state.negative, int16) - out);
+    const uint32_t v = state.negative ? 0u - state.value : state.value;
+    for (int b = 0; b < valueBytes; ++b)
+      out[b] = static_cast<uint8_t>(v >> (8 * b));
+    result.outBytes = static_cast<size_t>(valueBytes);
   } else if (state.phase == ReaderState::kAfterSign) {
     result.stop = ReadStop::kLoneSign;
     result.stopOffset = state.signOffset;
   }
   state.phase = ReaderState::kBetween;
   state.value = 0;
+  state.crInNumber = false;
   return result;
+}
+
+BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out) {
+  return FinishInputWide(state, int16 ? 2 : 1, out);
 }
 
 }  // namespace quovel

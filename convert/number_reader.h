@@ -1,12 +1,13 @@
 // Streaming reader for the input text: whole decimal numbers separated by white space.
 //
 // Reading rules, applied to the raw bytes:
-//  - CR (0D) is dropped wherever it stands, even inside a number ("1\r2" is 12).
+//  - CR (0D) is dropped wherever it stands, even inside a number ("1\r2" is 12); each place
+//    where that joined two runs of digits is counted, for a warning.
 //  - The first 1A (Ctrl-Z) ends the input.
 //  - White space is tab, LF, VT, FF, CR and blank.
 //  - A number is at most one sign directly before one or more digits; the first non-digit
-//    ends it, so "5-3" is 5 and -3. Its value is kept modulo 2^32; only the low 8 or 16 bits
-//    are written, so any number of digits keeps exact low bits.
+//    ends it, so "5-3" is 5 and -3. Its value is kept modulo 2^32; only the low 8, 16, 24 or
+//    32 bits are written, so any number of digits keeps exact low bits.
 //  - Any other byte, and a sign that is not directly followed by a digit, is an error.
 //
 // The reader allocates nothing and keeps its whole state in ReaderState, so the input can be
@@ -33,6 +34,11 @@ struct ReaderState {
   bool negative = false;
   uint64_t offset = 0;      // input offset of the next byte to be fed
   uint64_t signOffset = 0;  // input offset of a pending sign
+  // CRs inside a number: a digit after them joins the digits on both sides into one number.
+  bool crInNumber = false;  // a CR followed the last digit
+  uint64_t crOffset = 0;    // input offset of that CR
+  uint64_t joinedCrs = 0;   // places where CRs joined digits so far
+  uint64_t firstJoinedCr = 0;  // input offset of the first such CR (when joinedCrs > 0)
 };
 
 struct BlockResult {
@@ -66,7 +72,19 @@ BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out);
 
 // Every reader gives the same sample bytes and stops the same way as ReadBlockScalar, and
 // leaves the same offset and phase in ReaderState (with the same value and sign within a
-// number, and the same sign offset after a sign); other fields may differ between them.
+// number, and the same sign offset after a sign) and the same count and first offset of
+// joining CRs; other fields may differ between them.
+
+// Values of any width: each number gives `valueBytes` (1 to 4) bytes, its low 8, 16, 24 or
+// 32 bits, low byte first. The plain reader, for the widths the faster ones do not offer;
+// with 1 or 2 it gives what ReadBlockScalar gives.
+inline constexpr int kMaxValueBytes = 4;
+constexpr size_t MaxOutBytesWide(size_t n, int valueBytes) {
+  return (n / 2 + 2) * static_cast<size_t>(valueBytes) + kOutSlack;
+}
+BlockResult ReadBlockWide(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
+                          uint8_t* out);
+BlockResult FinishInputWide(ReaderState& state, int valueBytes, uint8_t* out);
 
 // A reader with its short name ("avx2", "sse2", "neon", "scalar").
 struct ReaderChoice {

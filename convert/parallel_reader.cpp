@@ -152,6 +152,8 @@ void ParallelReader::ReadShare(uint64_t share, Slot& slot) {
     r.sampleBytes = static_cast<size_t>(out - r.samples);
     r.stop = b.stop;
     r.stopOffset = b.stopOffset;
+    r.joinedCrs = state.joinedCrs;
+    r.firstJoinedCr = state.firstJoinedCr;
     return b.stop == ReadStop::kNone;
   };
   if (!take(read_(state, in + start, n - start, int16_, out)))

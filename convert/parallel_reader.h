@@ -45,6 +45,8 @@ class ParallelReader {
     uint64_t stopOffset = 0;
     bool read = false;  // a part was read: `state` is the state after it
     ReaderState state;
+    uint64_t joinedCrs = 0;  // places in this share where CRs joined digits
+    uint64_t firstJoinedCr = 0;
   };
 
   // Starts up to `threads` threads (fewer if the system refuses more; check threads()) that
