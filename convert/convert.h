@@ -36,8 +36,8 @@ struct ConvertReport {
   int quality = 0;  // the quality index, or -1 for a format that is none of the sixteen
   QualityFormat format{};
   int valueBytes = 1;  // sample bytes each number gives
-  int sysError = 0;  // errno of the failing system call, 0 if none
-  std::string path;  // the file the error concerns
+  int sysError = 0;    // errno of the failing system call, 0 if none
+  std::string path;    // the file the error concerns
   // Position of a bad byte or lone sign: input offset from 0, line and column from 1
   // (columns count bytes). Line and column are 0 when the input could not be re-read.
   uint64_t offset = 0;

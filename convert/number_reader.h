@@ -35,9 +35,9 @@ struct ReaderState {
   uint64_t offset = 0;      // input offset of the next byte to be fed
   uint64_t signOffset = 0;  // input offset of a pending sign
   // CRs inside a number: a digit after them joins the digits on both sides into one number.
-  bool crInNumber = false;  // a CR followed the last digit
-  uint64_t crOffset = 0;    // input offset of that CR
-  uint64_t joinedCrs = 0;   // places where CRs joined digits so far
+  bool crInNumber = false;     // a CR followed the last digit
+  uint64_t crOffset = 0;       // input offset of that CR
+  uint64_t joinedCrs = 0;      // places where CRs joined digits so far
   uint64_t firstJoinedCr = 0;  // input offset of the first such CR (when joinedCrs > 0)
 };
 

@@ -9,6 +9,7 @@ int ExitStatusOf(RunOutcome outcome) {
     case RunOutcome::kFailed:
       return kExitFailed;
     case RunOutcome::kNoFiles:
+    case RunOutcome::kRefused:
       break;
   }
   return kExitNothingConverted;

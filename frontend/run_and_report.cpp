@@ -4,6 +4,13 @@ namespace quovel {
 
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
                         const ConvertOptions& convertOptions) {
+  if (!settings.CommandLineError.empty()) {
+    view.SetStatusText(settings.CommandLineError);
+    view.SetStatusTransparent(false);
+    view.SetStatusColor(kRed);
+    view.SetFailureReason("");
+    return RunOutcome::kRefused;
+  }
   if (settings.FileCount < 2) {
     view.SetStatusText(kNoParametersText);
     view.SetStatusTransparent(false);
@@ -12,8 +19,13 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     return RunOutcome::kNoFiles;
   }
   ConvertReport report;
-  const bool ok = ConvertTextToWav(settings.QualityIndex, settings.InputPath, settings.OutputPath,
-                                   settings.Int16Values, &report, convertOptions);
+  QualityFormat format{};
+  const bool ok =
+      UsesWideFormat(settings) && FormatOf(settings, format)
+          ? ConvertTextToWav(format, settings.InputPath, settings.OutputPath,
+                             ValueBytesOf(settings), &report, convertOptions)
+          : ConvertTextToWav(settings.QualityIndex, settings.InputPath, settings.OutputPath,
+                             settings.Int16Values, &report, convertOptions);
   view.SetStatusTransparent(true);
   view.SetActivityText("Создание " + settings.OutputPath + " из " + settings.InputPath);
   if (ok) {
