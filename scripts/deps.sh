@@ -7,7 +7,7 @@ set -euo pipefail
 build=(g++ cmake make qt6-base-dev libgl-dev)
 test=("${build[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick fonts-dejavu-core
       fonts-liberation desktop-file-utils clang libclang-rt-14-dev libbenchmark-dev python3-numpy
-      hyperfine time)
+      hyperfine time ffmpeg python3-scipy sndfile-programs)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in
