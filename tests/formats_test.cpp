@@ -144,8 +144,8 @@ TEST_F(FormatConvertTest, DesignFormatsGiveTheDesignFile) {
       ASSERT_TRUE(ConvertTextToWav(q, in, out, int16));
       const std::string design = ReadFile(out);
       const QualityFormat& row = kQualityTable[static_cast<size_t>(q)];
-      ASSERT_TRUE(ConvertTextToWav(MakeFormat(row.sampleRate, row.channels, row.bitsPerSample),
-                                   in, out, int16 ? 2 : 1, &report));
+      ASSERT_TRUE(ConvertTextToWav(MakeFormat(row.sampleRate, row.channels, row.bitsPerSample), in,
+                                   out, int16 ? 2 : 1, &report));
       EXPECT_EQ(ReadFile(out), design);
       EXPECT_EQ(report.quality, q);
     }
@@ -211,7 +211,8 @@ TEST_F(FormatConvertTest, LoneCrBetweenDigitsIsCounted) {
         SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
         ConvertOptions options;
         options.blockSize = block;
-        ASSERT_TRUE(ConvertTextToWav(MakeFormat(8000, 1, 8), in, out, valueBytes, &report, options));
+        ASSERT_TRUE(
+            ConvertTextToWav(MakeFormat(8000, 1, 8), in, out, valueBytes, &report, options));
         EXPECT_EQ(report.joinedCrs, c.joined);
         EXPECT_EQ(report.firstJoinedCr, c.first);
         if (valueBytes == 1) {
@@ -303,8 +304,17 @@ TEST(WideCommandLineTest, Cases) {
        96000,
        2,
        16},
-      {"PresetAfterRateSetsItsOwn", {"/rate:96000", "/32", "/cd", "x", "y"}, 15, cd, 0, 0, 0, true,
-       44100, 2, 16},
+      {"PresetAfterRateSetsItsOwn",
+       {"/rate:96000", "/32", "/cd", "x", "y"},
+       15,
+       cd,
+       0,
+       0,
+       0,
+       true,
+       44100,
+       2,
+       16},
       {"RateReplacesRateOptions",
        {"/44k", "/rate:1000", "/mono", "x", "y"},
        12,
@@ -328,10 +338,28 @@ TEST(WideCommandLineTest, Cases) {
        1,
        32},
       {"Int24AloneIsNoQuality", {"/int24", "x", "y"}, 0, "", 0, 0, 3, false, 8000, 1, 8},
-      {"LastValueWidthHolds", {"/int32", "/int16", "/cd", "x", "y"}, 15, cd, 0, 0, 0, true, 44100,
-       2, 16},
-      {"LastValueWidthHolds2", {"/int16", "/int24", "/cd", "x", "y"}, 15, cd, 0, 0, 3, true, 44100,
-       2, 16},
+      {"LastValueWidthHolds",
+       {"/int32", "/int16", "/cd", "x", "y"},
+       15,
+       cd,
+       0,
+       0,
+       0,
+       true,
+       44100,
+       2,
+       16},
+      {"LastValueWidthHolds2",
+       {"/int16", "/int24", "/cd", "x", "y"},
+       15,
+       cd,
+       0,
+       0,
+       3,
+       true,
+       44100,
+       2,
+       16},
       {"LargestRate",
        {"/rate:4294967295", "x", "y"},
        0,
@@ -343,8 +371,17 @@ TEST(WideCommandLineTest, Cases) {
        4294967295u,
        1,
        8},
-      {"IndexOutsideTable", {"/44k", "/44k", "/rate:48000", "x", "y"}, 24, " 44100 Гц; 44100 Гц; 48000 Гц;",
-       48000, 0, 0, true, 0, 0, 0},
+      {"IndexOutsideTable",
+       {"/44k", "/44k", "/rate:48000", "x", "y"},
+       24,
+       " 44100 Гц; 44100 Гц; 48000 Гц;",
+       48000,
+       0,
+       0,
+       true,
+       0,
+       0,
+       0},
   };
   for (const WideParseCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,8 +444,12 @@ TEST(WideCommandLineTest, ConsoleTexts) {
       {"rate 0", {"/rate:0", "/16"}, 2, "", "Неверный ключ /rate:0" + badRate, false},
       {"no rate", {"/rate:"}, 2, "", "Неверный ключ /rate:" + badRate, false},
       {"not a number", {"/rate:48k"}, 2, "", "Неверный ключ /rate:48k" + badRate, false},
-      {"rate beyond 32 bits", {"/rate:4294967296"}, 2, "",
-       "Неверный ключ /rate:4294967296" + badRate, false},
+      {"rate beyond 32 bits",
+       {"/rate:4294967296"},
+       2,
+       "",
+       "Неверный ключ /rate:4294967296" + badRate,
+       false},
       {"sign", {"/rate:+8000"}, 2, "", "Неверный ключ /rate:+8000" + badRate, false},
       {"byte rate beyond 32 bits",
        {"/rate:2147483648", "/stereo"},
