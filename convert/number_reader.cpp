@@ -37,34 +37,46 @@ BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* o
   uint32_t value = state.value;
   bool negative = state.negative;
   ReaderState::Phase phase = state.phase;
-  // Kept in locals: the stores through `out` could otherwise change them, as the compiler sees.
-  bool crInNumber = state.crInNumber;
-  uint64_t crOffset = state.crOffset;
   BlockResult result;
+  // CRs after a digit join it to a digit that follows them; that is counted at the CRs, so
+  // that the digits' own path stays as short as it is.
+  auto joined = [&state](uint64_t crOffset) {
+    if (state.joinedCrs++ == 0)
+      state.firstJoinedCr = crOffset;
+  };
   size_t i = 0;
+  if (state.crInNumber) {  // CRs after a digit ended the block before
+    while (i < n && data[i] == '\r')
+      ++i;
+    if (i < n) {
+      if (kClass[data[i]] == kDigit)
+        joined(state.crOffset);
+      state.crInNumber = false;
+    }
+  }
   for (; i < n; ++i) {
     const uint8_t c = data[i];
     const uint8_t cls = kClass[c];
     if (cls == kDigit) {
-      if (phase == ReaderState::kInNumber) {
-        value = value * 10u + (c - '0');
-        if (crInNumber) {
-          if (state.joinedCrs++ == 0)
-            state.firstJoinedCr = crOffset;
-          crInNumber = false;
-        }
-      } else {
-        value = static_cast<uint32_t>(c - '0');
-      }
+      value = phase == ReaderState::kInNumber ? value * 10u + (c - '0')
+                                              : static_cast<uint32_t>(c - '0');
       if (phase == ReaderState::kBetween)
         negative = false;
       phase = ReaderState::kInNumber;
       continue;
     }
     if (cls == kCr) {
-      if (phase == ReaderState::kInNumber && !crInNumber) {
-        crInNumber = true;
-        crOffset = state.offset + i;
+      if (phase == ReaderState::kInNumber) {
+        size_t j = i + 1;
+        while (j < n && data[j] == '\r')
+          ++j;
+        if (j == n) {
+          state.crInNumber = true;  // the next block tells
+          state.crOffset = state.offset + i;
+        } else if (kClass[data[j]] == kDigit) {
+          joined(state.offset + i);
+        }
+        i = j - 1;
       }
       continue;
     }
@@ -76,7 +88,6 @@ BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* o
     if (phase == ReaderState::kInNumber) {
       out = PutSample<kBytes>(out, value, negative);
       phase = ReaderState::kBetween;
-      crInNumber = false;
     }
     if (cls == kSpace)
       continue;
@@ -93,8 +104,6 @@ BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* o
   state.value = value;
   state.negative = negative;
   state.phase = phase;
-  state.crInNumber = crInNumber;
-  state.crOffset = crOffset;
   state.offset += i;
   result.outBytes = static_cast<size_t>(out - outStart);
   return result;
