@@ -196,9 +196,9 @@ size_t Conversion::ReaderThreads() const {
 // One pass over the whole input, handing each block's sample bytes to `sink`. Stops with
 // false at a reading error, at the size limit or when the sink fails.
 bool Conversion::ReadPass(int inFd, Sink sink) {
-  const size_t threads = Wide() ? 1 : ReaderThreads();
+  const size_t threads = ReaderThreads();
   if (threads >= 2) {
-    ParallelReader reader(ops_, inFd, readBlock_, int16_, threads,
+    ParallelReader reader(ops_, inFd, readBlock_, valueBytes_, threads,
                           std::min(blockSize_, kParallelShare));
     if (reader.threads() >= 2)
       return ReadPassParallel(inFd, sink, reader);
@@ -250,8 +250,8 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
       state.joinedCrs = 0;  // counted above
     }
     if (r.atEnd) {
-      uint8_t last[MaxOutBytes(0, true)];
-      const BlockResult finish = FinishInput(state, int16_, last);
+      uint8_t last[kMaxValueBytes];
+      const BlockResult finish = FinishInputWide(state, valueBytes_, last);
       if (finish.outBytes > 0 && !Emit(sink, last, finish.outBytes))
         return false;
       if (finish.stop != ReadStop::kNone)

@@ -253,6 +253,40 @@ TEST_F(FormatConvertTest, LoneCrCountOnSeveralThreads) {
   }
 }
 
+// Three- and four-byte values read on several threads give the file and the report of one
+// thread, with stops and errors anywhere.
+TEST_F(FormatConvertTest, WideValuesOnSeveralThreads) {
+  std::string base;
+  for (int i = 0; base.size() < 3000; ++i)
+    base +=
+        std::to_string((i * 2654435761u) % 4294967296ull - 2147483648ll) + (i % 7 ? " " : "\r\n");
+  auto convert = [&](const std::string& text, int valueBytes, size_t threads, size_t block) {
+    WriteFile(in, text);
+    ConvertOptions options;
+    options.threads = threads;
+    options.blockSize = block;
+    const bool ok =
+        ConvertTextToWav(MakeFormat(48000, 2, 24), in, out, valueBytes, &report, options);
+    return (ok ? ReadFile(out) : DescribeReport(report)) + "|" + std::to_string(report.joinedCrs) +
+           "|" + std::to_string(report.firstJoinedCr);
+  };
+  for (const char* insertion : {"", "1\r2", "x", "\x1A", " - "}) {
+    for (size_t at = 0; at < base.size(); at += 389) {
+      const std::string text = base.substr(0, at) + insertion + base.substr(at);
+      for (int valueBytes : {3, 4}) {
+        const std::string want = convert(text, valueBytes, 1, 1 << 20);
+        for (size_t threads : {2, 3}) {
+          for (size_t block : {7, 64}) {
+            EXPECT_EQ(convert(text, valueBytes, threads, block), want)
+                << "insertion at " << at << ", " << valueBytes << " bytes, " << threads
+                << " threads, blocks of " << block;
+          }
+        }
+      }
+    }
+  }
+}
+
 struct WideParseCase {
   const char* name;
   std::vector<std::string> arguments;
