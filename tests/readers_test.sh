@@ -104,4 +104,23 @@ assert (data.astype(np.int64) == expected).all()
 PY
 done <<<"$cases"
 
+# Refusals: status 2, the reason on standard error, no file written or replaced.
+echo "kept" >kept.wav
+for options in "/rate:0" "/rate:48k" "/rate:4294967296" "/rate:2147483648 /stereo"; do
+  # shellcheck disable=SC2086
+  "$program" $options v8.txt kept.wav >out.log 2>err.log
+  check "$options: refused with status 2" test $? -eq 2
+  check "$options: says why, ending in \"Файлы не тронуты.\"" grep -q "Файлы не тронуты.$" err.log
+  check "$options: nothing on standard output" test ! -s out.log
+  check "$options: the existing file kept" test "$(cat kept.wav)" = kept
+  check "$options: no other file left" test "$(ls | grep -c '^\.quovel-')" -eq 0
+done
+
+# Lines ending in a lone CR: the bytes as read, with the warning.
+printf '1\r2\r3\r' >cr.txt
+"$program" /rate:1000 /int16 /16 cr.txt cr.wav >out.log 2>err.log
+check "lone CRs: converts with status 0" test $? -eq 0
+check "lone CRs: one number, 123" test "$(tail -c +47 cr.wav | od -An -tu2 | tr -d ' ')" = 123
+check "lone CRs: the warning" grep -q "^Предупреждение: числа, разделённые только CR, слились в одно" err.log
+
 finish
