@@ -110,7 +110,8 @@ RunSettings PlainParse(const std::vector<std::string>& arguments) {
       } else {
         s.SampleRate = static_cast<uint32_t>(rate);
         // The design's rates have these same words in their table.
-        s.QualityText += " " + digits.substr(digits.find_first_not_of('0')) + " Гц;";
+        s.QualityText.append(" ").append(digits.substr(digits.find_first_not_of('0')));
+        s.QualityText.append(" Гц;");
       }
     } else if (k < 0) {
       files.push_back(a);
