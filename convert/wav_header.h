@@ -53,9 +53,11 @@ constexpr uint64_t ByteRateOf(uint32_t sampleRate, uint32_t channels, uint32_t b
 }
 
 // Whether a header can name this format: a rate of at least 1, one channel or more, a width
-// IsSampleBits() accepts, and a byte rate that fits 32 bits.
+// IsSampleBits() accepts, a frame that fits the 16-bit block-align field and a byte rate that
+// fits the 32-bit one.
 constexpr bool IsValidFormat(uint32_t sampleRate, uint32_t channels, uint32_t bits) {
-  return sampleRate >= 1 && channels >= 1 && channels <= 0xFFFF && IsSampleBits(bits) &&
+  return sampleRate >= 1 && channels >= 1 && IsSampleBits(bits) &&
+         uint64_t{channels} * (bits / 8) <= 0xFFFF &&
          ByteRateOf(sampleRate, channels, bits) <= 0xFFFFFFFFull;
 }
 

@@ -80,6 +80,10 @@ TEST(FormatHeaderTest, ByteRateLimit) {
   EXPECT_FALSE(IsValidFormat(1073741824u, 1, 32));
   EXPECT_TRUE(IsValidFormat(715827882u, 2, 24));  // 4294967292
   EXPECT_FALSE(IsValidFormat(715827883u, 2, 24));
+  EXPECT_TRUE(IsValidFormat(1, 65535, 8));
+  EXPECT_FALSE(IsValidFormat(1, 65535, 16));  // a frame of 131070 bytes
+  EXPECT_TRUE(IsValidFormat(1, 16383, 32));
+  EXPECT_FALSE(IsValidFormat(1, 16384, 32));
   EXPECT_FALSE(IsValidFormat(0, 1, 8));
   EXPECT_FALSE(IsValidFormat(8000, 0, 8));
   for (uint32_t bits : {0u, 4u, 12u, 20u, 33u, 64u})
