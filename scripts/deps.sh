@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing.
-# Usage: scripts/deps.sh build|test|bench
+# Usage: scripts/deps.sh build|package|test|bench
 # As root it runs apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
 build=(g++ cmake make qt6-base-dev libgl-dev)
-test=("${build[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick fonts-dejavu-core
-      fonts-liberation desktop-file-utils clang libclang-rt-14-dev libbenchmark-dev python3-numpy
-      hyperfine time ffmpeg python3-scipy sndfile-programs)
+# scripts/package.sh: the Debian package's build.
+package=("${build[@]}" build-essential dpkg-dev debhelper)
+# The package's test also needs lintian, appstream (appstreamcli) and x11-utils (xwininfo);
+# the readers' test ffmpeg (ffprobe), python3-scipy and sndfile-programs (sndfile-info).
+test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
+      fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
+      libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
+      ffmpeg python3-scipy sndfile-programs)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in
   build) wanted=("${build[@]}") ;;
+  package) wanted=("${package[@]}") ;;
   test) wanted=("${test[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
-  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 build|package|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()

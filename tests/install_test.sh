@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# `cmake --install` into a scratch prefix: the program, its help file, the desktop entry and
-# the icon land in their usual places, and the installed program finds its help file.
+# `cmake --install` into a scratch prefix: the program, its help file, the desktop entry, the
+# icons and the AppStream entry land in their usual places, and the installed program finds
+# its help file.
 # Usage: install_test.sh BUILD_DIR
 set -u
 . "$(dirname "$0")/check.sh"
@@ -22,6 +23,11 @@ if command -v desktop-file-validate >/dev/null; then
   check "desktop entry is valid" desktop-file-validate "$desktop"
 fi
 check "the icon" test -s "$prefix/share/icons/hicolor/scalable/apps/quovel.svg"
+check "the icon as a PNG" test -s "$prefix/share/icons/hicolor/128x128/apps/quovel.png"
+metainfo=$(ls "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null)
+check "the AppStream entry" test -f "$metainfo"
+check "the AppStream entry launches the desktop entry" \
+  grep -q '<launchable type="desktop-id">quovel.desktop</launchable>' "$metainfo"
 
 # The installed program, without a display, prints help topic 2 from the installed file.
 cd "$scratch"
