@@ -104,6 +104,14 @@ assert (data.astype(np.int64) == expected).all()
 PY
 done <<<"$cases"
 
+# A design rate through /rate:N is the design's quality, byte for byte.
+for pair in "/rate:8000|/tf" "/rate:22050 /s /16|/22k /s /16" "/rate:44100 /stereo /16|/cd"; do
+  IFS='|' read -r wide design <<<"$pair"
+  # shellcheck disable=SC2086
+  "$program" $wide v8.txt a.wav >/dev/null 2>&1 && "$program" $design v8.txt b.wav >/dev/null 2>&1
+  check "$wide gives the file of $design" cmp -s a.wav b.wav
+done
+
 # Refusals: status 2, the reason on standard error, no file written or replaced.
 echo "kept" >kept.wav
 for options in "/rate:0" "/rate:48k" "/rate:4294967296" "/rate:2147483648 /stereo"; do
