@@ -11,7 +11,7 @@ package=("${build[@]}" build-essential dpkg-dev debhelper)
 # the readers' test ffmpeg (ffprobe), python3-scipy and sndfile-programs (sndfile-info).
 test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
-      libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
+      libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils xdotool
       ffmpeg python3-scipy sndfile-programs)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 

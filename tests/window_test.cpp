@@ -1,19 +1,29 @@
 // The window driven through its real widgets, on Qt's offscreen platform: the two modes, what
 // the lists and labels show, the repeat question, closing after the first paint, help requests,
-// the error box; and the help viewer answering those requests.
+// the error box, choosing the files (dialogs, one file named, Ctrl+O, drops), long names; and
+// the help viewer answering those requests.
 #include <unistd.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 #include <QWhatsThis>
 
 #include <functional>
@@ -23,6 +33,7 @@
 #include "frontend/help/help_viewer.h"
 #include "frontend/window/Unit1.h"
 #include "frontend/window/application.h"
+#include "frontend/window/file_dialogs.h"
 
 using quovel::Rgb;
 using quovel::RunOutcome;
@@ -67,6 +78,65 @@ void WhenMessageBox(std::function<void(QMessageBox*)> answer) {
   timer->start();
 }
 
+// Answers the window's file dialogs from a list, and records what they were asked.
+class AnsweringDialogs : public quovel::FileDialogs {
+ public:
+  QStringList answers;  // taken in order; "" or none left cancels
+  QStringList asked;    // "open:FOLDER" or "save:PROPOSED"
+  QString OpenTextFile(QWidget* parent, const QString& folder) override {
+    return Answer(parent, "open:" + folder);
+  }
+  QString SaveWavFile(QWidget* parent, const QString& proposed) override {
+    return Answer(parent, "save:" + proposed);
+  }
+
+ private:
+  QString Answer(QWidget* parent, const QString& question) {
+    // A dialog belongs to the window.
+    asked << (parent != nullptr && parent->isWindow() ? question : question + " (no window)");
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+  }
+};
+
+// Runs `steps` one after the other, each on the next modal widget that comes up (from the event
+// loop that widget runs), each action posted so that a modal widget it opens runs its own loop.
+// Steps still waiting when the returned guard goes are dropped, so a failed test leaves none
+// behind for the next.
+struct ModalSteps {
+  QPointer<QTimer> timer;
+  ~ModalSteps() { delete timer.data(); }
+};
+[[nodiscard]] std::unique_ptr<ModalSteps> WhenModals(
+    std::vector<std::function<void(QWidget*)>> steps) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  auto remaining = std::make_shared<std::vector<std::function<void(QWidget*)>>>(std::move(steps));
+  auto handled = std::make_shared<QPointer<QWidget>>();
+  QObject::connect(timer, &QTimer::timeout, [timer, remaining, handled] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible() || modal == handled->data())
+      return;
+    *handled = modal;
+    auto step = remaining->front();
+    remaining->erase(remaining->begin());
+    if (remaining->empty()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+    QTimer::singleShot(0, modal, [step, modal] { step(modal); });
+  });
+  timer->start();
+  auto guard = std::make_unique<ModalSteps>();
+  guard->timer = timer;
+  return guard;
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(content);
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -75,22 +145,52 @@ class WindowTest : public QObject {
  private:
   QTemporaryDir dir_;
   RecordingHelp help_;
+  AnsweringDialogs dialogs_;
   QString in_, out_;
 
-  // Arguments with IN and OUT standing for the fixture's files.
+  // Arguments with IN, OUT and DIR standing for the fixture's files and folder.
   std::vector<std::string> Arguments(const QStringList& args) const {
     std::vector<std::string> result;
-    for (QString a : args) {
-      a.replace("IN", in_).replace("OUT", out_);
-      result.push_back(a.toStdString());
-    }
+    for (const QString& a : args)
+      result.push_back(Expand(a).toStdString());
     return result;
   }
   std::unique_ptr<TForm1> Open(const QStringList& args, TForm1::RunFn run = {}) {
     help_.requests.clear();
-    return std::make_unique<TForm1>(Arguments(args), help_, std::move(run));
+    auto form = std::make_unique<TForm1>(Arguments(args), help_, std::move(run));
+    form->SetFileDialogs(dialogs_);
+    return form;
   }
-  QString Expand(QString text) const { return text.replace("IN", in_).replace("OUT", out_); }
+  // A shown, active window, so that its shortcuts work.
+  static void Activate(TForm1& form) {
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+  }
+  // Drops `urls` on the window's background; true when the window took the drag and the drop.
+  static std::pair<bool, bool> Drop(TForm1& form, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(5, 120);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    return {enter.isAccepted(), drop.isAccepted()};
+  }
+  // One pass, so that a path put in (whose random part may hold "IN") is not read again.
+  QString Expand(const QString& text) const {
+    static const QRegularExpression token("IN|OUT|DIR");
+    QString result;
+    qsizetype at = 0;
+    for (auto it = token.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      result += text.mid(at, m.capturedStart() - at);
+      result += m.captured() == "IN" ? in_ : m.captured() == "OUT" ? out_ : dir_.path();
+      at = m.capturedEnd();
+    }
+    return result + text.mid(at);
+  }
   static void ShowAndWait(TForm1& form) {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -112,6 +212,7 @@ class WindowTest : public QObject {
     input.close();
     QFile::remove(out_);
     help_.requests.clear();
+    dialogs_ = {};
   }
 
   void cleanup() {
@@ -482,6 +583,333 @@ class WindowTest : public QObject {
     // Not a conversion: the next Start does not ask (a box would stay up and fail cleanup).
     QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
     QCOMPARE(Describe(help_.requests), QString("1:2 1:2"));
+    // Each Start asked for the text file, and the cancelled dialog asked nothing more.
+    QCOMPARE(dialogs_.asked.size(), 2);
+    QVERIFY(dialogs_.asked[0].startsWith("open:") && dialogs_.asked[1].startsWith("open:"));
+  }
+
+  // Start without two file names asks for them: the text file, then the WAV file offered
+  // beside it. A cancelled dialog gives the no-parameters report and touches nothing.
+  void startAsksForTheFiles_data() {
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("converts");
+    const QString sub = "sub dir/";
+    QTest::newRow("both chosen: converts")
+        << QStringList{"DIR/" + sub + "data.v1.txt", "DIR/other.wav"}
+        << QStringList{"open:", "save:DIR/" + sub + "data.v1.wav"} << true;
+    QTest::newRow("open cancelled") << QStringList{""} << QStringList{"open:"} << false;
+    QTest::newRow("save cancelled")
+        << QStringList{"DIR/" + sub + "data.v1.txt", ""}
+        << QStringList{"open:", "save:DIR/" + sub + "data.v1.wav"} << false;
+  }
+
+  void startAsksForTheFiles() {
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, converts);
+    QSettings("Quovel", "quovel").clear();
+    QVERIFY(QDir(dir_.path()).mkpath("sub dir"));
+    const QString input = dir_.filePath("sub dir/data.v1.txt"), output = dir_.filePath("other.wav");
+    WriteFile(input, "1 2 3\n");
+    QFile::remove(output);
+    for (QString& a : answers)
+      a.replace("DIR", dir_.path());
+    for (QString& a : asked)
+      a.replace("DIR", dir_.path());
+
+    auto form = Open({});
+    const QString credit = form->Label2->text();
+    ShowAndWait(*form);
+    dialogs_.answers = answers;
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(dialogs_.asked, asked);
+    QCOMPARE(form->Settings().Converted, converts);
+    QCOMPARE(QFile::exists(output), converts);
+    if (!converts) {
+      QCOMPARE(form->Label1->text(), QString("Нет параметров в командной строке. Прочтите помощь"));
+      QVERIFY(!form->Label1->Transparent());
+      QCOMPARE(form->Label1->Color(), quovel::kBlack);
+      QCOMPARE(form->Label2->text(), credit);
+      QCOMPARE(Describe(help_.requests), QString("1:2"));
+      QCOMPARE(form->Settings().FileCount, 0);
+      return;
+    }
+    QCOMPARE(QFileInfo(output).size(), 46 + 3);
+    QCOMPARE(form->Label2->text(), "Создание " + output + " из " + input);
+    QCOMPARE(form->Label1->text(),
+             QString("Звуковой файл WAV готов! Качество 8000 Гц; моно; 8 бит;"));
+    QCOMPARE(Describe(help_.requests), QString());
+    // The names stay: the next Start asks the repeat question and no dialog.
+    bool repeated = false;
+    WhenMessageBox([&](QMessageBox* box) {
+      repeated = box->text() == "Хотите снова преобразовать?";
+      QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QVERIFY(repeated);
+    QCOMPARE(dialogs_.asked, asked);
+    // The next run's dialog starts in the folder used last.
+    auto next = Open({});
+    Activate(*next);
+    QTest::keyClick(next.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogs_.asked.last(), "open:" + dir_.path());
+  }
+
+  // One argument naming a readable file, as "Open with" passes it: the proposed input.
+  void oneFileNamed_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("proposed");
+    QTest::newRow("a text file") << "IN" << true;
+    QTest::newRow("a relative name") << "RELATIVE" << true;
+    QTest::newRow("a missing file") << "IN.missing" << false;
+    QTest::newRow("a folder") << "DIR" << false;
+    QTest::newRow("an option") << "/int16" << false;
+  }
+
+  void oneFileNamed() {
+    QFETCH(QString, argument);
+    QFETCH(bool, proposed);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    argument.replace("RELATIVE", "in.txt");
+    auto form = Open({argument});
+    const QString credit = Open({})->Label2->text();
+    QVERIFY(!form->Settings().CommandLineMode);
+    QCOMPARE(form->Settings().FileCount, 0);  // one argument parses nothing
+    QCOMPARE(form->Label1->text(),
+             QString("Укажите требуемое качество и нажмите кнопку \"Старт\""));
+    QCOMPARE(QString::fromStdString(form->ProposedInput()),
+             proposed ? Expand(argument) : QString());
+    QCOMPARE(form->Label2->text(), proposed ? "Исходный файл: " + Expand(argument) : credit);
+    ShowAndWait(*form);
+    if (proposed)
+      dialogs_.answers = QStringList{out_};
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QDir::setCurrent(previous);
+    if (!proposed) {
+      QCOMPARE(dialogs_.asked.size(), 1);
+      QVERIFY(dialogs_.asked[0].startsWith("open:"));
+      QVERIFY(!QFile::exists(out_));
+      return;
+    }
+    // Start asks only for the output, offering in.wav beside the input.
+    QCOMPARE(dialogs_.asked, QStringList{"save:" + dir_.filePath("in.wav")});
+    QCOMPARE(QFileInfo(out_).size(), 46 + 4);
+    QVERIFY(form->Label1->text().startsWith("Звуковой файл WAV готов!"));
+    QCOMPARE(form->ProposedInput(), std::string());
+  }
+
+  // Cancelling the output for a proposed input reports that there are no file names; the
+  // input stays proposed for the next Start.
+  void oneFileNamedThenCancelled() {
+    auto form = Open({"IN"});
+    ShowAndWait(*form);
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(form->Label1->text(), QString("Нет параметров в командной строке. Прочтите помощь"));
+    QCOMPARE(Describe(help_.requests), QString("1:2"));
+    QVERIFY(!form->Settings().Converted);
+    QCOMPARE(QString::fromStdString(form->ProposedInput()), in_);
+    dialogs_.answers = QStringList{out_};
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(dialogs_.asked,
+             (QStringList{"save:" + dir_.filePath("in.wav"), "save:" + dir_.filePath("in.wav")}));
+    QVERIFY(QFile::exists(out_));
+  }
+
+  // Ctrl+O chooses both files and converts nothing; Start then converts them without asking.
+  void ctrlO_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<int>("dialogs");    // dialogs asked by Ctrl+O
+    QTest::addColumn<QString>("input");  // what Start then converts ("" for nothing)
+    QTest::newRow("chosen") << QStringList{} << QStringList{"IN", "OUT"} << 2 << "IN";
+    QTest::newRow("cancelled: the names given stay")
+        << QStringList{"IN.other", "OUT"} << QStringList{"IN", ""} << 2 << "IN.other";
+    QTest::newRow("command-line mode: nothing")
+        << QStringList{"/tf", "IN", "OUT"} << QStringList{"IN", "OUT"} << 0 << "";
+  }
+
+  void ctrlO() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, answers);
+    QFETCH(int, dialogs);
+    QFETCH(QString, input);
+    QVERIFY(QFile::copy(in_, in_ + ".other"));
+    auto form = Open(args);
+    const QString status = form->Label1->text();
+    QFile::remove(out_);
+    Activate(*form);
+    for (QString& a : answers)
+      a = Expand(a);
+    dialogs_.answers = answers;
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogs_.asked.size(), dialogs);
+    QVERIFY(!QFile::exists(out_));
+    if (dialogs == 2 && answers.last() != "") {
+      QCOMPARE(form->Label1->text(),
+               QString("Нажмите кнопку \"Старт\", чтобы преобразовать in.txt"));
+      QCOMPARE(form->Label2->text(), Expand("Будет создан OUT из IN"));
+      QCOMPARE(dialogs_.asked[1], "save:" + dir_.filePath("in.wav"));
+    } else {
+      QCOMPARE(form->Label1->text(), status);
+    }
+    dialogs_.answers.clear();
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(dialogs_.asked.size(), dialogs);  // Start asked nothing more
+    QCOMPARE(QFile::exists(out_), !input.isEmpty());
+    if (!input.isEmpty())
+      QCOMPARE(form->Label2->text(), Expand("Создание OUT из " + input));
+    QFile::remove(in_ + ".other");
+  }
+
+  // A drop makes one local, readable file the input and converts nothing; anything else is
+  // refused with a short status text.
+  void drops_data() {
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("one file") << QStringList{"file:IN"}
+                              << "Нажмите кнопку \"Старт\", чтобы преобразовать in.txt" << true;
+    QTest::newRow("two files") << QStringList{"file:IN", "file:IN"}
+                               << "Перетащите только один файл." << false;
+    QTest::newRow("a folder") << QStringList{"file:DIR"} << "Это папка, а не файл: DIR" << false;
+    QTest::newRow("an http URL") << QStringList{"http://example.org/in.txt"}
+                                 << "Перетащите файл с этого компьютера." << false;
+    QTest::newRow("a missing file")
+        << QStringList{"file:IN.missing"} << "Не удаётся прочитать файл IN.missing" << false;
+  }
+
+  void drops() {
+    QFETCH(QStringList, urls);
+    QFETCH(QString, status);
+    QFETCH(bool, taken);
+    QList<QUrl> list;
+    for (QString u : urls) {
+      list << (u.startsWith("file:") ? QUrl::fromLocalFile(Expand(u.mid(5))) : QUrl(u));
+    }
+    status = Expand(status);
+    // Started with two other names: a dropped file takes their place.
+    auto form = Open({"IN.other", "OUT.other"});
+    QVERIFY(form->acceptDrops());
+    const QString activity = form->Label2->text();
+    ShowAndWait(*form);
+    const auto [entered, dropped] = Drop(*form, list);
+    QVERIFY(entered);  // taken over the window, so that a refusal can say why
+    QCOMPARE(dropped, taken);
+    QCOMPARE(form->Label1->text(), status);
+    QVERIFY(!form->Label1->Transparent());
+    QCOMPARE(form->Label1->Color(), quovel::kBlack);
+    QVERIFY(!QFile::exists(out_));
+    QVERIFY(dialogs_.asked.isEmpty());
+    if (!taken) {
+      QCOMPARE(form->Label2->text(), activity);
+      QCOMPARE(form->ProposedInput(), std::string());
+      QCOMPARE(form->Settings().FileCount, 2);
+      return;
+    }
+    QCOMPARE(form->Label2->text(), "Исходный файл: " + in_);
+    QCOMPARE(QString::fromStdString(form->ProposedInput()), in_);
+    dialogs_.answers = QStringList{out_};
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(dialogs_.asked, QStringList{"save:" + dir_.filePath("in.wav")});
+    QCOMPARE(QFileInfo(out_).size(), 46 + 4);
+  }
+
+  void dropsInCommandLineMode() {
+    auto form = Open({"/tf", "IN", "OUT"});
+    QVERIFY(!form->acceptDrops());
+    const QString status = form->Label1->text();
+    const auto [entered, dropped] = Drop(*form, {QUrl::fromLocalFile(in_)});
+    QVERIFY(!entered && !dropped);
+    QCOMPARE(form->Label1->text(), status);
+    QCOMPARE(form->ProposedInput(), std::string());
+  }
+
+  // A name too long for its label is shortened in the middle, the texts' own words stay whole,
+  // and the tool tip holds the whole text (and, after a failure, its reason too).
+  void longNames() {
+    const QString folder = dir_.filePath(QString(60, 'd') + "/" + QString(50, 'e'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString input = folder + "/" + QString(80, 'x') + "_end.txt";
+    WriteFile(input, "1 2\n");
+    help_.requests.clear();
+    auto form = std::make_unique<TForm1>(std::vector<std::string>{input.toStdString()}, help_);
+    form->SetFileDialogs(dialogs_);
+    const QString activity = form->Label2->text();
+    QVERIFY2(activity.startsWith("Исходный файл: /") && activity.endsWith("_end.txt") &&
+                 activity.contains(QChar(0x2026)),
+             qPrintable(activity));
+    QVERIFY(activity.size() < input.size());
+    QCOMPARE(form->Label2->toolTip(), "Исходный файл: " + input);
+    QCOMPARE(form->Label2->FullText(), "Исходный файл: " + input);
+    const QFontMetrics metrics = form->Label2->fontMetrics();
+    QVERIFY(
+        metrics.boundingRect(form->Label2->contentsRect(), Qt::TextWordWrap, activity).height() <=
+        form->Label2->height());
+
+    // A long output in a folder that cannot be written: the failure names it shortened.
+    const QString output = dir_.filePath("missing folder/") + QString(120, 'y') + "_tail.wav";
+    ShowAndWait(*form);
+    dialogs_.answers = QStringList{output};
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    const QString status = form->Label1->text();
+    QVERIFY2(status.startsWith("Ошибка! Не удалось создать /") && status.endsWith("_tail.wav") &&
+                 status.contains(QChar(0x2026)),
+             qPrintable(status));
+    QCOMPARE(form->Label1->FullText(), "Ошибка! Не удалось создать " + output);
+    const QString tip = form->Label1->toolTip();
+    QVERIFY2(tip.startsWith("Ошибка! Не удалось создать " + output + "\n\n") &&
+                 tip.size() > form->Label1->FullText().size() + 4,
+             qPrintable(tip));  // the whole text, then the reason
+    const QString running = form->Label2->text();
+    QVERIFY2(running.startsWith("Создание /") && running.contains(" из /") &&
+                 running.endsWith("_end.txt") && running.count(QChar(0x2026)) == 2,
+             qPrintable(running));
+  }
+
+  // The platform's dialogs (Qt's own on this platform): the filters, the offered name, and the
+  // question before an existing file is replaced.
+  void platformDialogs() {
+    auto form = Open({});
+    ShowAndWait(*form);
+    quovel::FileDialogs& dialogs = quovel::PlatformFileDialogs();
+    QStringList filters;
+    QString offered;
+    bool askedToReplace = false;
+    auto opening = WhenModals({[&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      QVERIFY(dialog != nullptr);
+      filters = dialog->nameFilters();
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(edit != nullptr);
+      edit->setText(in_);
+      QTest::keyClick(edit, Qt::Key_Return);
+    }});
+    QCOMPARE(dialogs.OpenTextFile(form.get(), dir_.path()), in_);
+    QCOMPARE(filters, (QStringList{"Текстовые файлы (*.txt)", "Все файлы (*)"}));
+
+    WriteFile(dir_.filePath("in.wav"), "keep");
+    auto saving = WhenModals({[&](QWidget* w) {
+                                auto* dialog = qobject_cast<QFileDialog*>(w);
+                                QVERIFY(dialog != nullptr);
+                                filters = dialog->nameFilters();
+                                auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+                                QVERIFY(edit != nullptr);
+                                offered = QDir(dialog->directory()).filePath(edit->text());
+                                QTest::keyClick(edit, Qt::Key_Return);
+                              },
+                              [&](QWidget* w) {
+                                auto* box = qobject_cast<QMessageBox*>(w);
+                                askedToReplace = box != nullptr;
+                                if (box != nullptr)
+                                  box->button(QMessageBox::Yes)->click();
+                              }});
+    QCOMPARE(dialogs.SaveWavFile(form.get(), dir_.filePath("in.wav")), dir_.filePath("in.wav"));
+    QCOMPARE(offered, dir_.filePath("in.wav"));
+    QVERIFY(askedToReplace);
+    QCOMPARE(filters, (QStringList{"Звуковые файлы WAV (*.wav)", "Все файлы (*)"}));
+    QFile::remove(dir_.filePath("in.wav"));
   }
 
   void failedStartOnBlackThenFixed() {
@@ -828,6 +1256,9 @@ class HelpViewerTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  // The settings the window keeps (and the dialogs' own) go to a folder of this run's.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   QApplication app(argc, argv);
   int status = 0;
   {

@@ -1,17 +1,29 @@
 #include "frontend/window/Unit1.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QUrl>
 #include <QWhatsThis>
+#include <algorithm>
 
 #include "frontend/console.h"
 #include "frontend/window/application.h"
+#include "frontend/window/file_dialogs.h"
 
 namespace quovel {
 
@@ -32,8 +44,92 @@ constexpr const char* kCreditText =
     "Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
     "проекта Quovel";
 
+// Prompts and refusals about the files; %1 and %2 stand for file names.
+constexpr const char* kInputNamedText = "Исходный файл: %1";
+constexpr const char* kWillCreateText = "Будет создан %1 из %2";
+constexpr const char* kReadyText = "Нажмите кнопку \"Старт\", чтобы преобразовать %1";
+constexpr const char* kDropOneFileText = "Перетащите только один файл.";
+constexpr const char* kDropFolderText = "Это папка, а не файл: %1";
+constexpr const char* kDropNotLocalText = "Перетащите файл с этого компьютера.";
+constexpr const char* kDropUnreadableText = "Не удаётся прочитать файл %1";
+
 QString FromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+QString Text(const char* text) {
+  return QString::fromUtf8(text);
+}
+
+// File names between the file system's bytes and the window's texts.
+std::string PathBytes(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+QString PathText(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+bool IsReadableFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+// The output offered for `input`: its name with ".wav", in its folder.
+QString ProposedOutput(const std::string& input) {
+  const QFileInfo info(PathText(input));
+  const QString base =
+      info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+  return info.absoluteDir().filePath(base + ".wav");
+}
+
+// The folder of the last file chosen in a dialog, kept between runs.
+constexpr const char* kLastFolderKey = "files/lastFolder";
+QSettings Store() {
+  return QSettings(QSettings::UserScope, "Quovel", "quovel");
+}
+QString LastFolder() {
+  const QString folder = Store().value(kLastFolderKey).toString();
+  return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+void RememberFolderOf(const QString& file) {
+  Store().setValue(kLastFolderKey, QFileInfo(file).absolutePath());
+}
+
+// True when `text` fits `label`, wrapped as the label wraps it.
+bool Fits(const QLabel& label, const QString& text) {
+  const QRect area = label.contentsRect();
+  const int flags = int(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
+  const QRect needed = label.fontMetrics().boundingRect(area, flags, text);
+  return needed.width() <= area.width() && needed.height() <= area.height();
+}
+
+// `text` with every file name of `names` in it shortened in the middle to at most `width`
+// pixels.
+QString WithNamesShortened(const QFontMetrics& metrics, const QString& text,
+                           const QStringList& names, int width) {
+  QString result;
+  qsizetype at = 0;
+  while (at < text.size()) {
+    // The longest name that starts earliest.
+    qsizetype found = -1, length = 0;
+    for (const QString& name : names) {
+      if (name.isEmpty())
+        continue;
+      const qsizetype i = text.indexOf(name, at);
+      if (i >= 0 && (found < 0 || i < found || (i == found && name.size() > length))) {
+        found = i;
+        length = name.size();
+      }
+    }
+    if (found < 0) {
+      result += text.mid(at);
+      break;
+    }
+    result += text.mid(at, found - at);
+    const QString name = text.mid(found, length);
+    result += metrics.elidedText(name, Qt::ElideMiddle, width);
+    at = found + length;
+  }
+  return result;
 }
 QColor ToQColor(Rgb c) {
   return QColor(c.r, c.g, c.b);
@@ -134,6 +230,45 @@ void TLabel::SetFontColor(Rgb color) {
   setPalette(p);
 }
 
+void TLabel::ShowText(const QString& text, const QStringList& names) {
+  fullText_ = text;
+  QString shown = text;
+  if (!Fits(*this, text)) {
+    // The widest shortening of the names that fits; at the least each keeps its "…".
+    const QFontMetrics metrics = fontMetrics();
+    int low = metrics.horizontalAdvance(QChar(0x2026)), high = low;
+    for (const QString& name : names)
+      high = std::max(high, metrics.horizontalAdvance(name));
+    shown = WithNamesShortened(metrics, text, names, low);
+    while (low < high) {
+      const int mid = (low + high + 1) / 2;
+      const QString candidate = WithNamesShortened(metrics, text, names, mid);
+      if (Fits(*this, candidate)) {
+        low = mid;
+        shown = candidate;
+      } else {
+        high = mid - 1;
+      }
+    }
+  }
+  setText(shown);
+  UpdateToolTip();
+}
+
+void TLabel::SetNote(const QString& note) {
+  note_ = note;
+  UpdateToolTip();
+}
+
+void TLabel::UpdateToolTip() {
+  QStringList parts;
+  if (text() != fullText_)
+    parts << fullText_;
+  if (!note_.isEmpty())
+    parts << note_;
+  setToolTip(parts.join("\n\n"));
+}
+
 void TLabel::mousePressEvent(QMouseEvent* event) {
   event->setAccepted(event->button() == Qt::LeftButton);
 }
@@ -154,7 +289,8 @@ TForm1::TForm1(std::vector<std::string> arguments, help::HelpSystem& help, RunFn
                            Qt::WindowContextHelpButtonHint),
       arguments_(std::move(arguments)),
       help_(help),
-      run_(std::move(run)) {
+      run_(std::move(run)),
+      dialogs_(&PlatformFileDialogs()) {
   CreateControls();
   CallHandler([this] { FormCreate(); });
 }
@@ -195,7 +331,7 @@ void TForm1::CreateControls() {
   Label1->SetFontColor(kBlue);
   Label1->SetColor(kRed);
   Label1->SetTransparent(true);
-  Label1->setText("Label1");
+  Label1->ShowText("Label1");
 
   Label2 = new TLabel(this);
   Label2->setObjectName("Label2");
@@ -205,7 +341,7 @@ void TForm1::CreateControls() {
   Label2->SetFontColor(kWhite);
   Label2->SetColor(kNavy);
   Label2->SetTransparent(false);
-  Label2->setText(FromUtf8(kCreditText));
+  Label2->ShowText(FromUtf8(kCreditText));
 
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, ComboBoxKHz);
@@ -222,6 +358,10 @@ void TForm1::CreateControls() {
           [this] { CallHandler([this] { ButtonStartClick(); }); });
   connect(Label1, &TLabel::clicked, this, [this] { CallHandler([this] { Label1Click(); }); });
   connect(Label2, &TLabel::clicked, this, [this] { CallHandler([this] { Label2Click(); }); });
+  ShortcutOpen = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+  ShortcutOpen->setObjectName("ShortcutOpen");
+  connect(ShortcutOpen, &QShortcut::activated, this,
+          [this] { CallHandler([this] { ShortcutOpenActivated(); }); });
   for (QWidget* control : std::initializer_list<QWidget*>{
            Button1, Button2, ComboBoxKHz, ComboBoxMS, ComboBoxBit, ButtonStart, Label1, Label2}) {
     control->installEventFilter(this);
@@ -257,14 +397,22 @@ void TForm1::FormCreate() {
                                  2 * ComboBoxMS->currentIndex());
     ShowWideFormat();
     ButtonStart->setEnabled(false);
+    ShortcutOpen->setEnabled(false);
+    setAcceptDrops(false);
     creationOutcome_ = Run();
   } else {
-    Label1->setText(FromUtf8(kChooseText));
+    Label1->ShowText(FromUtf8(kChooseText));
     Label1->SetTransparent(false);
     Label1->SetColor(kBlack);
     ComboBoxKHz->setCurrentIndex(0);
     ComboBoxMS->setCurrentIndex(0);
     ComboBoxBit->setCurrentIndex(0);
+    ShortcutOpen->setEnabled(true);
+    setAcceptDrops(true);
+    // One file named, as a file manager's "Open with" passes it: the input for Start.
+    if (arguments_.size() == 1 && MatchOption(arguments_[0]) < 0 && IsReadableFile(arguments_[0])) {
+      ProposeInput(arguments_[0]);
+    }
   }
 }
 
@@ -299,9 +447,55 @@ bool TForm1::AskRepeat() {
   return box.exec() == QMessageBox::Yes;
 }
 
+bool TForm1::ChooseFiles(bool askInput) {
+  std::string input = proposedInput_;
+  if (askInput || input.empty()) {
+    QString folder = LastFolder();
+    if (!proposedInput_.empty())
+      folder = PathText(proposedInput_);
+    else if (folder.isEmpty() && !settings_.InputPath.empty())
+      folder = QFileInfo(PathText(settings_.InputPath)).absolutePath();
+    const QString chosen = dialogs_->OpenTextFile(this, folder);
+    if (chosen.isEmpty())
+      return false;
+    RememberFolderOf(chosen);
+    input = PathBytes(chosen);
+  }
+  const QString output = dialogs_->SaveWavFile(this, ProposedOutput(input));
+  if (output.isEmpty())
+    return false;
+  RememberFolderOf(output);
+  settings_.InputPath = input;
+  settings_.OutputPath = PathBytes(output);
+  settings_.FileCount = 2;
+  proposedInput_.clear();
+  return true;
+}
+
+void TForm1::ProposeInput(const std::string& path) {
+  proposedInput_ = path;
+  // The names of an earlier run give way to the new input.
+  settings_.InputPath.clear();
+  settings_.OutputPath.clear();
+  settings_.FileCount = 0;
+  const QString name = PathText(path);
+  Label2->ShowText(Text(kInputNamedText).arg(name), {name});
+}
+
+void TForm1::ShowStatusPrompt(const QString& text, const QStringList& names) {
+  Label1->ShowText(text, names);
+  Label1->SetNote({});
+  Label1->SetTransparent(false);
+  Label1->SetColor(kBlack);
+}
+
 void TForm1::ButtonStartClick() {
   if (settings_.Converted && !AskRepeat())
     return;
+  // Without two file names the window asks for them; cancelled, the run reports that there
+  // are none.
+  if (!settings_.CommandLineMode && settings_.FileCount < 2)
+    ChooseFiles(false);
   const int rate = ComboBoxKHz->currentIndex();
   const int channels = ComboBoxMS->currentIndex();
   const int bits = ComboBoxBit->currentIndex();
@@ -338,6 +532,51 @@ void TForm1::FormPaint() {
   QTimer::singleShot(0, this, &QWidget::close);
 }
 
+void TForm1::ShortcutOpenActivated() {
+  if (settings_.CommandLineMode || !ChooseFiles(true))
+    return;
+  const QString input = FromUtf8(settings_.InputPath), output = FromUtf8(settings_.OutputPath);
+  Label2->ShowText(Text(kWillCreateText).arg(output, input), {output, input});
+  const QString name = QFileInfo(input).fileName();
+  ShowStatusPrompt(Text(kReadyText).arg(name), {name});
+}
+
+void TForm1::FormDragOver(QDragEnterEvent* event) {
+  if (!settings_.CommandLineMode && event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TForm1::FormDragDrop(QDropEvent* event) {
+  event->ignore();
+  if (settings_.CommandLineMode || !event->mimeData()->hasUrls())
+    return;
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() != 1) {
+    ShowStatusPrompt(Text(kDropOneFileText));
+    return;
+  }
+  if (!urls[0].isLocalFile()) {
+    ShowStatusPrompt(Text(kDropNotLocalText));
+    return;
+  }
+  const QString file = urls[0].toLocalFile();
+  const QString name = QFileInfo(file).fileName();
+  if (QFileInfo(file).isDir()) {
+    ShowStatusPrompt(Text(kDropFolderText).arg(file), {file});
+    return;
+  }
+  const std::string path = PathBytes(file);
+  if (!IsReadableFile(path)) {
+    ShowStatusPrompt(Text(kDropUnreadableText).arg(file), {file});
+    return;
+  }
+  event->acceptProposedAction();
+  ProposeInput(path);
+  ShowStatusPrompt(Text(kReadyText).arg(name), {name});
+}
+
 void TForm1::ContextHelp(QWidget* control) {
   QWidget* owner = control;
   while (owner != nullptr && owner != this && HelpContextOf(owner) == 0) {
@@ -351,7 +590,7 @@ void TForm1::ContextHelp(QWidget* control) {
 }
 
 void TForm1::SetStatusText(const std::string& text) {
-  Label1->setText(FromUtf8(text));
+  Label1->ShowText(FromUtf8(text), {FromUtf8(settings_.OutputPath), FromUtf8(settings_.InputPath)});
 }
 void TForm1::SetStatusTransparent(bool transparent) {
   Label1->SetTransparent(transparent);
@@ -360,13 +599,13 @@ void TForm1::SetStatusColor(Rgb color) {
   Label1->SetColor(color);
 }
 void TForm1::SetActivityText(const std::string& text) {
-  Label2->setText(FromUtf8(text));
+  Label2->ShowText(FromUtf8(text), {FromUtf8(settings_.OutputPath), FromUtf8(settings_.InputPath)});
 }
 void TForm1::ShowHelpTopic(int topic) {
   help_.ShowTopic(topic);
 }
 void TForm1::SetFailureReason(const std::string& reason) {
-  Label1->setToolTip(FromUtf8(reason));
+  Label1->SetNote(FromUtf8(reason));
 }
 
 bool TForm1::HandleHelpEvent(QWidget* control, QEvent* event) {
@@ -428,6 +667,14 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
     return QWidget::mouseReleaseEvent(event);
   if (rect().contains(event->position().toPoint()))
     CallHandler([this] { FormClick(); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  FormDragOver(event);
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  CallHandler([&] { FormDragDrop(event); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

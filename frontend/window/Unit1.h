@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -16,8 +17,11 @@
 
 class QComboBox;
 class QPushButton;
+class QShortcut;
 
 namespace quovel {
+
+class FileDialogs;
 
 // A text label that shows its text as it stands (no rich text, no ampersand shortcut), may be
 // transparent or filled with its own background colour, and reports clicks.
@@ -32,6 +36,14 @@ class TLabel : public QLabel {
   Rgb Color() const { return color_; }
   void SetFontColor(Rgb color);
 
+  // Shows `text`; where it does not fit, the file names in it (those of `names` it holds) are
+  // shortened in the middle, the other words staying whole, and the whole text goes to the
+  // tool tip.
+  void ShowText(const QString& text, const QStringList& names = {});
+  const QString& FullText() const { return fullText_; }
+  // A further note for the tool tip (why the last run failed); "" clears it.
+  void SetNote(const QString& note);
+
  signals:
   void clicked();
 
@@ -40,8 +52,12 @@ class TLabel : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void UpdateToolTip();
+
   bool transparent_ = true;
   Rgb color_{};
+  QString fullText_;
+  QString note_;
 };
 
 class TForm1 : public QWidget, public ReportView {
@@ -64,11 +80,17 @@ class TForm1 : public QWidget, public ReportView {
   QPushButton* ButtonStart;  // "Старт": converts with the chosen quality
   TLabel* Label1;            // status label
   TLabel* Label2;            // activity label
+  QShortcut* ShortcutOpen;   // Ctrl+O: choose the files (interactive mode)
 
   static constexpr const char* kHelpFile = "QUOVEL.HLP";
   static constexpr int kHelpContext = 100;  // the window's own help topic
 
   const RunSettings& Settings() const { return settings_; }
+  // The text file that the next Start converts once the output is chosen: the one file named
+  // on the command line or dropped on the window; "" when there is none.
+  const std::string& ProposedInput() const { return proposedInput_; }
+  // Where the window asks for file names; the platform's dialogs unless a test answers them.
+  void SetFileDialogs(FileDialogs& dialogs) { dialogs_ = &dialogs; }
   // The exit status of this run: in command-line mode that of the conversion at creation
   // (as the console path gives it), else 0.
   int ExitStatus() const;
@@ -84,6 +106,11 @@ class TForm1 : public QWidget, public ReportView {
   void Label1Click();
   void Label2Click();
   void FormPaint();
+  void ShortcutOpenActivated();
+  // A drag over the window: taken when it carries URLs, so that the drop can say why it
+  // refuses them.
+  void FormDragOver(QDragEnterEvent* event);
+  void FormDragDrop(QDropEvent* event);
   // F1 or the what's-this click on `control`: its topic, or its parent's, as a pop-up at the
   // top-left corner of the client area of the widget whose topic it is.
   void ContextHelp(QWidget* control);
@@ -106,6 +133,8 @@ class TForm1 : public QWidget, public ReportView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateControls();
@@ -114,6 +143,13 @@ class TForm1 : public QWidget, public ReportView {
   void ShowWideFormat();
   // True when `event` is a help key or what's-this event for `control`, and handles it.
   bool HandleHelpEvent(QWidget* control, QEvent* event);
+  // Asks for the files: the text file (unless `askInput` is false and one is proposed), then
+  // the WAV file. True when both were chosen; they are then the run's two file names.
+  bool ChooseFiles(bool askInput);
+  // Makes `path` the input for the next Start, which then asks only for the output.
+  void ProposeInput(const std::string& path);
+  // A prompt or a refusal in the status label, on the interactive mode's black.
+  void ShowStatusPrompt(const QString& text, const QStringList& names = {});
 
   std::vector<std::string> arguments_;
   help::HelpSystem& help_;
@@ -121,6 +157,8 @@ class TForm1 : public QWidget, public ReportView {
   RunSettings settings_;
   std::optional<RunOutcome> creationOutcome_;
   bool closeQueued_ = false;
+  std::string proposedInput_;
+  FileDialogs* dialogs_;
 };
 
 // The program's main window while it runs.
