@@ -10,7 +10,8 @@
 # program and every reader this processor runs give the same file as the scalar reader (the
 # 24- and 32-bit files: the same samples as numpy's), then times side by side: the program,
 # the conversion written with fscanf and fputc, numpy.loadtxt with the wave module, and `cat`
-# as the speed of reading the file at all. Then the readers alone on a memory buffer.
+# as the speed of reading the file at all. Then the readers alone on a memory buffer, and the
+# preview window's peak reading on 500 MB WAV files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,7 +41,7 @@ if [ -z "$build" ]; then
   build=build-bench
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUOVEL_BENCH=ON -DQUOVEL_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" --target quovel make_corpus fscanf_baseline convert_with \
-    reader_bench >/dev/null
+    reader_bench peaks_bench >/dev/null
 fi
 program=$build/quovel
 tools=$build/bench
@@ -199,4 +200,11 @@ if [ $smoke = 1 ]; then
   "$tools/reader_bench" --benchmark_min_time=0.001
 else
   "$tools/reader_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+fi
+
+echo "== the preview window's peaks: 8192 columns of a WAV file in the page cache"
+if [ $smoke = 1 ]; then
+  "$tools/peaks_bench" 20 1 "$work"
+else
+  "$tools/peaks_bench" 500 10 "$work"
 fi

@@ -4,15 +4,18 @@
 # As root it runs apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
-build=(g++ cmake make qt6-base-dev libgl-dev)
+# Qt Multimedia's sound output (QAudioSink) talks to the PulseAudio server through libpulse
+# (a dependency of qt6-multimedia-dev's libraries); it loads none of the ffmpeg or GStreamer
+# media plugins, so those need no packages. The tests start their own PulseAudio server.
+build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev)
 # scripts/package.sh: the Debian package's build.
 package=("${build[@]}" build-essential dpkg-dev debhelper)
 # The package's test also needs lintian, appstream (appstreamcli) and x11-utils (xwininfo);
 # the readers' test ffmpeg (ffprobe), python3-scipy and sndfile-programs (sndfile-info).
 test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
-      libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils xdotool
-      ffmpeg python3-scipy sndfile-programs)
+      libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
+      pulseaudio pulseaudio-utils xdotool ffmpeg python3-scipy sndfile-programs)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in

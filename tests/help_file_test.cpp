@@ -64,6 +64,18 @@ TEST(ShippedHelpFile, TopicTwoTellsHowToRunTheProgram) {
   EXPECT_NE(text.find("/cd"), std::string::npos);
 }
 
+TEST(ShippedHelpFile, TellsHowToOpenThePreview) {
+  const LoadResult loaded = Shipped();
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  const Page* page = loaded.document.Find(14);
+  ASSERT_NE(page, nullptr);
+  const std::string text = PageAsText(*page, 1000);
+  for (const char* words : {"Ctrl+P", "«Прослушать»", "«Показать форму волны»", "«Открыть папку»",
+                            "нет звукового устройства", "Esc"}) {
+    EXPECT_NE(text.find(words), std::string::npos) << words;
+  }
+}
+
 TEST(HelpFormat, PagesBlocksAndLinks) {
   const LoadResult r = ParseHelpText(
       "\xEF\xBB\xBFQUOVEL-HELP 1\r\n"

@@ -4,11 +4,14 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -24,6 +27,7 @@
 #include "frontend/console.h"
 #include "frontend/window/application.h"
 #include "frontend/window/file_dialogs.h"
+#include "frontend/window/preview_window.h"
 
 namespace quovel {
 
@@ -40,6 +44,9 @@ constexpr int kEndButtonTopic = 102;   // Button1
 constexpr const char* kChooseText = "Укажите требуемое качество и нажмите кнопку \"Старт\"";
 constexpr const char* kRepeatCaption = "Программа уже сработала";
 constexpr const char* kRepeatText = "Хотите снова преобразовать?";
+constexpr const char* kListenText = "Прослушать";
+constexpr const char* kWaveformText = "Показать форму волны";
+constexpr const char* kOpenFolderText = "Открыть папку";
 constexpr const char* kCreditText =
     "Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
     "проекта Quovel";
@@ -362,6 +369,7 @@ void TForm1::CreateControls() {
   ShortcutOpen->setObjectName("ShortcutOpen");
   connect(ShortcutOpen, &QShortcut::activated, this,
           [this] { CallHandler([this] { ShortcutOpenActivated(); }); });
+  CreatePopupMenu();
   for (QWidget* control : std::initializer_list<QWidget*>{
            Button1, Button2, ComboBoxKHz, ComboBoxMS, ComboBoxBit, ButtonStart, Label1, Label2}) {
     control->installEventFilter(this);
@@ -378,9 +386,38 @@ int TForm1::HelpContextOf(const QWidget* widget) {
   return widget == nullptr ? 0 : widget->property(kHelpContextProperty).toInt();
 }
 
+void TForm1::CreatePopupMenu() {
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName("PopupMenu");
+  ActionListen = PopupMenu->addAction(FromUtf8(kListenText));
+  ActionListen->setObjectName("ActionListen");
+  ActionListen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  addAction(ActionListen);  // the shortcut works with the menu closed
+  ActionWaveform = PopupMenu->addAction(FromUtf8(kWaveformText));
+  ActionWaveform->setObjectName("ActionWaveform");
+  ActionOpenFolder = PopupMenu->addAction(FromUtf8(kOpenFolderText));
+  ActionOpenFolder->setObjectName("ActionOpenFolder");
+  for (QAction* action : {ActionListen, ActionWaveform, ActionOpenFolder})
+    action->setEnabled(false);  // until a conversion succeeds
+  connect(ActionListen, &QAction::triggered, this,
+          [this] { CallHandler([this] { ListenClick(); }); });
+  connect(ActionWaveform, &QAction::triggered, this,
+          [this] { CallHandler([this] { WaveformClick(); }); });
+  connect(ActionOpenFolder, &QAction::triggered, this,
+          [this] { CallHandler([this] { OpenFolderClick(); }); });
+}
+
 RunOutcome TForm1::Run() {
   WaitCursor wait;
-  return run_ ? run_(settings_, *this) : RunAndReport(settings_, *this);
+  const RunOutcome outcome = run_ ? run_(settings_, *this) : RunAndReport(settings_, *this);
+  if (outcome == RunOutcome::kConverted) {
+    previewPath_ = settings_.OutputPath;
+    if (preview_ != nullptr)
+      preview_->close();  // it shows the file as it was
+    for (QAction* action : {ActionListen, ActionWaveform, ActionOpenFolder})
+      action->setEnabled(true);
+  }
+  return outcome;
 }
 
 void TForm1::FormCreate() {
@@ -532,6 +569,40 @@ void TForm1::FormPaint() {
   QTimer::singleShot(0, this, &QWidget::close);
 }
 
+void TForm1::ListenClick() {
+  OpenPreview(true);
+}
+void TForm1::WaveformClick() {
+  OpenPreview(false);
+}
+
+PreviewWindow* TForm1::Preview() const {
+  return preview_;
+}
+
+void TForm1::OpenPreview(bool play) {
+  if (previewPath_.empty())
+    return;
+  if (preview_ == nullptr || preview_->Path() != previewPath_) {
+    if (preview_ != nullptr)
+      preview_->close();
+    preview_ = new PreviewWindow(previewPath_, this);
+    preview_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  preview_->show();
+  preview_->raise();
+  preview_->activateWindow();
+  if (play)
+    preview_->Play();
+}
+
+void TForm1::OpenFolderClick() {
+  if (previewPath_.empty())
+    return;
+  const QFileInfo output(QFile::decodeName(previewPath_.c_str()));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(output.absoluteDir().absolutePath()));
+}
+
 void TForm1::ShortcutOpenActivated() {
   if (settings_.CommandLineMode || !ChooseFiles(true))
     return;
@@ -667,6 +738,11 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
     return QWidget::mouseReleaseEvent(event);
   if (rect().contains(event->position().toPoint()))
     CallHandler([this] { FormClick(); });
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  PopupMenu->popup(event->globalPos());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

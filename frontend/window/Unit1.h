@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -15,12 +16,15 @@
 #include "frontend/run_and_report.h"
 #include "frontend/run_settings.h"
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QPushButton;
 class QShortcut;
 
 namespace quovel {
 
+class PreviewWindow;
 class FileDialogs;
 
 // A text label that shows its text as it stands (no rich text, no ampersand shortcut), may be
@@ -80,7 +84,12 @@ class TForm1 : public QWidget, public ReportView {
   QPushButton* ButtonStart;  // "Старт": converts with the chosen quality
   TLabel* Label1;            // status label
   TLabel* Label2;            // activity label
-  QShortcut* ShortcutOpen;   // Ctrl+O: choose the files (interactive mode)
+  // The context menu (right button) on the last successful output; Ctrl+P is its first item.
+  QMenu* PopupMenu;
+  QAction* ActionListen;    // "Прослушать": the preview window, playing
+  QAction* ActionWaveform;  // "Показать форму волны": the preview window, silent
+  QAction* ActionOpenFolder;  // "Открыть папку": the output's folder in the desktop's handler
+  QShortcut* ShortcutOpen;  // Ctrl+O: choose the files (interactive mode)
 
   static constexpr const char* kHelpFile = "QUOVEL.HLP";
   static constexpr int kHelpContext = 100;  // the window's own help topic
@@ -106,6 +115,13 @@ class TForm1 : public QWidget, public ReportView {
   void Label1Click();
   void Label2Click();
   void FormPaint();
+  void ListenClick();
+  void WaveformClick();
+  void OpenFolderClick();
+  // The preview window, while it is open.
+  PreviewWindow* Preview() const;
+  // The file the preview and the folder items open: the last successful output, or "".
+  const std::string& PreviewPath() const { return previewPath_; }
   void ShortcutOpenActivated();
   // A drag over the window: taken when it carries URLs, so that the drop can say why it
   // refuses them.
@@ -133,6 +149,7 @@ class TForm1 : public QWidget, public ReportView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -143,6 +160,8 @@ class TForm1 : public QWidget, public ReportView {
   void ShowWideFormat();
   // True when `event` is a help key or what's-this event for `control`, and handles it.
   bool HandleHelpEvent(QWidget* control, QEvent* event);
+  void CreatePopupMenu();
+  void OpenPreview(bool play);
   // Asks for the files: the text file (unless `askInput` is false and one is proposed), then
   // the WAV file. True when both were chosen; they are then the run's two file names.
   bool ChooseFiles(bool askInput);
@@ -157,6 +176,8 @@ class TForm1 : public QWidget, public ReportView {
   RunSettings settings_;
   std::optional<RunOutcome> creationOutcome_;
   bool closeQueued_ = false;
+  std::string previewPath_;
+  QPointer<PreviewWindow> preview_;
   std::string proposedInput_;
   FileDialogs* dialogs_;
 };

@@ -1,0 +1,318 @@
+// The peak reader against a direct computation over the same samples: widths, channel counts,
+// header layouts, partial frames, buffers smaller than the file or than a frame; the header's
+// errors; progress and cancelling.
+#include "frontend/peak_reader.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/wav_header.h"
+
+namespace quovel {
+namespace {
+
+using namespace std::string_literals;
+
+void Put16(std::string& s, uint32_t v) {
+  s += char(v & 0xFF);
+  s += char(v >> 8 & 0xFF);
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+enum class Layout {
+  kProgram,     // the program's own 46-byte header (18-byte fmt chunk)
+  kPlain,       // the common 44-byte header
+  kExtraChunk,  // a LIST chunk of odd size (and its pad byte) between fmt and data
+};
+
+// A WAV file's bytes: header in `layout`, then `data`. `declaredData` overrides the data
+// chunk's size field.
+std::string WavBytes(Layout layout, uint32_t rate, uint16_t channels, uint16_t bits,
+                     const std::string& data, int64_t declaredData = -1) {
+  const uint32_t dataSize = declaredData >= 0 ? uint32_t(declaredData) : uint32_t(data.size());
+  const uint16_t block = uint16_t(channels * bits / 8);
+  std::string fmt;
+  Put16(fmt, 1);
+  Put16(fmt, channels);
+  Put32(fmt, rate);
+  Put32(fmt, rate * block);
+  Put16(fmt, block);
+  Put16(fmt, bits);
+  if (layout == Layout::kProgram)
+    Put16(fmt, 0);
+  std::string body = "WAVEfmt ";
+  Put32(body, uint32_t(fmt.size()));
+  body += fmt;
+  if (layout == Layout::kExtraChunk) {
+    body += "LIST";
+    Put32(body, 5);
+    body += std::string("INFOx") + '\0';  // five bytes and the pad byte
+  }
+  body += "data";
+  Put32(body, dataSize);
+  std::string file = "RIFF";
+  Put32(file, uint32_t(body.size() + data.size()));
+  return file + body + data;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/quovel-peaks-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string path = path_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+ private:
+  std::string path_;
+};
+
+// The peaks by the definition: every sample decoded on its own, each column's frames
+// c * F / C up to (c + 1) * F / C.
+std::vector<std::vector<PeakColumn>> DirectPeaks(const std::string& data, int channels, int bits,
+                                                 size_t columns) {
+  const size_t bytes = size_t(bits / 8);
+  const uint64_t frames = data.size() / (bytes * channels);
+  columns = size_t(std::min<uint64_t>(columns, frames));
+  std::vector<std::vector<PeakColumn>> peaks(size_t(channels), std::vector<PeakColumn>{});
+  for (auto& lane : peaks)
+    lane.resize(columns);
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  for (size_t c = 0; c < columns; ++c) {
+    const uint64_t first = c * frames / columns, last = (c + 1) * frames / columns;
+    for (int ch = 0; ch < channels; ++ch) {
+      int64_t lo = INT64_MAX, hi = INT64_MIN;
+      for (uint64_t f = first; f < last; ++f) {
+        const unsigned char* s = p + (f * channels + size_t(ch)) * bytes;
+        int64_t v = 0;
+        for (size_t b = 0; b < bytes; ++b)
+          v |= int64_t(s[b]) << (8 * b);
+        if (bits == 8)
+          v -= 128;
+        else if (v >= int64_t(1) << (bits - 1))
+          v -= int64_t(1) << bits;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+      const double full = double(int64_t(1) << (bits - 1));
+      peaks[size_t(ch)][c] = {float(lo / full), float(hi / full)};
+    }
+  }
+  return peaks;
+}
+
+std::string RandomData(size_t bytes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string data(bytes, '\0');
+  for (char& c : data)
+    c = char(random() & 0xFF);
+  return data;
+}
+
+struct PeakCase {
+  const char* name;
+  uint16_t bits;
+  uint16_t channels;
+  size_t frames;
+  size_t extraBytes;  // a partial frame after the last whole one
+  size_t columns;
+  size_t bufferBytes;
+  Layout layout = Layout::kProgram;
+};
+
+const PeakCase kPeakCases[] = {
+    {"8bit_mono", 8, 1, 1000, 0, 100, 1 << 20},
+    {"8bit_stereo", 8, 2, 4001, 0, 640, 1 << 20},
+    {"16bit_mono", 16, 1, 9999, 0, 512, 1 << 20},
+    {"16bit_stereo", 16, 2, 10007, 0, 333, 1 << 20},
+    {"16bit_stereo_partial_last_frame", 16, 2, 500, 3, 50, 1 << 20},
+    {"8bit_stereo_partial_last_frame", 8, 2, 77, 1, 7, 1 << 20},
+    {"empty_data_chunk", 16, 1, 0, 0, 100, 1 << 20},
+    {"only_a_partial_frame", 16, 2, 0, 3, 100, 1 << 20},
+    {"larger_than_its_buffer", 16, 2, 100003, 0, 777, 1000},
+    {"buffer_not_a_whole_number_of_frames", 16, 2, 20011, 2, 91, 4099},
+    {"buffer_smaller_than_a_frame", 16, 2, 513, 0, 13, 1},
+    {"one_column", 8, 1, 70000, 0, 1, 4096},
+    {"fewer_frames_than_columns", 8, 1, 10, 0, 100, 1 << 20},
+    {"as_many_columns_as_frames", 16, 1, 300, 0, 300, 64},
+    {"plain_44_byte_header", 16, 2, 3000, 0, 128, 1 << 20, Layout::kPlain},
+    {"extra_chunk_before_the_data", 8, 1, 3000, 0, 128, 1 << 20, Layout::kExtraChunk},
+    {"24bit_stereo", 24, 2, 5000, 2, 99, 999},
+    {"32bit_mono", 32, 1, 5000, 0, 99, 1 << 20},
+    {"16bit_8_channels", 16, 8, 3001, 0, 60, 1000},
+    {"16bit_3_channels", 16, 3, 3001, 5, 60, 1000},
+};
+
+class PeakReaderTest : public testing::TestWithParam<PeakCase> {};
+
+TEST_P(PeakReaderTest, MatchesTheDirectComputation) {
+  const PeakCase& c = GetParam();
+  TempDir dir;
+  const size_t block = size_t(c.channels) * c.bits / 8;
+  const std::string data = RandomData(c.frames * block + c.extraBytes, unsigned(c.frames));
+  const std::string path = dir.Write("in.wav", WavBytes(c.layout, 8000, c.channels, c.bits, data));
+
+  const WavInfo info = ReadWavInfo(path);
+  ASSERT_TRUE(info.ok) << info.error;
+  EXPECT_EQ(info.format.channels, c.channels);
+  EXPECT_EQ(info.format.bitsPerSample, c.bits);
+  EXPECT_EQ(info.format.sampleRate, 8000u);
+  EXPECT_EQ(info.format.dataBytes, data.size());
+  EXPECT_EQ(info.format.Frames(), c.frames);
+
+  PeakOptions options;
+  options.bufferBytes = c.bufferBytes;
+  const PeakResult result = ReadPeaks(path, c.columns, options);
+  ASSERT_EQ(result.status, PeakResult::Status::kOk) << result.error;
+  const auto expected =
+      DirectPeaks(data.substr(0, c.frames * block), c.channels, c.bits, c.columns);
+  EXPECT_EQ(result.columns, std::min(c.columns, c.frames));
+  ASSERT_EQ(result.peaks.size(), size_t(c.channels));
+  for (size_t ch = 0; ch < result.peaks.size(); ++ch) {
+    ASSERT_EQ(result.peaks[ch].size(), expected[ch].size());
+    for (size_t col = 0; col < expected[ch].size(); ++col) {
+      ASSERT_EQ(result.peaks[ch][col], expected[ch][col]) << "channel " << ch << " column " << col;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PeakReaderTest, testing::ValuesIn(kPeakCases),
+                         [](const testing::TestParamInfo<PeakCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The program's own files: full scale both ways and silence, in both widths.
+TEST(PeakReader, FullScaleAndSilenceOfTheProgramsFiles) {
+  TempDir dir;
+  for (const int quality : {0, 1, 2, 3}) {  // 8000 Hz: 8/16 bit, mono/stereo
+    const QualityFormat& f = kQualityTable[size_t(quality)];
+    std::string data;
+    for (int i = 0; i < 100 * f.channels; ++i) {
+      if (f.bitsPerSample == 8)
+        data += char(i / f.channels % 2 ? 0 : 255);
+      else
+        data += i / f.channels % 2 ? std::string("\x00\x80", 2) : std::string("\xFF\x7F", 2);
+    }
+    const std::string silence = f.bitsPerSample == 8 ? std::string(50 * f.channels, char(128))
+                                                     : std::string(100 * f.channels, '\0');
+    const std::string body = data + silence;
+    const WavHeader h = MakeWavHeader(quality, uint32_t(body.size()));
+    const std::string path =
+        dir.Write("q" + std::to_string(quality) + ".wav",
+                  std::string(reinterpret_cast<const char*>(h.data()), h.size()) + body);
+    const PeakResult r = ReadPeaks(path, 150);  // 100 square frames, then 50 of silence
+    ASSERT_EQ(r.status, PeakResult::Status::kOk) << r.error;
+    ASSERT_EQ(r.columns, 150u);
+    const float top = f.bitsPerSample == 8 ? 127 / 128.f : 32767 / 32768.f;
+    for (size_t ch = 0; ch < f.channels; ++ch) {
+      EXPECT_EQ(r.peaks[ch][0], (PeakColumn{top, top})) << quality;
+      EXPECT_EQ(r.peaks[ch][1], (PeakColumn{-1, -1})) << quality;
+      EXPECT_EQ(r.peaks[ch][149], (PeakColumn{0, 0})) << quality;
+    }
+  }
+}
+
+TEST(PeakReader, DataChunkLongerThanTheFileGivesWhatTheFileHolds) {
+  TempDir dir;
+  const std::string data = RandomData(1001, 7);
+  for (const int64_t declared : {int64_t(5000), int64_t(0xFFFFFFFF)}) {
+    const std::string path =
+        dir.Write("cut.wav", WavBytes(Layout::kProgram, 11025, 1, 16, data, declared));
+    const WavInfo info = ReadWavInfo(path);
+    ASSERT_TRUE(info.ok) << info.error;
+    EXPECT_EQ(info.format.dataBytes, 1001u);
+    EXPECT_EQ(info.format.Frames(), 500u);
+    const PeakResult r = ReadPeaks(path, 10);
+    ASSERT_EQ(r.status, PeakResult::Status::kOk);
+    EXPECT_EQ(r.peaks[0], DirectPeaks(data.substr(0, 1000), 1, 16, 10)[0]);
+  }
+}
+
+struct HeaderErrorCase {
+  const char* name;
+  std::string bytes;
+  const char* error;
+};
+
+std::string WithFormatTag(std::string bytes, uint16_t tag) {
+  bytes[20] = char(tag & 0xFF);
+  bytes[21] = char(tag >> 8);
+  return bytes;
+}
+std::string WithBlockAlign(std::string bytes, uint16_t block) {
+  bytes[32] = char(block & 0xFF);
+  bytes[33] = char(block >> 8);
+  return bytes;
+}
+
+TEST(PeakReader, HeaderErrors) {
+  const std::string good = WavBytes(Layout::kProgram, 8000, 2, 16, std::string(40, '\0'));
+  const HeaderErrorCase cases[] = {
+      {"empty file", "", "это не файл WAV"},
+      {"text", "128 130 127\n", "это не файл WAV"},
+      {"RIFF of another kind", "RIFF\x04\0\0\0AVI "s, "это не файл WAV"},
+      {"no chunks", good.substr(0, 12), "в файле WAV нет описания формата"},
+      {"fmt without data", good.substr(0, 38), "в файле WAV нет звуковых данных"},
+      {"data before fmt", "RIFF\x0c\0\0\0WAVEdata\0\0\0\0"s, "в файле WAV нет описания формата"},
+      {"short fmt chunk", "RIFF\x14\0\0\0WAVEfmt \x04\0\0\0\x01\0\x01\0"s,
+       "в файле WAV нет описания формата"},
+      {"floating point", WithFormatTag(good, 3), "формат файла WAV не PCM"},
+      {"block align off", WithBlockAlign(good, 3),
+       "неподдерживаемый формат: 2 кан., 16 бит, блок 3"},
+  };
+  TempDir dir;
+  for (const HeaderErrorCase& c : cases) {
+    const WavInfo info = ReadWavInfo(dir.Write("bad.wav", c.bytes));
+    EXPECT_FALSE(info.ok) << c.name;
+    EXPECT_EQ(info.error, c.error) << c.name;
+    const PeakResult r = ReadPeaks(dir.Write("bad.wav", c.bytes), 10);
+    EXPECT_EQ(r.status, PeakResult::Status::kFailed) << c.name;
+    EXPECT_EQ(r.error, c.error) << c.name;
+  }
+  const WavInfo missing = ReadWavInfo("/nonexistent/quovel.wav");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error, "не удалось открыть файл: No such file or directory");
+}
+
+TEST(PeakReader, ReportsProgressAndStopsWhenCancelled) {
+  TempDir dir;
+  const std::string path =
+      dir.Write("long.wav", WavBytes(Layout::kProgram, 44100, 2, 16, RandomData(400000, 3)));
+  std::vector<double> shares;
+  PeakOptions options;
+  options.bufferBytes = 40000;
+  options.progress = [&](double share) { shares.push_back(share); };
+  ASSERT_EQ(ReadPeaks(path, 100, options).status, PeakResult::Status::kOk);
+  ASSERT_EQ(shares.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  EXPECT_DOUBLE_EQ(shares.back(), 1.0);
+
+  std::atomic<bool> cancel{false};
+  shares.clear();
+  options.cancel = &cancel;
+  options.progress = [&](double share) {
+    shares.push_back(share);
+    if (shares.size() == 3)
+      cancel = true;
+  };
+  EXPECT_EQ(ReadPeaks(path, 100, options).status, PeakResult::Status::kCancelled);
+  EXPECT_EQ(shares.size(), 3u);
+}
+
+}  // namespace
+}  // namespace quovel

@@ -1,0 +1,46 @@
+// Plays a WAV file through the preview window, as a click on its waveform at SECONDS would (0:
+// as Play does), and waits for the end of the playback. Prints the window's status and the
+// furthest the playback cursor went; the exit status is 0 when the file played to its end,
+// 1 when the playback ended otherwise, 3 when it did not end in time.
+// Usage: preview_play FILE.wav [SECONDS]
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "frontend/window/preview_window.h"
+#include "frontend/window/waveform_view.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: preview_play FILE.wav [SECONDS]\n");
+    return 2;
+  }
+  const double from = argc > 2 ? std::atof(argv[2]) : 0.0;
+  quovel::PreviewWindow window(argv[1]);
+  window.show();
+  bool started = false;
+  double furthest = -1;  // the cursor, in seconds
+  QTimer cursor;
+  QObject::connect(&cursor, &QTimer::timeout, [&] {
+    if (const auto at = window.Waveform->CursorSeconds())
+      furthest = std::max(furthest, *at);
+  });
+  cursor.start(10);
+  QObject::connect(&window, &quovel::PreviewWindow::playbackStarted, [&] { started = true; });
+  QObject::connect(&window, &quovel::PreviewWindow::playbackEnded, [&] {
+    const QString status = window.LabelStatus->text();
+    std::printf("%s; cursor up to %.3f s\n", status.toUtf8().constData(), furthest);
+    std::fflush(stdout);
+    application.exit(started && status == QString::fromUtf8("воспроизведение закончено") ? 0 : 1);
+  });
+  QTimer::singleShot(0, &window, [&] { window.Play(from); });
+  const int limitMs = int(1000 * (window.Format().Seconds() + 20));
+  QTimer::singleShot(limitMs, [&] {
+    std::printf("the playback did not end within %d ms\n", limitMs);
+    application.exit(3);
+  });
+  return application.exec();
+}

@@ -1,0 +1,418 @@
+// The preview window on Qt's offscreen platform, with no sound server to reach: the waveform
+// widget's pixels for known signals, the window's texts and keys, a click on the waveform, the
+// data stream the sound device is fed from, a broken file; and the main window's context menu
+// and Ctrl+P that open it.
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "convert/wav_header.h"
+#include "frontend/window/Unit1.h"
+#include "frontend/window/application.h"
+#include "frontend/window/preview_window.h"
+#include "frontend/window/waveform_view.h"
+
+using quovel::PeakResult;
+using quovel::PreviewWindow;
+using quovel::WaveformView;
+
+namespace {
+
+// A WAV file of the program's own kind: quality `quality`, `frames` frames, each sample
+// `sample(frame, channel)` (raw: 0..255 for 8 bits, -32768..32767 for 16).
+QByteArray ProgramWav(int quality, int frames, const std::function<int(int, int)>& sample) {
+  const quovel::QualityFormat& f = quovel::kQualityTable[size_t(quality)];
+  QByteArray data;
+  for (int i = 0; i < frames; ++i) {
+    for (int ch = 0; ch < f.channels; ++ch) {
+      const int v = sample(i, ch);
+      data += char(v & 0xFF);
+      if (f.bitsPerSample == 16)
+        data += char(v >> 8 & 0xFF);
+    }
+  }
+  const quovel::WavHeader h = quovel::MakeWavHeader(quality, uint32_t(data.size()));
+  return QByteArray(reinterpret_cast<const char*>(h.data()), qsizetype(h.size())) + data;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+// The rows of column x of lane `lane` that are in the wave's colour.
+QList<int> WaveRows(const QImage& image, const QRect& lane, int x) {
+  QList<int> rows;
+  for (int y = lane.top(); y <= lane.bottom(); ++y) {
+    if (image.pixelColor(x, y) == WaveformView::kWaveColor)
+      rows << y - lane.top();
+  }
+  return rows;
+}
+
+}  // namespace
+
+class PreviewTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+
+  QString File(const QString& name) const { return dir_.filePath(name); }
+  static void WaitForPeaks(PreviewWindow& w) {
+    if (!w.PeaksRead()) {
+      QSignalSpy ready(&w, &PreviewWindow::peaksReady);
+      QVERIFY(ready.wait(10000));
+    }
+  }
+
+ private slots:
+  void initTestCase() {
+    quovel::PrepareApplication();
+    QVERIFY(dir_.isValid());
+  }
+
+  // Every pixel column of every lane, for a signal with the same peaks all along.
+  void waveformColumns_data() {
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("low");   // raw sample of the even frames
+    QTest::addColumn<int>("high");  // raw sample of the odd frames
+    QTest::addColumn<int>("firstRow");
+    QTest::addColumn<int>("lastRow");  // -1: the lane's last row
+    // Lanes of 100 rows (0..99): full scale +1 at row 0, -1 at row 99, silence at row 50
+    // (49.5 rounded away from zero).
+    QTest::newRow("16-bit mono full-scale square") << 1 << -32768 << 32767 << 0 << -1;
+    QTest::newRow("16-bit stereo full-scale square") << 3 << -32768 << 32767 << 0 << -1;
+    QTest::newRow("8-bit mono full-scale square") << 0 << 0 << 255 << 0 << -1;
+    QTest::newRow("8-bit stereo full-scale square") << 2 << 0 << 255 << 0 << -1;
+    QTest::newRow("16-bit silence") << 3 << 0 << 0 << 50 << 50;
+    QTest::newRow("8-bit silence is 128") << 2 << 128 << 128 << 50 << 50;
+    QTest::newRow("16-bit half scale up") << 1 << 16384 << 16384 << 25 << 25;
+    QTest::newRow("8-bit half scale down") << 0 << 64 << 64 << 74 << 74;
+    QTest::newRow("16-bit positive half") << 3 << 0 << 32767 << 0 << 50;
+  }
+  void waveformColumns() {
+    QFETCH(int, quality);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QFETCH(int, firstRow);
+    QFETCH(int, lastRow);
+    const QString path = File("wave.wav");
+    // 20000 frames over 8192 columns and 400 pixels: each pixel holds both kinds of frame.
+    WriteFile(path, ProgramWav(quality, 20000, [&](int i, int) { return i % 2 ? high : low; }));
+    const quovel::WavInfo info = quovel::ReadWavInfo(path.toStdString());
+    QVERIFY(info.ok);
+    WaveformView view;
+    const int lanes = info.format.channels;
+    view.resize(400,
+                lanes * 100 + (lanes - 1) * WaveformView::kLaneGap + WaveformView::kRulerHeight);
+    view.SetFormat(info.format);
+    view.SetPeaks(quovel::ReadPeaks(path.toStdString(), 8192));
+    QVERIFY(view.HasPeaks());
+    const QImage image = view.grab().toImage();
+    for (int lane = 0; lane < lanes; ++lane) {
+      const QRect rect = view.LaneRect(lane);
+      QCOMPARE(rect.height(), 100);
+      QList<int> expected;
+      for (int y = firstRow; y <= (lastRow < 0 ? 99 : lastRow); ++y)
+        expected << y;
+      for (int x = 0; x < view.width(); ++x) {
+        const QList<int> rows = WaveRows(image, rect, x);
+        if (rows != expected) {
+          QFAIL(qPrintable(QString("lane %1 column %2: rows %3..%4 (%5 of them)")
+                               .arg(lane)
+                               .arg(x)
+                               .arg(rows.value(0, -1))
+                               .arg(rows.value(rows.size() - 1, -1))
+                               .arg(rows.size())));
+        }
+      }
+    }
+    // Below the lanes, the ruler: no wave there.
+    QCOMPARE(WaveRows(image,
+                      QRect(0, view.height() - WaveformView::kRulerHeight, 400,
+                            WaveformView::kRulerHeight),
+                      200),
+             QList<int>{});
+  }
+
+  // One second of square wave, then one of silence: the left half of the picture full,
+  // the right half a line at the centre. The cursor is a red column where it is set.
+  void waveformFollowsTheSignalAndShowsTheCursor() {
+    const QString path = File("half.wav");
+    WriteFile(path, ProgramWav(1, 16000, [](int i, int) {
+                return i >= 8000 ? 0 : i % 2 ? 32767 : -32768;
+              }));
+    const quovel::WavInfo info = quovel::ReadWavInfo(path.toStdString());
+    WaveformView view;
+    view.resize(400, 100 + WaveformView::kRulerHeight);
+    view.SetFormat(info.format);
+    view.SetPeaks(quovel::ReadPeaks(path.toStdString(), 8192));
+    view.SetCursorSeconds(1.5);
+    const QImage image = view.grab().toImage();
+    const QRect lane = view.LaneRect(0);
+    QCOMPARE(WaveRows(image, lane, 10).size(), 100);
+    QCOMPARE(WaveRows(image, lane, 199).size(), 100);
+    QCOMPARE(WaveRows(image, lane, 201), QList<int>{50});
+    QCOMPARE(WaveRows(image, lane, 390), QList<int>{50});
+    QCOMPARE(image.pixelColor(300, 10), WaveformView::kCursorColor);
+    QCOMPARE(image.pixelColor(301, 10), WaveformView::kLaneColor);
+    QCOMPARE(view.XOf(1.5), 300);
+    QCOMPARE(view.SecondsAt(100), 0.5);
+  }
+
+  void windowTextsAndNoSoundDevice() {
+    const QString path = File("out.wav");
+    WriteFile(path, ProgramWav(3, 8000, [](int i, int ch) { return ch ? -i : i; }));
+    PreviewWindow w(path.toStdString());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.windowTitle(), QString("Прослушивание: out.wav"));
+    QCOMPARE(w.LabelInfo->text(), QString("8000 Гц; 16 бит; стерео; длительность 1,000 с"));
+    WaitForPeaks(w);
+    QVERIFY(w.Waveform->HasPeaks());
+    QCOMPARE(w.LabelStatus->text(), QString("готово к прослушиванию"));
+    QVERIFY(!w.ProgressBar->isVisible());
+    QCOMPARE(w.ButtonPlay->text(), QString("Слушать"));
+
+    // No sound server: each way of starting says so and plays nothing.
+    QSignalSpy ended(&w, &PreviewWindow::playbackEnded);
+    QTest::mouseClick(w.ButtonPlay, Qt::LeftButton);
+    QCOMPARE(w.LabelStatus->text(), QString("нет звукового устройства"));
+    QVERIFY(!w.IsPlaying());
+    QCOMPARE(w.ButtonPlay->text(), QString("Слушать"));
+    w.LabelStatus->clear();
+    QTest::keyClick(&w, Qt::Key_Space);
+    QCOMPARE(w.LabelStatus->text(), QString("нет звукового устройства"));
+    w.LabelStatus->clear();
+    QTest::mouseClick(w.Waveform, Qt::LeftButton, {}, QPoint(w.Waveform->width() / 2, 20));
+    QCOMPARE(w.LabelStatus->text(), QString("нет звукового устройства"));
+    QCOMPARE(ended.count(), 3);
+    QVERIFY(w.Waveform->CursorSeconds() == std::nullopt);
+
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+  }
+
+  void clickOnTheWaveformNamesItsTime() {
+    const QString path = File("click.wav");
+    WriteFile(path, ProgramWav(0, 16000, [](int, int) { return 128; }));  // 2 s
+    PreviewWindow w(path.toStdString());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy clicked(w.Waveform, &WaveformView::clickedAt);
+    const int width = w.Waveform->width();
+    QTest::mouseClick(w.Waveform, Qt::LeftButton, {}, QPoint(width / 4, 10));
+    QTest::mouseClick(w.Waveform, Qt::RightButton, {}, QPoint(width / 2, 10));  // not a seek
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.at(0).at(0).toDouble(), 2.0 * (width / 4) / width);
+  }
+
+  // What the sound device reads, from a frame on: the file's whole frames, nothing more.
+  void dataStreamFromAFrame_data() {
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("firstFrame");
+    QTest::newRow("16-bit stereo from the start") << 3 << 0;
+    QTest::newRow("16-bit stereo from frame 1234") << 3 << 1234;
+    QTest::newRow("8-bit mono from frame 7") << 0 << 7;
+    QTest::newRow("past the end") << 1 << 5000;
+  }
+  void dataStreamFromAFrame() {
+    QFETCH(int, quality);
+    QFETCH(int, firstFrame);
+    const QString path = File("stream.wav");
+    QByteArray bytes = ProgramWav(quality, 3000, [](int i, int ch) { return i * 7 + ch; });
+    bytes += "x";  // a partial frame (and an odd byte) after the data: never played
+    WriteFile(path, bytes);
+    const quovel::WavInfo info = quovel::ReadWavInfo(path.toStdString());
+    QVERIFY(info.ok);
+    quovel::WavDataDevice device(path.toStdString(), info.format, uint64_t(firstFrame));
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    QByteArray read;
+    char chunk[333];
+    for (qint64 n; (n = device.read(chunk, sizeof chunk)) > 0;)
+      read.append(chunk, n);
+    const int block = info.format.blockAlign;
+    const int first = std::min(firstFrame, 3000);
+    QCOMPARE(read, bytes.mid(46 + first * block, (3000 - first) * block));
+    QVERIFY(device.atEnd());
+  }
+
+  void brokenFileIsAMessage() {
+    const QString path = File("broken.wav");
+    WriteFile(path, "128 130 127\n");
+    PreviewWindow w(path.toStdString());
+    w.show();
+    QCOMPARE(w.LabelStatus->text(), QString("Ошибка: это не файл WAV"));
+    QVERIFY(!w.ButtonPlay->isEnabled());
+    QTest::keyClick(&w, Qt::Key_Space);  // nothing to play, nothing happens
+    QCOMPARE(w.LabelStatus->text(), QString("Ошибка: это не файл WAV"));
+  }
+
+  // A long file: the window answers while the peaks are read, and closing it stops the reading.
+  void closesWhileReadingALongFile() {
+    const QString path = File("long.wav");
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      const uint32_t dataSize = 400u << 20;
+      const quovel::WavHeader h = quovel::MakeWavHeader(15, dataSize);
+      file.write(reinterpret_cast<const char*>(h.data()), qsizetype(h.size()));
+      QVERIFY(file.resize(qint64(h.size()) + dataSize));  // sparse: zeros
+    }
+    auto w = std::make_unique<PreviewWindow>(path.toStdString());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(w->LabelInfo->text(), QString("44100 Гц; 16 бит; стерео; длительность 2377,723 с"));
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+    w.reset();  // joins the worker: it stopped at its next buffer
+  }
+};
+
+// The main window's ways to the preview: disabled until a conversion succeeded, then Ctrl+P
+// (open and play), the context menu's three items.
+class PreviewMenuTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  quovel::help::HelpSystem* help_ = nullptr;
+  QString in_, out_;
+
+  class NoHelp : public quovel::help::HelpSystem {
+   public:
+    void Request(const quovel::help::HelpRequest&) override {}
+  } noHelp_;
+
+  std::unique_ptr<quovel::TForm1> Open(const QStringList& args) {
+    std::vector<std::string> arguments;
+    for (QString a : args)
+      arguments.push_back(a.replace("IN", in_).replace("OUT", out_).toStdString());
+    return std::make_unique<quovel::TForm1>(arguments, noHelp_);
+  }
+  static QList<bool> Enabled(const quovel::TForm1& form) {
+    return {form.ActionListen->isEnabled(), form.ActionWaveform->isEnabled(),
+            form.ActionOpenFolder->isEnabled()};
+  }
+
+ public slots:
+  void OpenedUrl(const QUrl& url) { opened << url; }
+
+ public:
+  QList<QUrl> opened;
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    in_ = dir_.filePath("in.txt");
+    out_ = dir_.filePath("out.wav");
+    WriteFile(in_, "1 2 3 4 5 6 7 8\n");
+    WriteFile(dir_.filePath("bad.txt"), "1 2 x\n");
+  }
+
+  void menuItems() {
+    auto form = Open({"IN", "OUT"});
+    QStringList texts;
+    for (QAction* a : form->PopupMenu->actions())
+      texts << a->text();
+    QCOMPARE(texts, QStringList({"Прослушать", "Показать форму волны", "Открыть папку"}));
+    QCOMPARE(form->ActionListen->shortcut(), QKeySequence("Ctrl+P"));
+  }
+
+  void disabledUntilAConversionSucceeds() {
+    auto form = Open({"IN", "OUT"});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(Enabled(*form), QList<bool>({false, false, false}));
+    QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(form->Preview() == nullptr);
+
+    auto failed = Open({"/tf", dir_.filePath("bad.txt"), "OUT"});
+    QCOMPARE(Enabled(*failed), QList<bool>({false, false, false}));
+
+    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QCOMPARE(Enabled(*form), QList<bool>({true, true, true}));
+    QCOMPARE(form->PreviewPath(), out_.toStdString());
+  }
+
+  void ctrlPOpensAndPlays() {
+    auto form = Open({"/tf", "IN", "OUT"});  // command-line mode, without /close
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
+    PreviewWindow* preview = form->Preview();
+    QVERIFY(preview != nullptr);
+    QVERIFY(preview->isVisible());
+    QCOMPARE(preview->windowTitle(), QString("Прослушивание: out.wav"));
+    QCOMPARE(preview->LabelStatus->text(), QString("нет звукового устройства"));  // it tried
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QTRY_VERIFY(form->Preview() == nullptr);  // closed and gone
+  }
+
+  void waveformItemOpensWithoutPlaying() {
+    auto form = Open({"/tf", "IN", "OUT"});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->ActionWaveform->trigger();
+    PreviewWindow* preview = form->Preview();
+    QVERIFY(preview != nullptr);
+    QVERIFY(preview->LabelStatus->text() != QString("нет звукового устройства"));
+    // The same file again: the same window.
+    form->ActionListen->trigger();
+    QCOMPARE(form->Preview(), preview);
+    QCOMPARE(preview->LabelStatus->text(), QString("нет звукового устройства"));
+  }
+
+  void rightClickShowsTheMenu() {
+    auto form = Open({"/tf", "IN", "OUT"});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // On a label and on the bare window: the labels do not take the right button.
+    for (QWidget* target :
+         {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form.get())}) {
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              target->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(target, &event);
+      QTRY_VERIFY(form->PopupMenu->isVisible());
+      form->PopupMenu->hide();
+    }
+  }
+
+  void openFolderGoesToTheDesktop() {
+    QDesktopServices::setUrlHandler("file", this, "OpenedUrl");
+    auto form = Open({"/tf", "IN", "OUT"});
+    form->ActionOpenFolder->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir_.path())});
+  }
+};
+
+int main(int argc, char** argv) {
+  // No sound server: the clients are pointed at one that is not there, and start none.
+  QTemporaryDir runtime;
+  qputenv("PULSE_SERVER", ("unix:" + runtime.filePath("no-sound-server")).toLocal8Bit());
+  QApplication app(argc, argv);
+  int status = 0;
+  {
+    PreviewTest preview;
+    status |= QTest::qExec(&preview, argc, argv);
+  }
+  {
+    PreviewMenuTest menu;
+    status |= QTest::qExec(&menu, argc, argv);
+  }
+  return status;
+}
+
+#include "preview_test.moc"
