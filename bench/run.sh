@@ -183,6 +183,33 @@ EOF
   unset secs rss
 done
 
+# Placing the output: a new file is not synced; a replaced one is, with its folder, and its
+# writeback starts while it is written. Beside them the disk's own time to write and sync the
+# same bytes. Each run starts with nothing left to write back from the one before.
+echo "== placing the output ($(stat -c %s "$work/u8.program.wav") bytes of WAV from u8)"
+placed() {  # placed PREPARE COMMAND...: mean seconds
+  local prepare=$1
+  shift
+  hyperfine -N --style none --warmup "$warmup" --runs "$runs" --prepare "$prepare" \
+    --export-json "$work/time.json" "$*" >/dev/null 2>&1
+  "$python" -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][0]['mean'])" \
+    "$work/time.json"
+}
+new=$(placed "sh -c 'rm -f $work/out.wav; sync'" "$program" /tf "$work/u8.txt" "$work/out.wav")
+replace=$(placed "sh -c 'printf old >$work/out.wav; sync'" \
+  "$program" /tf "$work/u8.txt" "$work/out.wav")
+dd=$(placed "sh -c 'rm -f $work/dd.wav; sync'" \
+  dd if="$work/u8.program.wav" of="$work/dd.wav" bs=1M conv=fsync status=none)
+"$python" - "$new" "$replace" "$dd" <<'EOF'
+import sys
+new, replace, dd = map(float, sys.argv[1:])
+print("%-34s %9.4f s" % ("new output (not synced)", new))
+print("%-34s %9.4f s" % ("replace (file and folder synced)", replace))
+print("%-34s %9.4f s" % ("dd conv=fsync of the same bytes", dd))
+print("replace / max(new, dd) = %.2f" % (replace / max(new, dd)))
+EOF
+rm -f "$work/dd.wav"
+
 if [ $smoke = 0 ]; then
   echo "== peak memory of the program: 10 MB and 1 GB of 8-bit values"
   "$tools/make_corpus" u8 2800000 5 "$work/small.txt"

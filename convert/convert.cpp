@@ -7,17 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "convert/parallel_reader.h"
+#include "convert/placement.h"
 
 namespace quovel {
 namespace {
-
-constexpr int kMaxSymlinkHops = 40;
 
 // Several reader threads pay only for files of some megabytes read in large blocks; beyond
 // six, writing the output on this thread takes longer than the reading on theirs.
@@ -27,35 +25,6 @@ constexpr size_t kMaxAutoThreads = 6;
 // The most each thread reads of the file at once: large enough that the threads seldom wait
 // for each other, small enough to stay in the processors' caches.
 constexpr size_t kParallelShare = size_t{512} << 10;
-
-// The file a path finally names: symbolic links are followed, so that the file they point at
-// is the one replaced (and the link stays). A path that names nothing yet is returned as is.
-std::string ResolveLinks(std::string path) {
-  for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-      return path;
-    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    const ssize_t len = readlink(path.c_str(), target.data(), target.size());
-    if (len <= 0)
-      return path;
-    target.resize(static_cast<size_t>(len));
-    if (target[0] == '/') {
-      path = target;
-    } else {
-      const size_t slash = path.rfind('/');
-      path = slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
-    }
-  }
-  return path;  // a loop: opening it reports ELOOP
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Reads until n bytes or the end of the input; -1 on a read error.
 ssize_t ReadFull(const FileOps& ops, int fd, uint8_t* buf, size_t n) {
@@ -133,15 +102,21 @@ class Conversion {
     report_.sysError = sysError;
     return false;
   }
+  bool Fail(const PlacementError& e) {
+    report_.call = e.call;
+    if (!e.outputKept)
+      report_.outputKept = false;
+    return Fail(e.error, e.path, e.sysError);
+  }
   bool ReadPass(int inFd, Sink sink);
   bool ReadPassSequential(int inFd, Sink sink);
   bool ReadPassParallel(int inFd, Sink sink, ParallelReader& reader);
   bool Emit(Sink sink, const uint8_t* data, size_t n);
   bool FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset, int byte = -1);
   size_t ReaderThreads() const;
-  void LocateStop(int inFd, uint64_t offset);
-  bool WriteToTemporary(int inFd, const std::string& target, const struct stat* existing);
-  bool WriteDirect(int inFd, const std::string& target);
+  void LocateStop(int inFd, uint64_t offset, int byte);
+  bool WriteWhole(int inFd, OutputPlacement& place);
+  bool WriteStream(int inFd, OutputPlacement& place);
   // The fast readers give one or two bytes a value; wider values take the plain reader.
   bool Wide() const { return valueBytes_ > 2; }
   BlockResult ReadBlock(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const {
@@ -155,9 +130,11 @@ class Conversion {
   }
   bool CountBytes(const uint8_t*, size_t) { return true; }
   bool WriteBytes(const uint8_t* data, size_t n) {
-    if (WriteAll(ops_, outFd_, data, n))
-      return true;
-    return Fail(ConvertError::kOutputWrite, outputPath_, errno);
+    if (!WriteAll(ops_, outFd_, data, n))
+      return Fail(ConvertError::kOutputWrite, outputPath_, errno);
+    written_ += n;
+    place_->Written(written_);
+    return true;
   }
 
   const QualityFormat format_;
@@ -170,7 +147,9 @@ class Conversion {
   const FileOps& ops_;
   const ReadBlockFn readBlock_;
   const size_t blockSize_;
+  OutputPlacement* place_ = nullptr;
   int outFd_ = -1;
+  uint64_t written_ = 0;  // bytes written to the output
   uint64_t dataBytes_ = 0;
   uint64_t bomBytes_ = 0;
   bool regularInput_ = false;
@@ -198,10 +177,15 @@ size_t Conversion::ReaderThreads() const {
 bool Conversion::ReadPass(int inFd, Sink sink) {
   const size_t threads = ReaderThreads();
   if (threads >= 2) {
-    ParallelReader reader(ops_, inFd, readBlock_, valueBytes_, threads,
-                          std::min(blockSize_, kParallelShare));
-    if (reader.threads() >= 2)
-      return ReadPassParallel(inFd, sink, reader);
+    std::unique_ptr<ParallelReader> reader;
+    try {
+      reader = std::make_unique<ParallelReader>(ops_, inFd, readBlock_, valueBytes_, threads,
+                                                std::min(blockSize_, kParallelShare));
+    } catch (const std::bad_alloc&) {
+      // The threads' buffers do not fit: one thread reads with one block.
+    }
+    if (reader && reader->threads() >= 2)
+      return ReadPassParallel(inFd, sink, *reader);
   }
   return ReadPassSequential(inFd, sink);
 }
@@ -222,7 +206,7 @@ bool Conversion::FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset, int by
   Fail(stop == ReadStop::kBadByte ? ConvertError::kBadByte : ConvertError::kLoneSign, inputPath_);
   if (byte >= 0)
     report_.byte = static_cast<uint8_t>(byte);
-  LocateStop(inFd, stopOffset);
+  LocateStop(inFd, stopOffset, byte);
   return false;
 }
 
@@ -313,8 +297,12 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
 }
 
 // Fills in the line, column and byte of a reading error by re-reading the input up to it.
-void Conversion::LocateStop(int inFd, uint64_t offset) {
+// Only a regular file reads the same twice; where the byte met is known (`byte` >= 0), a
+// re-read that finds another byte there locates nothing, and the byte met is the one told.
+void Conversion::LocateStop(int inFd, uint64_t offset, int byte) {
   report_.offset = offset;
+  if (!regularInput_ && byte >= 0)
+    return;
   uint8_t buf[1 << 16];
   uint64_t line = 1;
   uint64_t lineStart = bomBytes_;
@@ -325,6 +313,8 @@ void Conversion::LocateStop(int inFd, uint64_t offset) {
       return;  // not seekable: the offset alone is known
     for (ssize_t i = 0; i < r && pos <= offset; ++i, ++pos) {
       if (pos == offset) {
+        if (byte >= 0 && buf[i] != byte)
+          return;
         report_.byte = buf[i];
         report_.line = line;
         report_.column = pos - lineStart + 1;
@@ -338,87 +328,35 @@ void Conversion::LocateStop(int inFd, uint64_t offset) {
   }
 }
 
-std::string TemporaryName(const std::string& folder) {
-  static std::atomic<unsigned> counter{0};
-  const auto now =
-      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  unsigned long long mix = now ^ (static_cast<unsigned long long>(getpid()) << 32) ^
-                           (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ull);
-  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = folder + "/.quovel-";
-  for (int i = 0; i < 10; ++i, mix /= 36)
-    name += kDigits[mix % 36];
-  return name + ".tmp";
-}
-
-// Writes the whole file under a new name in the target's folder and moves it into place only
-// when every byte is there, so a failure never leaves a partial or emptied file behind.
-bool Conversion::WriteToTemporary(int inFd, const std::string& target,
-                                  const struct stat* existing) {
-  const std::string folder = FolderOf(target);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = TemporaryName(folder);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // umask applies
-    if (fd < 0 && errno != EEXIST)
-      break;
-  }
-  if (fd < 0)
-    return Fail(ConvertError::kOutputCreate, outputPath_, errno);
-  Fd out(ops_, fd);
-  struct RemoveOnFailure {
-    const std::string& path;
-    bool keep = false;
-    ~RemoveOnFailure() {
-      if (!keep)
-        unlink(path.c_str());
-    }
-  } cleanup{temp};
-
-  if (existing) {
-    // The replacement keeps the permission bits (and, where allowed, the owner) of the old file.
-    if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-      // Not allowed for an ordinary user; the file then belongs to whoever converts.
-    }
-    fchmod(fd, existing->st_mode & 07777);
-  }
-
-  outFd_ = fd;
+// A file written whole: the data after room for the header, then the header at the start, so
+// that one pass is enough, whatever the input.
+bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
+  if (place.kind() == OutputPlacement::Kind::kInPlace)
+    report_.outputKept = false;
   const WavHeader placeholder{};
   if (!WriteBytes(placeholder.data(), placeholder.size()))
     return false;
   if (!ReadPass(inFd, &Conversion::WriteBytes))
     return false;
   const WavHeader header = MakeWavHeader(format_, static_cast<uint32_t>(dataBytes_));
-  if (!PwriteAll(ops_, fd, header.data(), header.size(), 0)) {
+  if (!PwriteAll(ops_, outFd_, header.data(), header.size(), 0))
     return Fail(ConvertError::kOutputWrite, outputPath_, errno);
-  }
-  if (existing && ops_.fsync(fd) != 0)
-    return Fail(ConvertError::kOutputSync, outputPath_, errno);
-  if (!out.Close())
-    return Fail(ConvertError::kOutputClose, outputPath_, errno);
-  if (ops_.rename(temp.c_str(), target.c_str()) != 0) {
-    return Fail(ConvertError::kOutputReplace, outputPath_, errno);
-  }
-  cleanup.keep = true;
+  if (!place.Finish(written_))
+    return Fail(place.error());
   return true;
 }
 
-// A device or FIFO cannot be renamed over and may not seek: count first, then write the
-// header and the data straight into it.
-bool Conversion::WriteDirect(int inFd, const std::string& target) {
+// A device or pipe may not seek: count first, then write the header and the data straight
+// into it. A pipe as input cannot give the second pass, which is known before reading it.
+bool Conversion::WriteStream(int inFd, OutputPlacement& place) {
+  if (lseek(inFd, 0, SEEK_CUR) < 0)
+    return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
   if (!ReadPass(inFd, &Conversion::CountBytes))
     return false;
   const uint64_t counted = dataBytes_;
-  if (lseek(inFd, 0, SEEK_SET) != 0) {
+  if (lseek(inFd, 0, SEEK_SET) != 0)
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
-  }
-  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0)
-    return Fail(ConvertError::kOutputCreate, outputPath_, errno);
-  Fd out(ops_, fd);
-  outFd_ = fd;
+  report_.outputKept = false;
   const WavHeader header = MakeWavHeader(format_, static_cast<uint32_t>(counted));
   if (!WriteBytes(header.data(), header.size()))
     return false;
@@ -426,8 +364,8 @@ bool Conversion::WriteDirect(int inFd, const std::string& target) {
     return false;
   if (dataBytes_ != counted)
     return Fail(ConvertError::kInputRead, inputPath_, 0);
-  if (!out.Close())
-    return Fail(ConvertError::kOutputClose, outputPath_, errno);
+  if (!place.Finish(written_))
+    return Fail(place.error());
   return true;
 }
 
@@ -441,6 +379,8 @@ bool Conversion::Run(int quality) {
       valueBytes_ < 1 || valueBytes_ > kMaxValueBytes) {
     return Fail(ConvertError::kBadFormat, outputPath_);
   }
+  if (outputPath_.empty())
+    return Fail(ConvertError::kNoOutputName, outputPath_);
 
   const int inRaw = open(inputPath_.c_str(), O_RDONLY | O_CLOEXEC);
   if (inRaw < 0)
@@ -454,27 +394,40 @@ bool Conversion::Run(int quality) {
   regularInput_ = S_ISREG(inStat.st_mode);
   inputSize_ = regularInput_ ? static_cast<uint64_t>(inStat.st_size) : 0;
 
-  const std::string target = ResolveLinks(outputPath_);
-  struct stat outStat;
-  const bool exists = stat(target.c_str(), &outStat) == 0;
-  // Only a name that names nothing yet may be created; a loop of symbolic links is not
-  // replaced by a file.
-  if (!exists && errno != ENOENT)
-    return Fail(ConvertError::kOutputCreate, outputPath_, errno);
-  if (exists && outStat.st_dev == inStat.st_dev && outStat.st_ino == inStat.st_ino) {
-    return Fail(ConvertError::kSameFile, outputPath_);
-  }
-  if (exists && S_ISDIR(outStat.st_mode)) {
-    return Fail(ConvertError::kOutputCreate, outputPath_, EISDIR);
-  }
-  const bool ok = exists && !S_ISREG(outStat.st_mode)
-                      ? WriteDirect(inRaw, target)
-                      : WriteToTemporary(inRaw, target, exists ? &outStat : nullptr);
+  OutputPlacement place(ops_);
+  if (!place.Open(outputPath_, inStat))
+    return Fail(place.error());
+  place_ = &place;
+  outFd_ = place.fd();
+  const bool ok = place.kind() == OutputPlacement::Kind::kStream ? WriteStream(inRaw, place)
+                                                                 : WriteWhole(inRaw, place);
   if (!ok)
     return false;
   report_.dataBytes = dataBytes_;
   report_.partialFrame = dataBytes_ % format_.blockAlign != 0;
   return true;
+}
+
+// One conversion; an allocation failure anywhere in it is a report like any other failure.
+bool RunConversion(const QualityFormat& format, int quality, const std::string& inputPath,
+                   const std::string& outputPath, int valueBytes, ConvertReport& r,
+                   const ConvertOptions& options) {
+  try {
+    return Conversion(format, inputPath, outputPath, valueBytes, r, options).Run(quality);
+  } catch (const std::bad_alloc&) {
+    // Everything the conversion made is gone with it: the output is as it was (or, written
+    // in place, as far as it got).
+    const bool kept = r.outputKept;
+    r = ConvertReport{};
+    r.error = ConvertError::kOutOfMemory;
+    r.quality = quality;
+    r.format = format;
+    r.valueBytes = valueBytes;
+    r.sysError = ENOMEM;
+    r.path = inputPath;
+    r.outputKept = kept;
+    return false;
+  }
 }
 
 }  // namespace
@@ -491,17 +444,16 @@ bool ConvertTextToWav(int quality, const std::string& inputPath, const std::stri
     r.path = outputPath;
     return false;
   }
-  return Conversion(kQualityTable[static_cast<size_t>(quality)], inputPath, outputPath,
-                    int16Values ? 2 : 1, r, options)
-      .Run(quality);
+  return RunConversion(kQualityTable[static_cast<size_t>(quality)], quality, inputPath, outputPath,
+                       int16Values ? 2 : 1, r, options);
 }
 
 bool ConvertTextToWav(const QualityFormat& format, const std::string& inputPath,
                       const std::string& outputPath, int valueBytes, ConvertReport* report,
                       const ConvertOptions& options) {
   ConvertReport local;
-  return Conversion(format, inputPath, outputPath, valueBytes, report ? *report : local, options)
-      .Run(QualityOf(format));
+  return RunConversion(format, QualityOf(format), inputPath, outputPath, valueBytes,
+                       report ? *report : local, options);
 }
 
 }  // namespace quovel

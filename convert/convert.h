@@ -20,7 +20,10 @@ enum class ConvertError {
   kInputRead,           // read error on the input
   kInputNotRewindable,  // a second pass over the input was needed but it cannot be re-read
   kSameFile,            // input and output are one file
-  kOutputCreate,        // output (or its temporary file) cannot be created
+  kNoOutputName,        // the output's name is empty
+  kUnsafeLink,          // a symbolic link another user planted in a shared folder
+  kOutputCreate,        // the output cannot be created or opened for writing
+  kTemporaryCreate,     // the temporary file beside the output cannot be created
   kOutputWrite,         // write error part way (a full disk, the file size limit)
   kOutputSync,          // flushing the output to the disk failed
   kOutputClose,         // closing the output failed
@@ -28,6 +31,7 @@ enum class ConvertError {
   kBadByte,             // a byte outside the number grammar
   kLoneSign,            // a sign not directly followed by a digit
   kTooLarge,            // the data would not fit the 32-bit size fields
+  kOutOfMemory,         // an allocation failed
 };
 
 // Everything the caller may want to say about one conversion.
@@ -37,7 +41,11 @@ struct ConvertReport {
   QualityFormat format{};
   int valueBytes = 1;  // sample bytes each number gives
   int sysError = 0;    // errno of the failing system call, 0 if none
+  std::string call;    // that call, where the reason alone would not say which step failed
   std::string path;    // the file the error concerns
+  // False once a failure may have changed what the output's name held: a device, a pipe or a
+  // file reached through a descriptor is written in place, so part of the data went there.
+  bool outputKept = true;
   // Position of a bad byte or lone sign: input offset from 0, line and column from 1
   // (columns count bytes). Line and column are 0 when the input could not be re-read.
   uint64_t offset = 0;
@@ -65,8 +73,9 @@ struct ConvertOptions {
 };
 
 // Converts `inputPath` into `outputPath` with header row `quality`; each number gives one
-// byte, or two with `int16Values`. Returns false, and leaves any existing output exactly as
-// it was, on every failure; `report` (optional) says why. Prints nothing.
+// byte, or two with `int16Values`. Returns false on every failure, and then leaves an existing
+// output file exactly as it was (unless report->outputKept says otherwise: a device or pipe
+// written in place); `report` (optional) says why. Prints nothing and throws nothing.
 bool ConvertTextToWav(int quality, const std::string& inputPath, const std::string& outputPath,
                       bool int16Values, ConvertReport* report = nullptr,
                       const ConvertOptions& options = {});

@@ -44,10 +44,14 @@ std::string SystemReason(int error) {
   }
 }
 
-std::string WithReason(std::string text, int error) {
+// "text: reason (call)." The call is named where the reason alone would not say which step
+// of placing the output failed.
+std::string WithReason(std::string text, int error, const std::string& call = "") {
   const std::string reason = SystemReason(error);
   if (!reason.empty())
     text += ": " + reason;
+  if (!call.empty())
+    text += " (вызов " + call + ")";
   return text + ".";
 }
 
@@ -86,6 +90,8 @@ std::string Where(const ConvertReport& r) {
 
 std::string DescribeReport(const ConvertReport& r) {
   const std::string path = Quoted(r.path);
+  // Said only where it is true: a device or pipe written in place holds what reached it.
+  const std::string kept = r.outputKept ? " Прежний файл оставлен без изменений." : "";
   switch (r.error) {
     case ConvertError::kNone: {
       std::string warnings;
@@ -128,18 +134,28 @@ std::string DescribeReport(const ConvertReport& r) {
     case ConvertError::kSameFile:
       return "Входной и выходной файл — один и тот же файл " + path +
              ": запись уничтожила бы исходные данные.";
+    case ConvertError::kNoOutputName:
+      return "Не указано имя выходного файла.";
+    case ConvertError::kUnsafeLink:
+      return "Символическая ссылка " + path +
+             " лежит в общей папке и принадлежит другому пользователю: по ней программа не "
+             "пишет (так же ядро не даёт открыть её). Файлы не тронуты.";
     case ConvertError::kOutputCreate:
-      return WithReason("Не удалось создать выходной файл " + path, r.sysError);
+      return WithReason("Не удалось создать выходной файл " + path, r.sysError, r.call);
+    case ConvertError::kTemporaryCreate:
+      return WithReason("Не удалось создать временный файл в папке выходного файла " + path,
+                        r.sysError, r.call) +
+             kept;
     case ConvertError::kOutputWrite:
-      return WithReason("Ошибка записи выходного файла " + path, r.sysError) +
-             " Прежний файл оставлен без изменений.";
+      return WithReason("Ошибка записи выходного файла " + path, r.sysError, r.call) + kept;
     case ConvertError::kOutputSync:
     case ConvertError::kOutputClose:
-      return WithReason("Не удалось сохранить на диск выходной файл " + path, r.sysError) +
-             " Прежний файл оставлен без изменений.";
+      return WithReason("Не удалось сохранить на диск выходной файл " + path, r.sysError, r.call) +
+             kept;
     case ConvertError::kOutputReplace:
-      return WithReason("Не удалось заменить выходной файл " + path, r.sysError) +
-             " Прежний файл оставлен без изменений.";
+      return WithReason("Не удалось заменить выходной файл " + path, r.sysError, r.call) + kept;
+    case ConvertError::kOutOfMemory:
+      return "Не хватает памяти для преобразования файла " + path + "." + kept;
     case ConvertError::kBadByte:
       return "Недопустимый символ " + ShowByte(r.byte) + " во входном файле " + path + ": " +
              Where(r) +

@@ -16,7 +16,13 @@ struct FileOps {
   ssize_t (*pwrite)(int fd, const void* buf, size_t n, off_t offset);
   int (*fsync)(int fd);
   int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
+  int (*renameat)(int fromDir, const char* from, int toDir, const char* to);
+  // Creates the output's temporary file (O_TMPFILE, or a new name with O_CREAT | O_EXCL).
+  int (*openat)(int dir, const char* name, int flags, mode_t mode);
+  // Starts the writeback of a written region (sync_file_range with SYNC_FILE_RANGE_WRITE).
+  int (*syncRange)(int fd, off_t offset, off_t n);
+  // Syncs the data written so far, on another thread while the conversion goes on.
+  int (*fdatasync)(int fd);
 };
 
 // The real calls.

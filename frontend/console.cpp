@@ -1,6 +1,79 @@
 #include "frontend/console.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
 namespace quovel {
+namespace {
+
+// Whether `path` names this process's standard output (/dev/stdout, or a file that standard
+// output is redirected to): then the report must not go there, into the WAV data.
+bool IsStandardOutput(const std::string& path) {
+  struct stat named, standard;
+  return !path.empty() && fstat(STDOUT_FILENO, &standard) == 0 && stat(path.c_str(), &named) == 0 &&
+         named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
+}
+
+// Whether `stream` is the program's standard output or error and that is a terminal.
+bool IsTerminal(const std::ostream& stream) {
+  return (&stream == &std::cout && isatty(STDOUT_FILENO)) ||
+         (&stream == &std::cerr && isatty(STDERR_FILENO));
+}
+
+// The length of the UTF-8 sequence at `s[at]` and its code point, or 0 where it is none.
+size_t Utf8At(const std::string& s, size_t at, unsigned* code) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned lead = byte(at);
+  const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                       : 0;
+  if (length == 0 || at + length > s.size())
+    return 0;
+  *code = lead & (0xFF >> (length + 1));
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80)
+      return 0;
+    *code = (*code << 6) | (byte(at + i) & 0x3F);
+  }
+  const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (*code < least[length] || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF))
+    return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string ForTerminal(const std::string& text) {
+  std::string shown;
+  char escape[16];
+  for (size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown.push_back(text[at++]);
+      continue;
+    }
+    unsigned code = 0;
+    const size_t length = byte < 0x80 ? 0 : Utf8At(text, at, &code);
+    if (length == 0) {  // a control character, DEL, or a byte that is not UTF-8
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+      ++at;
+      continue;
+    }
+    if (code < 0xA0) {  // the second set of control characters
+      std::snprintf(escape, sizeof escape, "\\u%04X", code);
+      shown += escape;
+    } else {
+      shown.append(text, at, length);
+    }
+    at += length;
+  }
+  return shown;
+}
 
 int ExitStatusOf(RunOutcome outcome) {
   switch (outcome) {
@@ -37,13 +110,21 @@ int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std
     return kExitNothingConverted;
   }
   ConsoleView view;
+  std::ostream& report =
+      settings.FileCount >= 2 && &out == &std::cout && IsStandardOutput(settings.OutputPath) ? err
+                                                                                             : out;
   const RunOutcome outcome = RunAndReport(settings, view);
+  // File names are shown as given, but a terminal gets no control characters from them.
+  const auto shown = [](const std::ostream& stream, const std::string& text) {
+    return IsTerminal(stream) ? ForTerminal(text) : text;
+  };
   if (!view.activity.empty())
-    out << view.activity << '\n';
+    report << shown(report, view.activity) << '\n';
   // A failure goes to standard error; the reason (or a warning) always does.
-  (outcome == RunOutcome::kConverted ? out : err) << view.status << '\n';
+  std::ostream& statusStream = outcome == RunOutcome::kConverted ? report : err;
+  statusStream << shown(statusStream, view.status) << '\n';
   if (!view.reason.empty())
-    err << view.reason << '\n';
+    err << shown(err, view.reason) << '\n';
   if (view.helpTopic == kHelpTopicNoParameters)
     err << helpText;
   out.flush();

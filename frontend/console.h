@@ -18,6 +18,11 @@ int ExitStatusOf(RunOutcome outcome);
 // Text shown where a window would open help topic 2: how to run the program.
 std::string UsageText();
 
+// `text` as it may go to a terminal: control characters (C0, DEL, C1) and bytes that are not
+// UTF-8 are written as \xHH or \u00HH, so that a file name cannot move the cursor or recolour
+// the screen.
+std::string ForTerminal(const std::string& text);
+
 // A ReportView that keeps what the window would show, to be printed afterwards.
 class ConsoleView : public ReportView {
  public:

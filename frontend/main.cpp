@@ -1,9 +1,11 @@
 // Start-up: the window program where there is a display, the console path where there is none.
 #include <dlfcn.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -81,11 +83,21 @@ int main(int argc, char** argv) {
   // report rather than end the program half way.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (!HasDisplay())
-    return RunWithoutWindow(arguments);
-  const quovel::WindowEntry runWindowProgram = LoadWindowProgram();
-  if (runWindowProgram == nullptr)
-    return RunWithoutWindow(arguments);
-  return runWindowProgram(argc > 0 ? argv[0] : nullptr, &arguments, RunWithoutWindow);
+  try {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!HasDisplay())
+      return RunWithoutWindow(arguments);
+    const quovel::WindowEntry runWindowProgram = LoadWindowProgram();
+    if (runWindowProgram == nullptr)
+      return RunWithoutWindow(arguments);
+    return runWindowProgram(argc > 0 ? argv[0] : nullptr, &arguments, RunWithoutWindow);
+  } catch (const std::bad_alloc&) {
+    // The converter reports its own; this is memory for anything else (the arguments, the
+    // report's texts). Nothing is half written: an output is named only when complete.
+    static const char kText[] = "Quovel: не хватает памяти.\n";
+    if (write(STDERR_FILENO, kText, sizeof kText - 1) < 0) {
+      // Nowhere to say it: the status tells.
+    }
+    return quovel::kExitFailed;
+  }
 }

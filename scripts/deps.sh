@@ -15,7 +15,8 @@ package=("${build[@]}" build-essential dpkg-dev debhelper)
 test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
-      pulseaudio pulseaudio-utils xdotool ffmpeg python3-scipy sndfile-programs)
+      pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
+      sndfile-programs)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in

@@ -223,7 +223,7 @@ int FailClose(int fd) {
   errno = EDQUOT;
   return -1;
 }
-int FailRename(const char*, const char*) {
+int FailRename(int, const char*, int, const char*) {
   errno = EXDEV;
   return -1;
 }
@@ -247,7 +247,7 @@ TEST_F(ConvertTest, FailingSystemCallsLoseNothing) {
       {"header", with([](FileOps& o) { o.pwrite = FailPwrite; }), ConvertError::kOutputWrite, EIO},
       {"fsync", with([](FileOps& o) { o.fsync = FailFsync; }), ConvertError::kOutputSync, EIO},
       {"close", with([](FileOps& o) { o.close = FailClose; }), ConvertError::kOutputClose, EDQUOT},
-      {"rename", with([](FileOps& o) { o.rename = FailRename; }), ConvertError::kOutputReplace,
+      {"rename", with([](FileOps& o) { o.renameat = FailRename; }), ConvertError::kOutputReplace,
        EXDEV},
   };
   for (const FailingCall& c : cases) {

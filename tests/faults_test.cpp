@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -368,6 +370,9 @@ TEST_F(FifoTest, ReaderThatGoesAwayIsAWriteError) {
   const bool ok = ConvertTextToWav(8, in, fifo, false, &report);
   const std::string got = Received(reader);
   ExpectFailure(ok, report, ConvertError::kOutputWrite, EPIPE, "получатель данных закрыл канал");
+  // What was written is gone to the reader: no old file to speak of.
+  EXPECT_FALSE(report.outputKept);
+  EXPECT_FALSE(Contains(DescribeReport(report), "Прежний файл")) << DescribeReport(report);
   EXPECT_EQ(got.substr(0, 4), "RIFF");
   ExpectStillFifo();
 }
@@ -422,9 +427,12 @@ const FileOps& InjectingOps() {
         const int r = ::close(fd);  // the descriptor is gone even when close reports an error
         return Inject(Injection::kClose) ? -1 : r;
       },
-      [](const char* from, const char* to) {
-        return Inject(Injection::kRename) ? -1 : ::rename(from, to);
+      [](int fromDir, const char* from, int toDir, const char* to) {
+        return Inject(Injection::kRename) ? -1 : ::renameat(fromDir, from, toDir, to);
       },
+      SystemFileOps().openat,
+      SystemFileOps().syncRange,
+      SystemFileOps().fdatasync,
   };
   return ops;
 }
@@ -798,6 +806,325 @@ TEST_F(FaultTest, GigabyteNumber) {
   unlink(big.c_str());
   ASSERT_TRUE(ok) << DescribeReport(report);
   EXPECT_EQ(ReadFile(out), Wav(1, "\x34\x12"));
+}
+
+// ---- Placing the output: who sees it, what stays behind, what reaches the disk -------------
+
+// What the seam saw of the output while the data were written.
+struct WhileWriting {
+  std::string folder;
+  std::set<std::string> strayNames;  // names beside the input and the output
+  mode_t loosestMode = 0;            // the permission bits others had, or'ed over all writes
+  std::set<uid_t> owners;
+  std::set<gid_t> groups;
+  std::vector<std::pair<off_t, off_t>> writeback;  // syncRange calls
+  int fileSyncs = 0, folderSyncs = 0;
+  int backgroundSyncs = 0;           // fdatasync, on the syncing thread (read once it has ended)
+  int failBackgroundSync = 0;        // errno for those, 0: they succeed
+  int raiseAtWrite = 0, writes = 0;  // raise `signal` at that write (0: never)
+  int signal = 0;
+  bool refuseUnnamed = false;  // the file system cannot make O_TMPFILE files
+};
+WhileWriting g_seen;
+
+const FileOps& WatchingOps() {
+  static const FileOps ops = [] {
+    FileOps o = SystemFileOps();
+    o.write = [](int fd, const void* buf, size_t n) -> ssize_t {
+      struct stat st;
+      if (fstat(fd, &st) == 0) {
+        g_seen.loosestMode |= st.st_mode & 077;
+        g_seen.owners.insert(st.st_uid);
+        g_seen.groups.insert(st.st_gid);
+      }
+      for (const std::string& name : Listing(g_seen.folder)) {
+        if (name != "in.txt" && name != "out.wav")
+          g_seen.strayNames.insert(name);
+      }
+      if (++g_seen.writes == g_seen.raiseAtWrite)
+        raise(g_seen.signal);
+      return ::write(fd, buf, n);
+    };
+    o.fsync = [](int fd) {
+      struct stat st;
+      if (fstat(fd, &st) == 0)
+        ++(S_ISDIR(st.st_mode) ? g_seen.folderSyncs : g_seen.fileSyncs);
+      return ::fsync(fd);
+    };
+    o.syncRange = [](int fd, off_t offset, off_t n) {
+      g_seen.writeback.emplace_back(offset, n);
+      return SystemFileOps().syncRange(fd, offset, n);
+    };
+    o.fdatasync = [](int fd) {
+      ++g_seen.backgroundSyncs;
+      if (g_seen.failBackgroundSync != 0) {
+        errno = g_seen.failBackgroundSync;
+        return -1;
+      }
+      return ::fdatasync(fd);
+    };
+    o.openat = [](int dir, const char* name, int flags, mode_t mode) {
+      if (g_seen.refuseUnnamed && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+      }
+      return ::openat(dir, name, flags, mode);
+    };
+    return o;
+  }();
+  return ops;
+}
+
+ConvertOptions Watching(const std::string& folder) {
+  g_seen = WhileWriting{};
+  g_seen.folder = folder;
+  ConvertOptions options;
+  options.fileOps = &WatchingOps();
+  options.blockSize = 4096;
+  return options;
+}
+
+// Nobody else may read or write the result before it is complete, however loose the umask,
+// and no name shows it; the finished file has the old one's owner, group and mode (or what a
+// new file gets from the umask).
+TEST_F(FaultTest, ResultIsPrivateAndUnnamedUntilComplete) {
+  const Numbers numbers = MakeNumbers(20000);
+  WriteFile(in, numbers.text);
+  struct Case {
+    const char* name;
+    bool oldOutput;
+    bool refuseUnnamed;
+  };
+  for (const Case& c : {Case{"replacing", true, false}, Case{"new output", false, false},
+                        Case{"replacing, without unnamed files", true, true}}) {
+    SCOPED_TRACE(c.name);
+    unlink(out.c_str());
+    const bool root = geteuid() == 0;
+    if (c.oldOutput) {
+      WriteFile(out, kOldOutput);
+      ASSERT_EQ(chmod(out.c_str(), 0644), 0);
+      if (root) {  // a file of another user and group, which root replaces for them
+        ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+      }
+    }
+    ConvertOptions options = Watching(dir.path().string());
+    g_seen.refuseUnnamed = c.refuseUnnamed;
+    const mode_t oldMask = umask(0);
+    const bool ok = ConvertTextToWav(0, in, out, false, &report, options);
+    umask(oldMask);
+    ASSERT_TRUE(ok) << DescribeReport(report);
+    EXPECT_EQ(ReadFile(out), Wav(0, numbers.data));
+    EXPECT_EQ(g_seen.loosestMode, 0u) << "others could open the result while it was written";
+    if (!c.refuseUnnamed) {
+      EXPECT_TRUE(g_seen.strayNames.empty()) << *g_seen.strayNames.begin() << " was visible";
+    }
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.oldOutput ? 0644u : 0666u);
+    if (c.oldOutput && root) {
+      EXPECT_EQ(g_seen.owners, std::set<uid_t>{65534}) << "the owner was set after some data";
+      EXPECT_EQ(g_seen.groups, std::set<gid_t>{65534});
+      EXPECT_EQ(st.st_uid, 65534u);
+    }
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
+  }
+}
+
+// Where the file system cannot make unnamed files, the temporary name is removed when SIGINT,
+// SIGTERM or SIGHUP ends the program, which still ends by that signal.
+TEST_F(FaultTest, TemporaryNameIsRemovedWhenASignalEndsTheProgram) {
+  WriteFile(in, MakeNumbers(30000).text);
+  WriteFile(out, kOldOutput);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const pid_t pid = fork();
+    if (pid == 0) {
+      ConvertOptions options = Watching(dir.path().string());
+      g_seen.refuseUnnamed = true;
+      g_seen.raiseAtWrite = 3;
+      g_seen.signal = sig;
+      ConvertTextToWav(0, in, out, false, nullptr, options);
+      _exit(g_seen.strayNames.empty() ? 2 : 3);  // 3: not ended by the signal
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+        << "status " << status << ": the signal did not end the conversion";
+    ExpectOldOutputAlone(dir.path(), "out.wav");
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
+  }
+}
+
+// A replaced file reaches the disk while it is written (its regions handed to the disk, and
+// synced now and then on another thread) and is synced, and its folder after the rename; a
+// new output is not synced at all. A sync that fails on the other thread is a failure.
+TEST_F(FaultTest, ReplacedFileAndItsFolderAreSynced) {
+  std::string text;
+  for (int i = 0; i < 20000000 / 8; ++i)
+    text += "1 2 3 4 5 6 7 8\n";  // 20 MB of samples
+  WriteFile(in, text);
+  for (bool replacing : {true, false}) {
+    SCOPED_TRACE(replacing ? "replacing" : "new output");
+    unlink(out.c_str());
+    if (replacing)
+      WriteFile(out, kOldOutput);
+    ConvertOptions options = Watching(dir.path().string());
+    options.blockSize = 1 << 20;
+    ASSERT_TRUE(ConvertTextToWav(0, in, out, false, &report, options)) << DescribeReport(report);
+    EXPECT_EQ(report.dataBytes, 20000000u);
+    EXPECT_EQ(g_seen.fileSyncs, replacing ? 1 : 0);
+    EXPECT_EQ(g_seen.folderSyncs, replacing ? 1 : 0);
+    if (!replacing) {
+      EXPECT_TRUE(g_seen.writeback.empty());
+      EXPECT_EQ(g_seen.backgroundSyncs, 0);
+      continue;
+    }
+    EXPECT_GE(g_seen.backgroundSyncs, 1);
+    // Completed regions, one after the other from the start, most of the file before its end.
+    ASSERT_GE(g_seen.writeback.size(), 2u);
+    off_t next = 0;
+    for (const auto& [offset, n] : g_seen.writeback) {
+      EXPECT_EQ(offset, next);
+      next = offset + n;
+    }
+    EXPECT_GE(next, off_t{16} << 20);
+  }
+
+  WriteFile(out, kOldOutput);
+  ConvertOptions options = Watching(dir.path().string());
+  options.blockSize = 1 << 20;
+  g_seen.failBackgroundSync = EIO;
+  ExpectFailure(ConvertTextToWav(0, in, out, false, &report, options), report,
+                ConvertError::kOutputSync, EIO, "Не удалось сохранить на диск");
+  EXPECT_TRUE(ReadFile(out) == kOldOutput) << "the old output was replaced";
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
+}
+
+// Links that the kernel makes for a descriptor: the open file is written in place (all of it,
+// however long its path, and cut to the WAV file's length), a pipe is written straight.
+TEST_F(FaultTest, DescriptorLinksReachTheOpenFileOrPipe) {
+  const Numbers numbers = MakeNumbers(3000);
+  WriteFile(in, numbers.text);
+  const std::string longFolder = dir / std::string(150, 'l');
+  ASSERT_EQ(mkdir(longFolder.c_str(), 0755), 0);
+  const std::string target = longFolder + "/out.wav";
+  WriteFile(target, std::string(100000, 'o'));         // longer than the result
+  const std::string shortName = target.substr(0, 64);  // the link text cut at procfs's size
+  WriteFile(shortName, kOldOutput);
+  const int fd = open(target.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  const bool ok = ConvertTextToWav(0, in, "/proc/self/fd/" + std::to_string(fd), false, &report);
+  close(fd);
+  ASSERT_TRUE(ok) << DescribeReport(report);
+  EXPECT_TRUE(ReadFile(target) == Wav(0, numbers.data));
+  EXPECT_EQ(ReadFile(shortName), kOldOutput);
+
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::future<std::string> received = std::async(std::launch::async, [&] {
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+      got.append(buf, static_cast<size_t>(n));
+    return got;
+  });
+  const bool piped =
+      ConvertTextToWav(0, in, "/dev/fd/" + std::to_string(pipeFds[1]), false, &report);
+  close(pipeFds[1]);
+  const std::string got = received.get();
+  close(pipeFds[0]);
+  ASSERT_TRUE(piped) << DescribeReport(report);
+  EXPECT_TRUE(got == Wav(0, numbers.data)) << got.size() << " bytes came through";
+}
+
+// Names that used to go wrong: the failing step is named, nothing is read for an empty name,
+// a path near the system's limit still works.
+TEST_F(FaultTest, OutputNamesAtTheEdges) {
+  WriteFile(in, "1 2 3");
+  ExpectFailure(ConvertTextToWav(0, dir / "missing.txt", "", false, &report), report,
+                ConvertError::kNoOutputName, 0, "Не указано имя выходного файла");
+
+  // /proc/self/comm is a file, but nothing can be created beside it.
+  EXPECT_FALSE(ConvertTextToWav(0, in, "/proc/self/comm", false, &report));
+  EXPECT_EQ(report.error, ConvertError::kTemporaryCreate) << DescribeReport(report);
+  EXPECT_TRUE(Contains(DescribeReport(report), "временный файл") &&
+              Contains(DescribeReport(report), "(вызов open"))
+      << DescribeReport(report);
+
+  // Folders of 200 bytes' names down to a path of 4080 bytes, a few short of the limit.
+  std::string deep = dir.path().string();
+  while (deep.size() + 201 + 12 < 4080) {
+    deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << strerror(errno);
+  }
+  const std::string longOut = deep + "/" + std::string(4080 - deep.size() - 1, 'n');
+  ASSERT_EQ(longOut.size(), 4080u);
+  for (bool exists : {false, true}) {
+    ASSERT_TRUE(ConvertTextToWav(0, in, longOut, false, &report)) << DescribeReport(report);
+    EXPECT_EQ(ReadFile(longOut), Wav(0, "\x01\x02\x03")) << exists;
+  }
+}
+
+// An input that gives other bytes when read again (a device, a file changed meanwhile): the
+// byte the reading met is the one told, without a line it cannot know.
+TEST_F(FaultTest, BadByteMetIsToldWhenARereadDiffers) {
+  WriteFile(in, "1 2\n3 x");
+  WriteFile(out, kOldOutput);
+  FileOps ops = SystemFileOps();
+  ops.pread = [](int, void* buf, size_t n, off_t) -> ssize_t {
+    memset(buf, 'z', n);
+    return static_cast<ssize_t>(n);
+  };
+  ConvertOptions options;
+  options.fileOps = &ops;
+  EXPECT_FALSE(ConvertTextToWav(0, in, out, false, &report, options));
+  EXPECT_EQ(report.error, ConvertError::kBadByte);
+  EXPECT_EQ(report.byte, 'x');
+  EXPECT_EQ(report.offset, 6u);
+  EXPECT_EQ(report.line, 0u);
+  EXPECT_TRUE(Contains(DescribeReport(report), "0x78 ('x')")) << DescribeReport(report);
+  ExpectOldOutputAlone(dir.path(), "out.wav");
+}
+
+// Too little address space for the buffers: a report, not an exception, and the old output
+// stays; with buffers that fit, fewer threads do the work.
+TEST_F(FaultTest, AllocationFailureIsAReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit can be set";
+#endif
+  const Numbers numbers = MakeNumbers(200000);
+  WriteFile(in, numbers.text);
+  WriteFile(out, kOldOutput);
+  const ChildOutcome o = InChild([&] {
+    struct rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    // The address space in use now, and 64 MB more: far less than a 1 GB block.
+    std::string status = ReadFile("/proc/self/status");
+    const size_t at = status.find("VmSize:");
+    const rlim_t used = std::stoull(status.substr(at + 7)) * 1024;
+    limit.rlim_cur = used + (rlim_t{64} << 20);
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+      return Skip(std::string("setrlimit: ") + strerror(errno));
+    ChildOutcome first;
+    ConvertOptions options;
+    options.blockSize = size_t{1} << 30;
+    first.ok = ConvertTextToWav(0, in, out, false, &first.report, options);
+    first.description = DescribeReport(first.report);
+    first.outputAfter = ReadFile(out);
+    // Then six threads with large shares: what does not fit is left out, the file is whole.
+    options.blockSize = size_t{4} << 20;
+    options.threads = 6;
+    ConvertReport second;
+    first.skip.clear();
+    first.listing = ConvertTextToWav(0, in, out, false, &second, options) ? ReadFile(out) : "";
+    return first;
+  });
+  if (!o.skip.empty())
+    GTEST_SKIP() << o.skip;
+  ExpectFailure(o.ok, o.report, ConvertError::kOutOfMemory, ENOMEM, "Не хватает памяти");
+  EXPECT_EQ(o.outputAfter, kOldOutput);
+  EXPECT_TRUE(o.listing == Wav(0, numbers.data)) << "the conversion with threads failed";
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
 }
 
 // ---- Two conversions racing for one output -------------------------------------------------

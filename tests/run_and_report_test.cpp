@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/console.h"
 #include "tests/test_files.h"
 
 namespace quovel {
@@ -105,6 +106,29 @@ TEST_F(RunAndReportTest, FewerThanTwoFileNamesAskForHelp) {
     EXPECT_EQ(v.activity, "credit line");
     EXPECT_FALSE(settings.Converted);
   }
+}
+
+// What a terminal gets of a file name: control characters escaped, UTF-8 text as it is.
+TEST(ForTerminalTest, ControlCharactersAreEscaped) {
+  struct Case {
+    std::string given, shown;
+  };
+  const std::vector<Case> cases = {
+      {"plain.wav", "plain.wav"},
+      {"звук.wav", "звук.wav"},
+      {"a\x1b[31mb", "a\\x1B[31mb"},
+      {"tab\there\nnew\r", "tab\\x09here\\x0Anew\\x0D"},
+      {"del\x7f", "del\\x7F"},
+      {"csi\xc2\x9b"
+       "2J",
+       "csi\\u009B2J"},  // the C1 control CSI, in UTF-8
+      {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},
+      {"lone\x9b\xff", "lone\\x9B\\xFF"},  // not UTF-8
+      {"cut\xd0", "cut\\xD0"},             // a sequence cut short
+      {"long\xc0\xaf", "long\\xC0\\xAF"},  // an overlong form of '/'
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ForTerminal(c.given), c.shown) << c.given;
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The built program where the output is placed: through links the kernel makes (/dev/stdout,
+# /proc/self/fd/N), beside another user's links in a shared sticky folder, as an ordinary
+# user before a read-only file, under a tight memory limit, on a terminal, and killed at random
+# moments of a conversion of 100 MB. Two users need root (setpriv); CI runs as root.
+# Usage: placement_program_test.sh PROGRAM [sanitized]
+set -u
+. "$(dirname "$0")/check.sh"
+program=$(readlink -f "$1")
+sanitized=${2:-}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+chmod 755 "$scratch"  # the second user reads the input and walks into the shared folder
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+run() {  # run ARGS...: sets status; stdout in out.log, stderr in err.log
+  "$program" "$@" >out.log 2>err.log
+  status=$?
+}
+says() { grep -qF -- "$1" err.log; }
+only() {  # only NAME...: the folder holds exactly these names
+  test "$(ls -A | sort | tr '\n' ' ')" = "$(printf '%s\n' "$@" | sort | tr '\n' ' ')"
+}
+
+printf '1 2 3 4 5 6 7 8 9 10\n' >in.txt
+chmod 644 in.txt
+"$program" /tf in.txt ref.wav >/dev/null 2>&1
+printf 'RIFF an earlier WAV file\n' >old.wav
+
+# ---- Links the kernel makes: the file or pipe a descriptor holds --------------------------
+"$program" /tf in.txt /dev/stdout 2>err.log | cmp -s - ref.wav
+check "/dev/stdout into a pipe: the WAV file alone" test "${PIPESTATUS[0]}${PIPESTATUS[1]}" = 00
+check "/dev/stdout into a pipe: the report on stderr" says "готов"
+cp old.wav redirected.wav
+"$program" /tf in.txt /dev/stdout >redirected.wav 2>err.log
+check "/dev/stdout redirected to a file: written in place" cmp -s redirected.wav ref.wav
+# A longer file shortened to the WAV file: the same description, opened by the kernel.
+head -c 5000 /dev/zero >"fd.wav"
+"$program" /tf in.txt /dev/fd/5 5<>fd.wav >/dev/null 2>err.log
+check "/dev/fd/5 open on a longer file: exactly the WAV file" cmp -s fd.wav ref.wav
+# A descriptor on a file whose path is longer than the 64 bytes procfs gives as a link's size:
+# the file under the path's first 64 bytes is not the one written.
+long=$scratch/$(printf 'd%.0s' $(seq 120))
+mkdir "$long"
+short=${long:0:64}
+printf 'unrelated\n' >"$short"
+"$program" /tf in.txt /proc/self/fd/3 3>"$long/out.wav" >out.log 2>err.log
+status=$?
+check "/proc/self/fd/3 on a long path: status 0" test "$status" -eq 0
+check "/proc/self/fd/3 on a long path: that file written" cmp -s "$long/out.wav" ref.wav
+check "/proc/self/fd/3 on a long path: the short-named file untouched" \
+  test "$(cat "$short")" = unrelated
+rm -rf "$long" "$short"
+# Standard input as the input: a regular file or a pipe; a pipe into a pipe needs two passes.
+"$program" /tf /dev/stdin /dev/stdout <in.txt 2>/dev/null | cmp -s - ref.wav
+check "file on stdin into a pipe on stdout" test "${PIPESTATUS[0]}${PIPESTATUS[1]}" = 00
+cat in.txt | "$program" /tf /dev/stdin /dev/stdout 2>/dev/null >piped.wav
+check "pipe on stdin into a file on stdout" cmp -s piped.wav ref.wav
+cat in.txt | "$program" /tf /dev/stdin /dev/stdout 2>err.log | cat >/dev/null
+check "pipe on stdin into a pipe on stdout: status 1" test "${PIPESTATUS[1]}" -eq 1
+check "pipe on stdin into a pipe on stdout: why" says "нужны два прохода"
+run /tf in.txt ""
+check "empty output name: refused" says "Не указано имя выходного файла"
+rm -f redirected.wav fd.wav piped.wav
+
+# ---- Another user's links in a shared sticky folder ---------------------------------------
+as_other() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+check "two users: root runs this test and setpriv works" as_other true
+mkdir shared
+chmod 1777 shared
+printf 'private\n' >secret.wav
+cp secret.wav secret.expected
+chmod 600 secret.wav
+as_other ln -s "$scratch/secret.wav" shared/planted.wav
+run /tf in.txt shared/planted.wav
+check "other user's link to root's file: status 1" test "$status" -eq 1
+check "other user's link: the reason names the link" says "Символическая ссылка «shared/planted.wav»"
+check "other user's link: root's file untouched" cmp -s secret.wav secret.expected
+check "other user's link: still a link" test -L shared/planted.wav
+as_other ln -s "$scratch/created.wav" shared/dangling.wav
+run /tf in.txt shared/dangling.wav
+check "other user's dangling link: status 1" test "$status" -eq 1
+check "other user's dangling link: nothing created" test ! -e created.wav
+ln -s ../secret.wav shared/mine.wav
+run /tf in.txt shared/mine.wav
+check "own link in the shared folder: followed" cmp -s secret.wav ref.wav
+check "own link in the shared folder: the link stays" test -L shared/mine.wav
+check "own link in the shared folder: the file stays private" test "$(stat -c %a secret.wav)" = 600
+as_other sh -c 'printf x >shared/theirs.wav && ln -s theirs.wav shared/their-link.wav'
+as_other "$program" /tf in.txt shared/their-link.wav >out.log 2>err.log
+check "the other user follows their own link" cmp -s shared/theirs.wav ref.wav
+# A read-only file of an ordinary user is refused, as opening it for writing is.
+as_other sh -c 'printf old >shared/ro.wav && chmod 444 shared/ro.wav'
+as_other "$program" /tf in.txt shared/ro.wav >out.log 2>err.log
+status=$?
+check "read-only file, ordinary user: status 1" test "$status" -eq 1
+check "read-only file, ordinary user: the reason" says "нет прав доступа"
+check "read-only file, ordinary user: kept" grep -qx old shared/ro.wav
+check "shared folder: no temporary file" test -z "$(ls -A shared | grep -v '\.wav$')"
+rm -rf shared secret.wav secret.expected
+
+# ---- A name holding control characters, shown on a terminal ------------------------------
+name=$'a\e[31mb.wav'
+script -qec "$(printf '%q ' "$program" /tf in.txt "$name")" /dev/null >tty.log 2>&1
+check "terminal: the conversion ran" cmp -s "$name" ref.wav
+check "terminal: the escape sequence shown escaped" grep -qF 'a\x1B[31mb.wav' tty.log
+check "terminal: no raw escape byte" sh -c "! grep -q $'\e' tty.log"
+"$program" /tf in.txt "$name" >out.log 2>&1
+check "not a terminal: the name as given" grep -qF "$name" out.log
+rm -f "$name" tty.log
+
+# ---- A tight address-space limit -----------------------------------------------------------
+yes '100 200 50 7' | head -c 100000000 >big.txt
+echo >>big.txt
+"$program" /tf big.txt bigref.wav >/dev/null 2>&1
+if [ "$sanitized" = sanitized ]; then
+  echo "not run: ulimit -v (AddressSanitizer reserves terabytes of address space at start)"
+else
+  cp old.wav out.wav
+  (ulimit -v 13000; exec "$program" /tf big.txt out.wav >out.log 2>err.log)
+  status=$?
+  check "ulimit -v 13000: converted, or refused with status 1" test "$status" -le 1
+  if [ "$status" -eq 1 ]; then
+    check "ulimit -v 13000: the reason" says "Не хватает памяти"
+    check "ulimit -v 13000: old output kept" cmp -s out.wav old.wav
+  else
+    check "ulimit -v 13000: the whole file" cmp -s out.wav bigref.wav
+  fi
+fi
+
+# ---- Killed at random moments of a conversion of 100 MB ----------------------------------
+# SIGKILL, SIGINT and SIGTERM in turn, some rounds with an old output, some with none. After
+# each the output is the old file or the complete new one, and nothing else is in the folder.
+took=0  # the shortest of three conversions, in microseconds: a kill within it finds one running
+for try in 1 2 3; do
+  start=$(date +%s%N)
+  "$program" /tf big.txt timed.wav >/dev/null 2>&1
+  t=$((($(date +%s%N) - start) / 1000))
+  [ "$took" -eq 0 ] || [ "$t" -lt "$took" ] && took=$t
+done
+rm -f timed.wav
+rounds=60 killed=0 finished=0 leftovers=0 intact=0
+signals=(KILL INT TERM)
+for round in $(seq "$rounds"); do
+  if [ $((round % 4)) -eq 0 ]; then rm -f out.wav; else cp old.wav out.wav; fi
+  "$program" /tf big.txt out.wav >/dev/null 2>&1 &
+  pid=$!
+  sleep "$(awk -v t="$took" -v r="$RANDOM" 'BEGIN { printf "%.6f", t * r / 32768 / 1e6 }')"
+  kill -s "${signals[$((round % 3))]}" "$pid" 2>/dev/null
+  { wait "$pid"; } 2>/dev/null  # no "Killed" line from the shell
+  [ $? -gt 128 ] && killed=$((killed + 1)) || finished=$((finished + 1))
+  if [ ! -e out.wav ] || cmp -s out.wav old.wav || cmp -s out.wav bigref.wav; then
+    intact=$((intact + 1))
+  fi
+  only big.txt bigref.wav in.txt old.wav ref.wav out.wav err.log out.log ||
+    only big.txt bigref.wav in.txt old.wav ref.wav err.log out.log ||
+    { leftovers=$((leftovers + 1)); ls -A | grep -v -e '^big' -e '\.log$' -e '^in.txt$' \
+        -e '^old.wav$' -e '^ref.wav$' -e '^out.wav$' | xargs -r rm -f; }
+done
+echo "kill loop: $rounds rounds of $((took / 1000)) ms each, $killed killed during the conversion," \
+  "$finished finished first, $leftovers left a file behind, $intact outputs intact"
+check "kill loop: a third of the rounds or more killed during the conversion" \
+  test "$killed" -ge $((rounds / 3))
+check "kill loop: no file left behind" test "$leftovers" -eq 0
+check "kill loop: every output the old or the complete new file" test "$intact" -eq "$rounds"
+
+finish
