@@ -1,6 +1,7 @@
 // Writes a seeded benchmark corpus: the same arguments always give the same bytes.
-//   make_corpus u8|u8crlf|s16|s24|s32|long COUNT SEED OUTPUT
-// u8: COUNT values 0..255, one per line (LF); u8crlf: the same with CR LF line ends;
+//   make_corpus u8|u8crlf|u8wide|s16|s24|s32|long COUNT SEED OUTPUT
+// u8: COUNT values 0..255, one per line (LF); u8crlf: the same with CR LF line ends; u8wide:
+// values 0..999 one per line, three in four too large for an 8-bit sample;
 // s16: COUNT values -32768..32767, 16 per line, single spaces; s24 and s32: values of 24 and
 // 32 bits, signed, 8 per line; long: COUNT numbers of 1 to 40 digits, some signed, separated
 // by blanks, tabs and line ends.
@@ -33,7 +34,7 @@ void PutNumber(std::string& buf, long long v) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    fprintf(stderr, "usage: %s u8|u8crlf|s16|s24|s32|long COUNT SEED OUTPUT\n", argv[0]);
+    fprintf(stderr, "usage: %s u8|u8crlf|u8wide|s16|s24|s32|long COUNT SEED OUTPUT\n", argv[0]);
     return 2;
   }
   const std::string kind = argv[1];
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
     if (kind == "u8" || kind == "u8crlf") {
       PutNumber(buf, rng.Below(256));
       buf += kind == "u8" ? "\n" : "\r\n";
+    } else if (kind == "u8wide") {
+      PutNumber(buf, rng.Below(1000));
+      buf += '\n';
     } else if (kind == "s16") {
       PutNumber(buf, static_cast<long long>(rng.Below(65536)) - 32768);
       buf += (i % 16 == 15 || i + 1 == count) ? '\n' : ' ';

@@ -17,34 +17,44 @@ uint64_t Next(uint64_t& s) {
 }
 
 // About 8 MiB of text: values 0..255 one per line (LF or CR LF), -32768..32767 sixteen to
-// a line, or signed 24- and 32-bit values eight to a line.
+// a line, or signed 24- and 32-bit values eight to a line; or, for the count of values that
+// do not fit, values up to 999 (three in four too large for a byte) or from -65536 to 65535
+// (one in four outside 16 bits).
+enum Kind { kU8Lf, kU8CrLf, kS16, kU8Wide, kS16Wide, kKinds, kS24 = kKinds, kS32 };
+
 std::string Corpus(int kind) {
   uint64_t seed = 1;
   std::string s;
   for (int i = 0; s.size() < (8u << 20); ++i) {
-    if (kind >= 3) {
-      const long long half = kind == 3 ? 1ll << 23 : 1ll << 31;
+    if (kind == kS24 || kind == kS32) {
+      const long long half = kind == kS24 ? 1ll << 23 : 1ll << 31;
       s += std::to_string(static_cast<long long>(Next(seed) % static_cast<uint64_t>(2 * half)) -
                           half);
       s += i % 8 == 7 ? '\n' : ' ';
-    } else if (kind == 2) {
-      s += std::to_string(static_cast<long>(Next(seed) % 65536) - 32768);
+    } else if (kind == kS16 || kind == kS16Wide) {
+      const long span = kind == kS16 ? 65536 : 131072;
+      s += std::to_string(static_cast<long>(Next(seed) % static_cast<uint64_t>(span)) - span / 2);
       s += i % 16 == 15 ? '\n' : ' ';
+    } else if (kind == kU8Wide) {
+      s += std::to_string(Next(seed) % 1000);
+      s += '\n';
     } else {
       s += std::to_string(Next(seed) % 256);
-      s += kind == 1 ? "\r\n" : "\n";
+      s += kind == kU8CrLf ? "\r\n" : "\n";
     }
   }
   return s;
 }
 
 void ReadCorpus(benchmark::State& st, quovel::ReadBlockFn read, int kind) {
-  static const std::string corpora[3] = {Corpus(0), Corpus(1), Corpus(2)};
+  static const std::string corpora[kKinds] = {Corpus(kU8Lf), Corpus(kU8CrLf), Corpus(kS16),
+                                              Corpus(kU8Wide), Corpus(kS16Wide)};
   const std::string& text = corpora[kind];
-  const bool int16 = kind == 2;
+  const bool int16 = kind == kS16 || kind == kS16Wide;
   const size_t block = size_t{1} << 20;
   std::vector<uint8_t> out(quovel::MaxOutBytes(block, int16));
   size_t numbers = 0;
+  uint64_t outOfRange = 0;
   for (auto _ : st) {
     quovel::ReaderState state;
     numbers = 0;
@@ -55,11 +65,13 @@ void ReadCorpus(benchmark::State& st, quovel::ReadBlockFn read, int kind) {
       numbers += r.outBytes;
     }
     numbers += quovel::FinishInput(state, int16, out.data()).outBytes;
+    outOfRange = state.outOfRange;
     benchmark::DoNotOptimize(out.data());
   }
   if (int16)
     numbers /= 2;
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * text.size()));
+  st.counters["out_of_range"] = static_cast<double>(outOfRange) / static_cast<double>(numbers);
   st.counters["ns_per_number"] =
       benchmark::Counter(static_cast<double>(numbers) * static_cast<double>(st.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -67,9 +79,9 @@ void ReadCorpus(benchmark::State& st, quovel::ReadBlockFn read, int kind) {
 
 // Three- and four-byte values, which the plain reader alone gives.
 void ReadWide(benchmark::State& st, int kind) {
-  static const std::string corpora[2] = {Corpus(3), Corpus(4)};
-  const std::string& text = corpora[kind - 3];
-  const int valueBytes = kind;  // 3 for s24, 4 for s32
+  static const std::string corpora[2] = {Corpus(kS24), Corpus(kS32)};
+  const std::string& text = corpora[kind - kS24];
+  const int valueBytes = kind == kS24 ? 3 : 4;
   const size_t block = size_t{1} << 20;
   std::vector<uint8_t> out(quovel::MaxOutBytesWide(block, valueBytes));
   size_t bytes = 0;
@@ -93,12 +105,12 @@ void ReadWide(benchmark::State& st, int kind) {
 }
 
 int Register() {
-  benchmark::RegisterBenchmark("wide/s24", ReadWide, 3)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("wide/s32", ReadWide, 4)->Unit(benchmark::kMillisecond);
-  static const char* const kKinds[] = {"u8_lf", "u8_crlf", "s16"};
+  benchmark::RegisterBenchmark("wide/s24", ReadWide, kS24)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("wide/s32", ReadWide, kS32)->Unit(benchmark::kMillisecond);
+  static const char* const kNames[kKinds] = {"u8_lf", "u8_crlf", "s16", "u8_wide", "s16_wide"};
   for (const quovel::ReaderChoice& r : quovel::SupportedReaders())
-    for (int kind = 0; kind < 3; ++kind)
-      benchmark::RegisterBenchmark((std::string(r.name) + "/" + kKinds[kind]).c_str(), ReadCorpus,
+    for (int kind = 0; kind < kKinds; ++kind)
+      benchmark::RegisterBenchmark((std::string(r.name) + "/" + kNames[kind]).c_str(), ReadCorpus,
                                    r.read, kind)
           ->Unit(benchmark::kMillisecond);
   return 0;

@@ -5,12 +5,13 @@
 # Options: --build DIR (a Release build with -DQUOVEL_BENCH=ON; made in build-bench if not
 # given), --keep (keep the corpora and outputs; their folder is printed).
 #
-# It makes seeded corpora (8-bit values one per line with LF and with CR LF, 16-bit values
-# sixteen to a line, 24- and 32-bit values eight to a line, long numbers), checks that the
-# program and every reader this processor runs give the same file as the scalar reader (the
-# 24- and 32-bit files: the same samples as numpy's), then times side by side: the program,
-# the conversion written with fscanf and fputc, numpy.loadtxt with the wave module, and `cat`
-# as the speed of reading the file at all. Then the readers alone on a memory buffer, and the
+# It makes seeded corpora (8-bit values one per line with LF and with CR LF, values up to 999
+# of which most do not fit a byte, 16-bit values sixteen to a line, 24- and 32-bit values
+# eight to a line, long numbers), checks that the program and every reader this processor
+# runs give the same file as the scalar reader (the 24- and 32-bit files: the same samples as
+# numpy's), then times side by side: the program, the conversion written with fscanf and
+# fputc, numpy.loadtxt with the wave module, and `cat` as the speed of reading the file at
+# all. Then the readers alone on a memory buffer, and the
 # preview window's peak reading on 500 MB WAV files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,6 +65,7 @@ fi
 corpora=(
   "u8 u8 $count 1"
   "u8crlf u8crlf $count 2"
+  "u8wide u8wide $count 5"  # three in four values out of range: counted and warned about
   "s16 s16 $((count * 58 / 100)) 3"  # about as many bytes as u8
   "s24 s24 $((count * 42 / 100)) 5"
   "s32 s32 $((count * 31 / 100)) 6"

@@ -115,6 +115,7 @@ class Conversion {
   bool FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset, int byte = -1);
   size_t ReaderThreads() const;
   void LocateStop(int inFd, uint64_t offset, int byte);
+  uint64_t LineAt(int inFd, uint64_t offset);
   bool WriteWhole(int inFd, OutputPlacement& place);
   bool WriteStream(int inFd, OutputPlacement& place);
   // The fast readers give one or two bytes a value; wider values take the plain reader.
@@ -151,6 +152,8 @@ class Conversion {
   int outFd_ = -1;
   uint64_t written_ = 0;  // bytes written to the output
   uint64_t dataBytes_ = 0;
+  uint64_t outOfRange_ = 0;       // numbers that do not fit the sample
+  uint64_t firstOutOfRange_ = 0;  // input offset of a byte of the first of them
   uint64_t bomBytes_ = 0;
   bool regularInput_ = false;
   uint64_t inputSize_ = 0;  // of a regular file
@@ -215,6 +218,7 @@ bool Conversion::FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset, int by
 bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
   dataBytes_ = 0;
   report_.joinedCrs = 0;
+  outOfRange_ = 0;
   ReaderState state;
   for (bool first = true;; first = false) {
     const ParallelReader::Result& r = reader.Next();
@@ -223,6 +227,9 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
     if (first)
       bomBytes_ = r.skipped;
     CountJoinedCrs(r.joinedCrs, r.firstJoinedCr);
+    if (r.outOfRange > 0 && outOfRange_ == 0)
+      firstOutOfRange_ = r.firstOutOfRange;
+    outOfRange_ += r.outOfRange;
     if (r.sampleBytes > 0 && !Emit(sink, r.samples, r.sampleBytes))
       return false;
     if (r.stop == ReadStop::kEndMark)
@@ -235,7 +242,11 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
     }
     if (r.atEnd) {
       uint8_t last[kMaxValueBytes];
+      state.outOfRange = outOfRange_;  // the last number joins the whole file's count
+      state.firstOutOfRange = firstOutOfRange_;
       const BlockResult finish = FinishInputWide(state, valueBytes_, last);
+      outOfRange_ = state.outOfRange;
+      firstOutOfRange_ = state.firstOutOfRange;
       if (finish.outBytes > 0 && !Emit(sink, last, finish.outBytes))
         return false;
       if (finish.stop != ReadStop::kNone)
@@ -248,6 +259,7 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
 bool Conversion::ReadPassSequential(int inFd, Sink sink) {
   dataBytes_ = 0;
   report_.joinedCrs = 0;
+  outOfRange_ = 0;
   std::unique_ptr<uint8_t[]> in(new uint8_t[blockSize_ < 3 ? 3 : blockSize_]);
   std::unique_ptr<uint8_t[]> out(
       new uint8_t[MaxOutBytesWide(blockSize_ < 3 ? 3 : blockSize_, valueBytes_)]);
@@ -281,6 +293,8 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
       r.stop = last.stop;
       r.stopOffset = last.stopOffset;
     }
+    outOfRange_ = state.outOfRange;
+    firstOutOfRange_ = state.firstOutOfRange;
     if (r.outBytes > 0 && !Emit(sink, out.get(), r.outBytes))
       return false;
     if (r.stop == ReadStop::kEndMark)
@@ -297,6 +311,26 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
 }
 
 // Fills in the line, column and byte of a reading error by re-reading the input up to it.
+// The line (from 1) of `offset` in a regular file, by re-reading it; 0 for other inputs.
+uint64_t Conversion::LineAt(int inFd, uint64_t offset) {
+  if (!regularInput_)
+    return 0;
+  uint8_t buf[1 << 16];
+  uint64_t line = 1;
+  for (uint64_t pos = 0; pos <= offset;) {
+    const ssize_t r = ops_.pread(inFd, buf, sizeof buf, static_cast<off_t>(pos));
+    if (r <= 0)
+      return 0;
+    for (ssize_t i = 0; i < r; ++i, ++pos) {
+      if (pos == offset)
+        return line;
+      if (buf[i] == '\n')
+        ++line;
+    }
+  }
+  return 0;
+}
+
 // Only a regular file reads the same twice; where the byte met is known (`byte` >= 0), a
 // re-read that finds another byte there locates nothing, and the byte met is the one told.
 void Conversion::LocateStop(int inFd, uint64_t offset, int byte) {
@@ -381,6 +415,9 @@ bool Conversion::Run(int quality) {
   }
   if (outputPath_.empty())
     return Fail(ConvertError::kNoOutputName, outputPath_);
+  // A WAV file is no text for a terminal.
+  if (outputPath_ == "/dev/stdout" && isatty(STDOUT_FILENO))
+    return Fail(ConvertError::kOutputIsTerminal, outputPath_);
 
   const int inRaw = open(inputPath_.c_str(), O_RDONLY | O_CLOEXEC);
   if (inRaw < 0)
@@ -405,6 +442,11 @@ bool Conversion::Run(int quality) {
     return false;
   report_.dataBytes = dataBytes_;
   report_.partialFrame = dataBytes_ % format_.blockAlign != 0;
+  report_.outOfRange = outOfRange_;
+  if (outOfRange_ > 0) {
+    report_.outOfRangeOffset = firstOutOfRange_;
+    report_.outOfRangeLine = LineAt(inRaw, firstOutOfRange_);
+  }
   return true;
 }
 

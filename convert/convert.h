@@ -32,6 +32,7 @@ enum class ConvertError {
   kLoneSign,            // a sign not directly followed by a digit
   kTooLarge,            // the data would not fit the 32-bit size fields
   kOutOfMemory,         // an allocation failed
+  kOutputIsTerminal,    // standard output, the output, is a terminal
 };
 
 // Everything the caller may want to say about one conversion.
@@ -59,6 +60,11 @@ struct ConvertReport {
   // places, and the input offset of the first.
   uint64_t joinedCrs = 0;
   uint64_t firstJoinedCr = 0;
+  // Numbers that do not fit the sample (written as their low bits all the same), and where
+  // the first of them is: its input offset, and its line (0 when the input cannot be re-read).
+  uint64_t outOfRange = 0;
+  uint64_t outOfRangeOffset = 0;
+  uint64_t outOfRangeLine = 0;
 };
 
 struct ConvertOptions {

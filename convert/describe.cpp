@@ -163,6 +163,9 @@ std::string DescribeReport(const ConvertReport& r) {
              "переводами строк.";
     case ConvertError::kLoneSign:
       return "Знак без цифры сразу за ним во входном файле " + path + ": " + Where(r) + ".";
+    case ConvertError::kOutputIsTerminal:
+      return "Стандартный вывод — это терминал: звуковой файл на экран не выводится. "
+             "Перенаправьте вывод в файл или в канал (> звук.wav, | aplay).";
     case ConvertError::kTooLarge:
       return "Слишком много чисел во входном файле " + path +
              ": звуковые данные не поместятся в файл WAV (предел около 4 ГиБ).";

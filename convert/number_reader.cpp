@@ -36,6 +36,7 @@ BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* o
   uint8_t* const outStart = out;
   uint32_t value = state.value;
   bool negative = state.negative;
+  bool big = state.big;
   ReaderState::Phase phase = state.phase;
   BlockResult result;
   // CRs after a digit join it to a digit that follows them; that is counted at the CRs, so
@@ -58,8 +59,22 @@ BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* o
     const uint8_t c = data[i];
     const uint8_t cls = kClass[c];
     if (cls == kDigit) {
-      value = phase == ReaderState::kInNumber ? value * 10u + (c - '0')
-                                              : static_cast<uint32_t>(c - '0');
+      // Below the limit the value is exact, and one more digit cannot wrap it (for 32-bit
+      // values the wrap itself is seen): past it the number is too large for the sample,
+      // whatever its low bits.
+      if (phase == ReaderState::kInNumber) {
+        if constexpr (kBytes == 4) {
+          const uint64_t next = uint64_t{value} * 10u + (c - '0');
+          big = big || next > 0xFFFFFFFFu;
+          value = static_cast<uint32_t>(next);
+        } else {
+          value = value * 10u + (c - '0');
+          big = big || value > (kBytes == 3 ? 0xFFFFFFu : 0xFFFFu);
+        }
+      } else {
+        value = static_cast<uint32_t>(c - '0');
+        big = false;
+      }
       if (phase == ReaderState::kBetween)
         negative = false;
       phase = ReaderState::kInNumber;
@@ -87,6 +102,8 @@ BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* o
     }
     if (phase == ReaderState::kInNumber) {
       out = PutSample<kBytes>(out, value, negative);
+      if (OutOfValueRange(value, negative, big, kBytes))
+        CountOutOfRange(state, state.offset + i - 1);  // the byte before: a digit or a CR
       phase = ReaderState::kBetween;
     }
     if (cls == kSpace)
@@ -103,6 +120,7 @@ BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* o
   }
   state.value = value;
   state.negative = negative;
+  state.big = big;
   state.phase = phase;
   state.offset += i;
   result.outBytes = static_cast<size_t>(out - outStart);
@@ -137,6 +155,8 @@ BlockResult FinishInputWide(ReaderState& state, int valueBytes, uint8_t* out) {
     for (int b = 0; b < valueBytes; ++b)
       out[b] = static_cast<uint8_t>(v >> (8 * b));
     result.outBytes = static_cast<size_t>(valueBytes);
+    if (OutOfValueRange(state.value, state.negative, state.big, valueBytes))
+      CountOutOfRange(state, state.offset - 1);
   } else if (state.phase == ReaderState::kAfterSign) {
     result.stop = ReadStop::kLoneSign;
     result.stopOffset = state.signOffset;

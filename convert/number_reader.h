@@ -9,6 +9,9 @@
 //    ends it, so "5-3" is 5 and -3. Its value is kept modulo 2^32; only the low 8, 16, 24 or
 //    32 bits are written, so any number of digits keeps exact low bits.
 //  - Any other byte, and a sign that is not directly followed by a digit, is an error.
+//  - Numbers that do not fit the sample are still written (their low bits), and counted:
+//    outside -128..255 for 8-bit values, -32768..65535 for 16-bit, -8388608..16777215 for
+//    24-bit and -2147483648..4294967295 for 32-bit values.
 //
 // The reader allocates nothing and keeps its whole state in ReaderState, so the input can be
 // fed in blocks of any size, split anywhere, with byte-identical results.
@@ -39,7 +42,37 @@ struct ReaderState {
   uint64_t crOffset = 0;       // input offset of that CR
   uint64_t joinedCrs = 0;      // places where CRs joined digits so far
   uint64_t firstJoinedCr = 0;  // input offset of the first such CR (when joinedCrs > 0)
+  // The number in progress is past what any value of its width holds, whatever its low bits
+  // (so its value may wrap): past 65535 for 8- and 16-bit values, past 16777215 for 24-bit
+  // and past 4294967295 for 32-bit values.
+  bool big = false;
+  uint64_t outOfRange = 0;       // numbers so far that do not fit the sample
+  uint64_t firstOutOfRange = 0;  // input offset of a byte of the first of them (when counted)
 };
+
+// Whether a number read as `value` (modulo 2^32, with `big` and its sign) lies outside the
+// values a sample of `valueBytes` bytes holds: -128..255 for one byte, -32768..65535 for two,
+// -8388608..16777215 for three, -2147483648..4294967295 for four.
+constexpr bool OutOfValueRange(uint32_t value, bool negative, bool big, int valueBytes) {
+  if (big)
+    return true;
+  if (valueBytes >= 4)
+    return negative && value > 0x80000000u;
+  const uint32_t half = 1u << (8 * valueBytes - 1);
+  return value > (negative ? half : 2 * half - 1);
+}
+
+// The same for 8-bit values, or 16-bit ones when int16 is set.
+constexpr bool OutOfSampleRange(uint32_t value, bool negative, bool big, bool int16) {
+  return OutOfValueRange(value, negative, big, int16 ? 2 : 1);
+}
+
+// Counts one number outside the sample's range; `offset` is a byte of it (its line is the
+// one to report).
+inline void CountOutOfRange(ReaderState& state, uint64_t offset) {
+  if (state.outOfRange++ == 0)
+    state.firstOutOfRange = offset;
+}
 
 struct BlockResult {
   size_t outBytes = 0;  // sample bytes appended to the output buffer
@@ -72,8 +105,9 @@ BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out);
 
 // Every reader gives the same sample bytes and stops the same way as ReadBlockScalar, and
 // leaves the same offset and phase in ReaderState (with the same value and sign within a
-// number, and the same sign offset after a sign) and the same count and first offset of
-// joining CRs; other fields may differ between them.
+// number, and the same sign offset after a sign), the same count and first offset of
+// joining CRs, and the same count of numbers out of range with the same first offset; other
+// fields may differ between them.
 
 // Values of any width: each number gives `valueBytes` (1 to 4) bytes, its low 8, 16, 24 or
 // 32 bits, low byte first. The plain reader, for the widths the faster ones do not offer;

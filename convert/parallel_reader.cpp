@@ -161,6 +161,8 @@ void ParallelReader::ReadShare(uint64_t share, Slot& slot) {
     r.stopOffset = b.stopOffset;
     r.joinedCrs = state.joinedCrs;
     r.firstJoinedCr = state.firstJoinedCr;
+    r.outOfRange = state.outOfRange;
+    r.firstOutOfRange = state.firstOutOfRange;
     return b.stop == ReadStop::kNone;
   };
   if (!take(ReadPart(state, in + start, n - start, out)))

@@ -47,6 +47,9 @@ class ParallelReader {
     ReaderState state;
     uint64_t joinedCrs = 0;  // places in this share where CRs joined digits
     uint64_t firstJoinedCr = 0;
+    // Numbers of this share that do not fit the sample, and a byte of the first of them.
+    uint64_t outOfRange = 0;
+    uint64_t firstOutOfRange = 0;
   };
 
   // Starts up to `threads` threads (fewer if the system refuses more; check threads()) that

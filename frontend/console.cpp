@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "frontend/version.h"
+
 namespace quovel {
 namespace {
 
@@ -89,16 +91,53 @@ int ExitStatusOf(RunOutcome outcome) {
 }
 
 std::string UsageText() {
-  return "Использование: quovel КАЧЕСТВО [/int16 | /int24 | /int32] [/close] ВХОД.txt "
-         "ВЫХОД.wav\n"
+  return "Использование: quovel КАЧЕСТВО [/int16 | /int24 | /int32] [/close] [/nowindow] "
+         "ВХОД.txt ВЫХОД.wav\n"
          "  КАЧЕСТВО: частота /8k /11k /22k /44k или любая /rate:N (1..4294967295 Гц),\n"
          "            каналы /mono (/m) или /stereo (/s),\n"
          "            разрядность /8 (/8bit), /16 (/16bit), /24 или /32; или готовый набор:\n"
          "            /tf (телефон), /radio (АМ радио), /cd (компакт-диск).\n"
          "  /int16    каждое число даёт два байта данных (16-битное значение);\n"
          "  /int24, /int32  три или четыре байта.\n"
+         "  /close    закрыть окно сразу после показа (то же: /silent).\n"
+         "  /nowindow не открывать окно, даже если есть дисплей: отчёт в терминал.\n"
+         "  -         вместо имени: стандартный ввод (вход) или стандартный вывод (выход).\n"
          "  ВХОД.txt  целые числа, разделённые пробелами или переводами строк.\n"
+         "  --help, -h: эта справка; --version: версия программы.\n"
+         "Коды завершения: 0 — файл создан, 1 — ошибка, 2 — нечего делать или неверный ключ.\n"
          "Пример: quovel /cd sine.txt sine.wav\n";
+}
+
+std::string VersionText() {
+  return std::string("quovel ") + kVersion + "\n";
+}
+
+bool OutputIsStandardOutput(const RunSettings& settings) {
+  return settings.FileCount >= 2 &&
+         (settings.OutputPath == kStandardStream || IsStandardOutput(settings.OutputPath));
+}
+
+void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStandardOutput,
+                 std::ostream& out, std::ostream& err, const std::string& helpText) {
+  // With the WAV file on standard output, the words must not join its bytes.
+  std::ostream& report = outputIsStandardOutput ? err : out;
+  // File names are shown as given, but a terminal gets no control characters from them.
+  const auto shown = [](const std::ostream& stream, const std::string& text) {
+    return IsTerminal(stream) ? ForTerminal(text) : text;
+  };
+  if (!view.activity.empty())
+    report << shown(report, view.activity) << '\n';
+  // A failure goes to standard error; the reason (or a warning) always does.
+  std::ostream& statusStream = outcome == RunOutcome::kConverted ? report : err;
+  statusStream << shown(statusStream, view.status) << '\n';
+  if (!view.summary.empty())
+    report << view.summary << '\n';
+  if (!view.reason.empty())
+    err << shown(err, view.reason) << '\n';
+  if (view.helpTopic == kHelpTopicNoParameters)
+    err << helpText;
+  out.flush();
+  err.flush();
 }
 
 int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -110,24 +149,11 @@ int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std
     return kExitNothingConverted;
   }
   ConsoleView view;
-  std::ostream& report =
-      settings.FileCount >= 2 && &out == &std::cout && IsStandardOutput(settings.OutputPath) ? err
-                                                                                             : out;
+  // Asked before the run, which may replace the file standard output is redirected to.
+  const bool toStandardOutput = &out == &std::cout ? OutputIsStandardOutput(settings)
+                                                   : settings.OutputPath == kStandardStream;
   const RunOutcome outcome = RunAndReport(settings, view);
-  // File names are shown as given, but a terminal gets no control characters from them.
-  const auto shown = [](const std::ostream& stream, const std::string& text) {
-    return IsTerminal(stream) ? ForTerminal(text) : text;
-  };
-  if (!view.activity.empty())
-    report << shown(report, view.activity) << '\n';
-  // A failure goes to standard error; the reason (or a warning) always does.
-  std::ostream& statusStream = outcome == RunOutcome::kConverted ? report : err;
-  statusStream << shown(statusStream, view.status) << '\n';
-  if (!view.reason.empty())
-    err << shown(err, view.reason) << '\n';
-  if (view.helpTopic == kHelpTopicNoParameters)
-    err << helpText;
-  out.flush();
+  PrintReport(view, outcome, toStandardOutput, out, err, helpText);
   return ExitStatusOf(outcome);
 }
 

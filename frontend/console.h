@@ -32,10 +32,57 @@ class ConsoleView : public ReportView {
   void SetActivityText(const std::string& text) override { activity = text; }
   void ShowHelpTopic(int topic) override { helpTopic = topic; }
   void SetFailureReason(const std::string& text) override { reason = text; }
+  void SetSummary(const std::string& text) override { summary = text; }
 
-  std::string status, activity, reason;
+  std::string status, activity, reason, summary;
   int helpTopic = 0;
 };
+
+// A ConsoleView that also passes everything on to another view: the window keeps its labels
+// and the terminal gets the same report.
+class RecordingView : public ConsoleView {
+ public:
+  explicit RecordingView(ReportView& next) : next_(next) {}
+  void SetStatusText(const std::string& text) override {
+    ConsoleView::SetStatusText(text);
+    next_.SetStatusText(text);
+  }
+  void SetStatusTransparent(bool transparent) override { next_.SetStatusTransparent(transparent); }
+  void SetStatusColor(Rgb color) override { next_.SetStatusColor(color); }
+  void SetActivityText(const std::string& text) override {
+    ConsoleView::SetActivityText(text);
+    next_.SetActivityText(text);
+  }
+  void ShowHelpTopic(int topic) override {
+    ConsoleView::ShowHelpTopic(topic);
+    next_.ShowHelpTopic(topic);
+  }
+  void SetFailureReason(const std::string& text) override {
+    ConsoleView::SetFailureReason(text);
+    next_.SetFailureReason(text);
+  }
+  void SetSummary(const std::string& text) override {
+    ConsoleView::SetSummary(text);
+    next_.SetSummary(text);
+  }
+
+ private:
+  ReportView& next_;
+};
+
+// Prints what a run reported, as the console shows it: the activity, the status and the
+// summary on `out` (on `err` for a failure, and all of it on `err` when the WAV file itself
+// goes to standard output; on a terminal, control characters in names escaped), the reason and the
+// warnings on `err`, then `helpText` where the window would open help topic 2.
+void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStandardOutput,
+                 std::ostream& out, std::ostream& err, const std::string& helpText);
+
+// Whether the run's output is this process's standard output: "-", /dev/stdout, or the file
+// standard output is redirected to. Asked before the run, which may replace that file.
+bool OutputIsStandardOutput(const RunSettings& settings);
+
+// The program's name and version, for --version: "quovel 0.3".
+std::string VersionText();
 
 // Parses the arguments (the program's name not included), converts when a quality option
 // was given, prints the report and returns the exit status. `helpText` is printed where the

@@ -11,6 +11,7 @@
 
 #include "frontend/console.h"
 #include "frontend/help/help_file.h"
+#include "frontend/run_warnings.h"
 #include "frontend/window_module.h"
 
 namespace {
@@ -33,6 +34,27 @@ std::string NoParametersHelp() {
   return page != nullptr ? quovel::help::PageAsText(*page) : quovel::UsageText();
 }
 
+// For --help: the help file's topics on running the program and on its options, or the
+// built-in usage.
+constexpr int kHelpTopicOptions = 11;
+std::string FullHelp() {
+  const quovel::help::LoadResult loaded =
+      quovel::help::FindAndLoadHelpFile(quovel::help::ProgramDirectory());
+  const quovel::help::Page* usage =
+      loaded.ok ? loaded.document.Find(quovel::kHelpTopicNoParameters) : nullptr;
+  const quovel::help::Page* options = loaded.ok ? loaded.document.Find(kHelpTopicOptions) : nullptr;
+  if (usage == nullptr || options == nullptr)
+    return quovel::UsageText();
+  return quovel::help::PageAsText(*usage) + "\n" + quovel::help::PageAsText(*options);
+}
+
+bool Given(const std::vector<std::string>& arguments, std::string_view option) {
+  for (const std::string& argument : arguments)
+    if (argument == option)
+      return true;
+  return false;
+}
+
 // The console path: a conversion in command-line mode; otherwise how to run the program without
 // a window, with status 2.
 bool windowModuleMissing = false;
@@ -43,7 +65,8 @@ int RunWithoutWindow(const std::vector<std::string>& arguments) {
   if (settings.CommandLineMode) {
     return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp());
   }
-  const char* why = windowModuleMissing ? "Quovel: окно открыть не удалось.\n"
+  const char* why = settings.NoWindow     ? quovel::kNoWindowNeedsQualityText
+                    : windowModuleMissing ? "Quovel: окно открыть не удалось.\n"
                     : HasDisplay()
                         ? "Quovel: не удалось открыть окно: графический дисплей не отвечает.\n"
                         : "Quovel: для выбора качества в окне нужен графический дисплей "
@@ -85,7 +108,22 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   try {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (!HasDisplay())
+    // The conventions first, and a mistyped option before any file is touched.
+    if (Given(arguments, "--help") || Given(arguments, "-h")) {
+      std::cout << FullHelp();
+      return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
+    }
+    if (Given(arguments, "--version")) {
+      std::cout << quovel::VersionText();
+      return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
+    }
+    if (const auto unknown = quovel::FindUnknownOption(arguments)) {
+      std::cerr << quovel::UnknownOptionText(*unknown) << '\n';
+      return quovel::kExitNothingConverted;
+    }
+    quovel::RunSettings settings;
+    quovel::ParseCommandLine(settings, arguments);
+    if (!HasDisplay() || settings.NoWindow)
       return RunWithoutWindow(arguments);
     const quovel::WindowEntry runWindowProgram = LoadWindowProgram();
     if (runWindowProgram == nullptr)

@@ -1,5 +1,7 @@
 #include "frontend/run_and_report.h"
 
+#include "frontend/run_warnings.h"
+
 namespace quovel {
 
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
@@ -19,13 +21,16 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     return RunOutcome::kNoFiles;
   }
   ConvertReport report;
+  const std::string input =
+      settings.InputPath == kStandardStream ? kStandardInputPath : settings.InputPath;
+  const std::string output =
+      settings.OutputPath == kStandardStream ? kStandardOutputPath : settings.OutputPath;
   QualityFormat format{};
   const bool ok =
       UsesWideFormat(settings) && FormatOf(settings, format)
-          ? ConvertTextToWav(format, settings.InputPath, settings.OutputPath,
-                             ValueBytesOf(settings), &report, convertOptions)
-          : ConvertTextToWav(settings.QualityIndex, settings.InputPath, settings.OutputPath,
-                             settings.Int16Values, &report, convertOptions);
+          ? ConvertTextToWav(format, input, output, ValueBytesOf(settings), &report, convertOptions)
+          : ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
+                             convertOptions);
   view.SetStatusTransparent(true);
   view.SetActivityText("Создание " + settings.OutputPath + " из " + settings.InputPath);
   if (ok) {
@@ -34,7 +39,17 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     view.SetStatusText(kFailureText + settings.OutputPath);
     view.SetStatusTransparent(false);
   }
-  view.SetFailureReason(DescribeReport(report));
+  std::string reason = report.error == ConvertError::kBadQuality ? BadQualityReason(settings)
+                                                                 : DescribeReport(report);
+  if (ok)
+    reason.clear();  // the partial frame, like every warning, comes with the others
+  if (const std::string warnings = RunWarnings(settings, report, ok); !warnings.empty()) {
+    if (!reason.empty())
+      reason += '\n';
+    reason += warnings;
+  }
+  view.SetSummary(ok ? SummaryText(report) : "");
+  view.SetFailureReason(reason);
   settings.Converted = true;
   return ok ? RunOutcome::kConverted : RunOutcome::kFailed;
 }

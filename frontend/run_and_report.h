@@ -31,9 +31,16 @@ class ReportView {
   virtual void SetStatusColor(Rgb color) = 0;
   virtual void SetActivityText(const std::string& text) = 0;
   virtual void ShowHelpTopic(int topic) = 0;
-  // Why the last run failed, or a warning about its result; "" clears it.
+  // Why the last run failed, or warnings about its result (one a line); "" clears it.
   virtual void SetFailureReason(const std::string& reason) = 0;
+  // After a success, what was written ("2 000 отсчётов, 0,25 с"); "" otherwise. Called
+  // before SetFailureReason.
+  virtual void SetSummary(const std::string& /*summary*/) {}
 };
+
+// The names "-" stands for: the input and the output of the process.
+inline constexpr const char* kStandardInputPath = "/dev/stdin";
+inline constexpr const char* kStandardOutputPath = "/dev/stdout";
 
 inline constexpr const char* kNoParametersText =
     "Нет параметров в командной строке. Прочтите помощь";

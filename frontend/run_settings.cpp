@@ -1,5 +1,8 @@
 #include "frontend/run_settings.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "convert/wav_header.h"
 
 namespace quovel {
@@ -63,6 +66,78 @@ std::string ByteRateTooLargeText(uint32_t rate, uint32_t channels, uint32_t bits
          ": уменьшите частоту, число каналов или разрядность. Файлы не тронуты.";
 }
 
+bool IsAsciiAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Edits from one text to the other, letter case aside: insertions, deletions, replacements
+// and swaps of two neighbours ("/clsoe" is one swap from "/close").
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i)
+    d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j)
+    d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t cost = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) &&
+          Lower(a[i - 2]) == Lower(b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The option nearest to `argument` among the tables, the rate option and the conventions, or
+// "" when none is near enough to be what was meant (at most two edits, and fewer than half
+// the option's letters). The rate option is offered as "/rate:N" for its word with or without
+// a number after it ("/rate", "/rate48000", "/rtae:").
+std::string NearestOption(std::string_view argument) {
+  const std::string_view rateWord = kRateOption.substr(0, kRateOption.size() - 1);  // "/rate"
+  std::string_view rateArgument = argument;  // without the number and colon after the word
+  while (
+      rateArgument.size() > 1 &&
+      (std::isdigit(static_cast<unsigned char>(rateArgument.back())) || rateArgument.back() == ':'))
+    rateArgument.remove_suffix(1);
+  auto shown = [&](std::string_view option) {
+    return option == rateWord ? std::string(kRateOption) + "N" : std::string(option);
+  };
+  std::vector<std::string_view> options(OptionTable.begin(), OptionTable.end());
+  options.insert(options.end(), WidthOptionTable.begin(), WidthOptionTable.end());
+  options.push_back(rateWord);
+  options.insert(options.end(), ConventionOptions.begin(), ConventionOptions.end());
+
+  std::string_view best;
+  size_t bestDistance = ~size_t{0};
+  for (std::string_view option : options) {
+    const size_t distance = EditDistance(option == rateWord ? rateArgument : argument, option);
+    if (distance < bestDistance) {
+      best = option;
+      bestDistance = distance;
+    }
+  }
+  // "/nowindow" for "--no-window", "--help" for "/help": the same word with the other prefix.
+  auto word = [](std::string_view text) {
+    std::string w;
+    for (char c : text)
+      if (IsAsciiAlnum(c))
+        w += Lower(c);
+    return w;
+  };
+  for (std::string_view option : options)
+    if (word(option) == word(option == rateWord ? rateArgument : argument))
+      return shown(option);
+  if (bestDistance > 2 || 2 * bestDistance >= best.size() - 1)
+    return "";
+  return shown(best);
+}
+
 }  // namespace
 
 std::string RateText(uint32_t sampleRate) {
@@ -106,6 +181,28 @@ bool UsesWideFormat(const RunSettings& settings) {
   return settings.SampleRate != 0 || settings.SampleBits != 0 || settings.ValueBytes != 0;
 }
 
+bool HasOptionShape(std::string_view argument) {
+  if (argument.size() >= 2 && argument[0] == '/') {
+    return std::all_of(argument.begin() + 1, argument.end(), IsAsciiAlnum);
+  }
+  if (argument.size() >= 3 && argument.substr(0, 2) == "--") {
+    return std::all_of(argument.begin() + 2, argument.end(),
+                       [](char c) { return IsAsciiAlnum(c) || c == '-'; });
+  }
+  return false;
+}
+
+std::optional<UnknownOption> FindUnknownOption(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (!HasOptionShape(argument) || MatchOption(argument) >= 0 ||
+        std::find(ConventionOptions.begin(), ConventionOptions.end(), argument) !=
+            ConventionOptions.end())
+      continue;
+    return UnknownOption{argument, NearestOption(argument)};
+  }
+  return std::nullopt;
+}
+
 int MatchOption(std::string_view argument) {
   for (size_t k = 0; k < OptionTable.size(); ++k) {
     if (OptionTable[k] == argument)
@@ -143,8 +240,10 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
     } else if (k < 0) {
       (settings.FileCount == 0 ? settings.InputPath : settings.OutputPath) = argument;
       ++settings.FileCount;
+      settings.FileNames.push_back(argument);
     } else if (k <= kLastQualityOption) {
       settings.CommandLineMode = true;
+      settings.QualityOptions.push_back(k);
       const OptionEffect& e = kQualityEffects[static_cast<size_t>(k)];
       if (e.presetIndex >= 0) {
         settings.QualityText = e.presetText;
@@ -159,6 +258,8 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
     } else if (k == kInt16Option) {
       settings.Int16Values = true;
       settings.ValueBytes = 0;  // the last width given holds
+    } else if (k == kNoWindowOption) {
+      settings.NoWindow = true;
     } else {
       settings.CloseOnShow = true;  // /close, /silent
     }

@@ -6,6 +6,7 @@
 // arguments, "/rate:N" and the width options included.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,7 @@ constexpr PlainOption kPlainOptions[] = {
     {"/int16", 0, -1, nullptr},
     {"/close", 0, -1, nullptr},
     {"/silent", 0, -1, nullptr},
+    {"/nowindow", 0, -1, nullptr},
     // Beyond the design's table: header widths (quality options), then value widths.
     {"/24", 0, -1, " 24 бит;"},
     {"/32", 0, -1, " 32 бит;"},
@@ -115,16 +117,16 @@ RunSettings PlainParse(const std::vector<std::string>& arguments) {
       }
     } else if (k < 0) {
       files.push_back(a);
-    } else if (k == 20 || k == 21) {
-      s.ValueBytes = k == 20 ? 3 : 4;
+    } else if (k == 21 || k == 22) {
+      s.ValueBytes = k == 21 ? 3 : 4;
     } else if (kPlainOptions[k].words == nullptr) {
       if (k == 15)
         s.ValueBytes = 0;
-      (k == 15 ? s.Int16Values : s.CloseOnShow) = true;
+      (k == 15 ? s.Int16Values : k == 18 ? s.NoWindow : s.CloseOnShow) = true;
     } else {
       s.CommandLineMode = true;
-      if (k == 18 || k == 19) {
-        s.SampleBits = k == 18 ? 24 : 32;
+      if (k == 19 || k == 20) {
+        s.SampleBits = k == 19 ? 24 : 32;
         s.QualityText += kPlainOptions[k].words;
       } else if (kPlainOptions[k].preset >= 0) {
         s.QualityIndex = kPlainOptions[k].preset;
@@ -138,6 +140,7 @@ RunSettings PlainParse(const std::vector<std::string>& arguments) {
     }
   }
   s.FileCount = static_cast<int>(files.size());
+  s.FileNames = files;
   if (!files.empty())
     s.InputPath = files.front();
   if (files.size() >= 2)
@@ -178,6 +181,27 @@ void CheckLine(std::string_view line) {
   // A bad rate is refused; a good one may still be refused for its byte rate.
   CHECK(want.CommandLineError.empty() || !got.CommandLineError.empty(), "a bad rate accepted");
   CHECK(got.CommandLineError.empty() || got.CommandLineMode, "a refusal outside command-line mode");
+  CHECK(got.NoWindow == want.NoWindow, "NoWindow is wrong");
+  CHECK(got.FileNames == want.FileNames, "FileNames is wrong");
+  // An option-shaped argument in neither table is named as unknown; nothing else is.
+  const std::optional<UnknownOption> unknown = FindUnknownOption(rest);
+  for (const std::string& a : rest) {
+    const bool shaped = a.size() >= 2 && a[0] == '/' &&
+                        a.find_first_not_of(
+                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                            "0123456789",
+                            1) == std::string::npos;
+    if (shaped && PlainMatch(a) < 0) {
+      CHECK(unknown.has_value(), "an unknown option \"" + a + "\" is not refused");
+      break;
+    }
+  }
+  if (unknown.has_value()) {
+    CHECK(PlainMatch(unknown->argument) < 0, "a known option named as unknown");
+    CHECK(unknown->suggestion.empty() || MatchOption(unknown->suggestion) >= 0 ||
+              unknown->suggestion[0] == '-' || unknown->suggestion == "/rate:N",
+          "the suggestion is no option");
+  }
   CHECK(!got.Converted, "Converted set by parsing");
   CHECK(got.FileCount >= 2 || got.OutputPath.empty(), "an output path without two file names");
 }

@@ -127,6 +127,14 @@ void CheckBlocks(const ReaderChoice& reader, std::string_view text, bool int16,
   }
   CHECK(data == want.data, where() + std::to_string(data.size()) + " sample bytes, the reference " +
                                std::to_string(want.data.size()) + " (or different values)");
+  CHECK(state.outOfRange == want.outOfRange, where() + std::to_string(state.outOfRange) +
+                                                 " numbers out of range, the reference says " +
+                                                 std::to_string(want.outOfRange));
+  if (want.outOfRange > 0) {
+    CHECK(state.firstOutOfRange == want.firstOutOfRange,
+          where() + "the first number out of range at " + std::to_string(state.firstOutOfRange) +
+              ", the reference says " + std::to_string(want.firstOutOfRange));
+  }
 }
 
 uint64_t Hash(std::string_view text) {

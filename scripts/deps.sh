@@ -16,7 +16,7 @@ test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth image
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
       pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
-      sndfile-programs)
+      sndfile-programs groff man-db)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in

@@ -25,7 +25,10 @@ struct Outcome {
 };
 
 std::string Describe(const ReaderState& s) {
-  std::string d = "offset " + std::to_string(s.offset) + " phase " + std::to_string(s.phase);
+  std::string d = "offset " + std::to_string(s.offset) + " phase " + std::to_string(s.phase) +
+                  " out of range " + std::to_string(s.outOfRange);
+  if (s.outOfRange > 0)
+    d += " first at " + std::to_string(s.firstOutOfRange);
   if (s.phase == ReaderState::kInNumber) {
     d += " value " + std::to_string(s.value) + (s.negative ? " negative" : "");
   }
@@ -212,6 +215,28 @@ TEST(FastReaderTest, LongNumbersAtEveryPosition) {
                            {1, 64, 100, 333, 1 << 12}, "700 digits"));
 }
 
+// Values at and just past the limits of both sample widths, at every position of a few
+// chunks: the vector readers count the ones that do not fit exactly as the scalar reader does
+// (the count and the first one's offset are part of the compared state).
+TEST(FastReaderTest, OutOfRangeValuesAtEveryPosition) {
+  static const char* const kValues[] = {
+      "255",    "256",   "-128",  "-129", "250",  "259",    "199",    "-120",   "-130",
+      "1000",   "00256", "0255",  "999",  "-999", "65535",  "65536",  "-32768", "-32769",
+      "-32000", "69999", "99999", "6553", "65",   "100000", "-00129", "+300",   "25",
+  };
+  const std::string base = CleanText(200, 6);
+  for (const char* value : kValues) {
+    for (size_t at = 0; at <= 140; ++at) {
+      for (const char* after : {" ", "\r\n", "-7 "}) {
+        const std::string input = base.substr(0, at) + " " + value + after + base.substr(at);
+        if (!SameAsScalar(input, {64, 65, 1 << 12},
+                          std::string(value) + " at " + std::to_string(at)))
+          return;
+      }
+    }
+  }
+}
+
 // Seeded random text from an alphabet weighted towards what the fast path sees, with now and
 // then a byte that leaves it; random block sizes.
 TEST(FastReaderTest, RandomTextMatchesTheScalarReader) {
@@ -358,6 +383,8 @@ TEST(FastReaderTest, ConverterGivesTheSameFileWithEveryReader) {
           EXPECT_EQ(report.offset, wantReport.offset);
           EXPECT_EQ(report.line, wantReport.line);
           EXPECT_EQ(report.column, wantReport.column);
+          EXPECT_EQ(report.outOfRange, wantReport.outOfRange);
+          EXPECT_EQ(report.outOfRangeLine, wantReport.outOfRangeLine);
         }
       }
     }

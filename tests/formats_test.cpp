@@ -445,10 +445,12 @@ TEST(WideCommandLineTest, Cases) {
 }
 
 TEST(WideCommandLineTest, WidthOptionsAreOptions) {
-  EXPECT_EQ(MatchOption("/24"), 18);
-  EXPECT_EQ(MatchOption("/32"), 19);
-  EXPECT_EQ(MatchOption("/int24"), 20);
-  EXPECT_EQ(MatchOption("/int32"), 21);
+  // Numbered after the design's options and /nowindow.
+  EXPECT_EQ(MatchOption("/nowindow"), 18);
+  EXPECT_EQ(MatchOption("/24"), 19);
+  EXPECT_EQ(MatchOption("/32"), 20);
+  EXPECT_EQ(MatchOption("/int24"), 21);
+  EXPECT_EQ(MatchOption("/int32"), 22);
   for (const char* other : {"/rate:48000", "/rate", "/24bit", "/int8", "/INT24"})
     EXPECT_EQ(MatchOption(other), -1) << other;
 }
@@ -470,13 +472,15 @@ TEST(WideCommandLineTest, ConsoleTexts) {
       {"48 kHz stereo 24 bit",
        {"/rate:48000", "/stereo", "/24", "/int24"},
        0,
-       "Создание OUT из IN\nЗвуковой файл WAV готов! Качество 48000 Гц; стерео; 24 бит;\n",
+       "Создание OUT из IN\nЗвуковой файл WAV готов! Качество 48000 Гц; стерео; 24 бит;\n"
+       "4 отсчёта на канал, меньше 0,01 с\n",
        "",
        true},
       {"design rate",
        {"/rate:44100", "/stereo", "/16"},
        0,
-       "Создание OUT из IN\nЗвуковой файл WAV готов! Качество 44100 Гц; стерео; 16 бит;\n",
+       "Создание OUT из IN\nЗвуковой файл WAV готов! Качество 44100 Гц; стерео; 16 бит;\n"
+       "2 отсчёта на канал, меньше 0,01 с\n",
        "",
        true},
       {"rate 0", {"/rate:0", "/16"}, 2, "", "Неверный ключ /rate:0" + badRate, false},

@@ -28,6 +28,9 @@ metainfo=$(ls "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null)
 check "the AppStream entry" test -f "$metainfo"
 check "the AppStream entry launches the desktop entry" \
   grep -q '<launchable type="desktop-id">quovel.desktop</launchable>' "$metainfo"
+check "the manual page" test -s "$prefix/share/man/man1/quovel.1"
+check "the manual page names the version" \
+  grep -q "\"quovel $("$prefix/bin/quovel" --version | cut -d' ' -f2)\"" "$prefix/share/man/man1/quovel.1"
 
 # The installed program, without a display, prints help topic 2 from the installed file.
 cd "$scratch"

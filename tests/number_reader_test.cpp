@@ -106,6 +106,45 @@ TEST(NumberReaderTest, StopsAtTheEndMarkWithoutReadingFurther) {
   EXPECT_EQ(out[1], 8);
 }
 
+// Numbers outside the sample's range are written all the same and counted, with the first
+// one's offset (a byte of that number), whatever block boundaries cut them.
+TEST(NumberReaderTest, CountsNumbersOutsideTheSampleRange) {
+  struct Case {
+    const char* input;
+    bool int16;
+    uint64_t count;
+    uint64_t first;  // the offset counted for the first one
+  };
+  static const Case kCases[] = {
+      {"0 255 -128 -0 +255", false, 0, 0},
+      {"256", false, 1, 2},
+      {"1 -129 300", false, 2, 5},
+      {"0000000000255 00256", false, 1, 18},
+      {"4294967296", false, 1, 9},  // wraps to 0 modulo 2^32, still too large
+      {"18446744073709551616", true, 1, 19},
+      {"65535 -32768 -0", true, 0, 0},
+      {"65536 -32769\r\n", true, 2, 4},
+      {"7 12\r3 999\r\n", false, 1, 10},  // 123 fits; the CR before the line end is named
+      {"1-256-2", false, 1, 4},
+  };
+  for (const Case& c : kCases) {
+    const std::string input = c.input;
+    for (size_t cut = 0; cut <= input.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.input) + " cut at " + std::to_string(cut));
+      ReaderState state;
+      std::vector<uint8_t> out(MaxOutBytes(input.size(), c.int16));
+      const auto* p = reinterpret_cast<const uint8_t*>(input.data());
+      ReadBlockScalar(state, p, cut, c.int16, out.data());
+      ReadBlockScalar(state, p + cut, input.size() - cut, c.int16, out.data());
+      FinishInput(state, c.int16, out.data());
+      EXPECT_EQ(state.outOfRange, c.count);
+      if (c.count > 0) {
+        EXPECT_EQ(state.firstOutOfRange, c.first);
+      }
+    }
+  }
+}
+
 // The densest input, "1-1-1...", must fit the room MaxOutBytes promises.
 TEST(NumberReaderTest, DensestInputFitsTheOutputBound) {
   std::string input = "1";

@@ -48,11 +48,14 @@ void ExpectSame(const Converted& got, const Converted& want, const std::string& 
   EXPECT_EQ(got.report.dataBytes, want.report.dataBytes) << what;
   EXPECT_EQ(got.report.joinedCrs, want.report.joinedCrs) << what;
   EXPECT_EQ(got.report.firstJoinedCr, want.report.firstJoinedCr) << what;
+  EXPECT_EQ(got.report.outOfRange, want.report.outOfRange) << what;
+  EXPECT_EQ(got.report.outOfRangeOffset, want.report.outOfRangeOffset) << what;
+  EXPECT_EQ(got.report.outOfRangeLine, want.report.outOfRangeLine) << what;
 }
 
 std::string Numbers(size_t length, uint32_t seed) {
   std::mt19937 rng(seed);
-  static const char* const kPieces[] = {"7", "42", "-255", "+3", "31999", "5-3", "0"};
+  static const char* const kPieces[] = {"7", "42", "-255", "+3", "31999", "5-3", "0", "70000"};
   static const char* const kSeparators[] = {" ", "\n", "\r\n", "\t", "  "};
   std::string s;
   while (s.size() < length) {
@@ -102,6 +105,7 @@ TEST(ParallelReadTest, PartsWithoutWhiteSpace) {
       {"empty", ""},
       {"white space", std::string(1000, ' ')},
       {"sign at the end", Numbers(500, 6) + " -"},
+      {"out of range only at the end", std::string(900, ' ') + "\n\n99999"},
   };
   for (const auto& [name, text] : inputs) {
     for (bool int16 : {false, true}) {

@@ -23,7 +23,8 @@ run() {  # run ARGS...: sets status, out, err
 run /8k /mono /16 /int16 "$source_dir/examples/sine.txt" sine.wav
 check "example converts with status 0" test "$status" -eq 0
 check "activity then status on stdout" test "$out" = "Создание sine.wav из $source_dir/examples/sine.txt
-Звуковой файл WAV готов! Качество 8000 Гц; моно; 16 бит;"
+Звуковой файл WAV готов! Качество 8000 Гц; моно; 16 бит;
+8 000 отсчётов, 1 с"
 check "46-byte header plus two bytes a number" test "$(stat -c %s sine.wav)" -eq $((46 + 2 * 8000))
 if command -v soxi >/dev/null; then
   check "soxi reads 8000 Hz, 1 channel, 16 bit, 8000 samples" \

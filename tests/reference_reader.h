@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +24,10 @@ struct ReferenceResult {
   std::vector<uint8_t> data;        // the sample bytes of every complete number
   ReadStop stop = ReadStop::kNone;  // why reading ended before the end of the text
   uint64_t stopOffset = 0;          // offset in the text of the 1A, bad byte or lone sign
+  // Numbers outside the sample's range, and the offset of the byte before the first one's
+  // terminator (the byte after its last digit, or the end of the text).
+  uint64_t outOfRange = 0;
+  uint64_t firstOutOfRange = 0;
 };
 
 // Reads `text` from offset `start` (a caller that skips a byte-order mark passes 3).
@@ -72,8 +77,22 @@ inline ReferenceResult ReferenceReadBytes(std::string_view text, int valueBytes,
     }
     // The value modulo 2^64: its low 32 bits are those of the exact value.
     uint64_t value = 0;
+    std::string digits;  // without leading zeros, to compare with the limits as text
     for (; k < bytes.size() && isDigit(bytes[k].first); ++k) {
       value = value * 10 + static_cast<uint64_t>(bytes[k].first - '0');
+      if (!digits.empty() || bytes[k].first != '0')
+        digits += bytes[k].first;
+    }
+    static const char* const kLimits[4][2] = {
+        {"255", "128"}, {"65535", "32768"}, {"16777215", "8388608"}, {"4294967295", "2147483648"}};
+    const std::string limit = kLimits[valueBytes - 1][negative ? 1 : 0];
+    if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit)) {
+      if (result.outOfRange++ == 0) {
+        const uint64_t terminator = k < bytes.size() ? bytes[k].second
+                                    : endMark        ? endMarkOffset
+                                                     : text.size();
+        result.firstOutOfRange = terminator - 1;
+      }
     }
     if (negative)
       value = 0 - value;

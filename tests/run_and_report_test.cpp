@@ -34,8 +34,9 @@ class FakeView : public ReportView {
   }
   void ShowHelpTopic(int topic) override { topics.push_back(topic); }
   void SetFailureReason(const std::string& text) override { reason = text; }
+  void SetSummary(const std::string& text) override { summary = text; }
 
-  std::string status = "Label1", activity = "credit line", reason;
+  std::string status = "Label1", activity = "credit line", reason, summary;
   bool transparent = true;
   Rgb color = kRed;
   std::vector<int> topics;
@@ -91,6 +92,68 @@ TEST_F(RunAndReportTest, BadInputReasonGivesLineAndColumn) {
   UseFiles(dir / "in.txt", dir / "out.wav");
   EXPECT_EQ(RunAndReport(settings, view), RunOutcome::kFailed);
   EXPECT_NE(view.reason.find("строка 2, позиция 3"), std::string::npos) << view.reason;
+}
+
+// Every success says how many samples each channel holds and how long the sound is.
+TEST_F(RunAndReportTest, SuccessSaysSamplesAndLength) {
+  struct Case {
+    int numbers;
+    int quality;
+    bool int16;
+    const char* summary;
+  };
+  static const Case kCases[] = {
+      {2000, 0, false, "2 000 отсчётов, 0,25 с"},
+      {8000, 0, false, "8 000 отсчётов, 1 с"},
+      {1, 0, false, "1 отсчёт, меньше 0,01 с"},
+      {0, 0, false, "0 отсчётов, 0 с"},
+      {12000, 0, false, "12 000 отсчётов, 1,5 с"},
+      {44100, 15, true, "22 050 отсчётов на канал, 0,5 с"},
+      {22, 2, false, "11 отсчётов на канал, меньше 0,01 с"},
+      {1234567, 4, false, "1 234 567 отсчётов, 111,98 с"},
+      {3, 1, false, "1 отсчёт, меньше 0,01 с"},  // a partial frame is not counted
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.summary);
+    std::string text;
+    for (int i = 0; i < c.numbers; ++i)
+      text += "7\n";
+    testing::WriteFile(dir / "in.txt", text);
+    UseFiles(dir / "in.txt", dir / "out.wav");
+    settings.QualityIndex = c.quality;
+    settings.Int16Values = c.int16;
+    EXPECT_EQ(RunAndReport(settings, view), RunOutcome::kConverted);
+    EXPECT_EQ(view.summary, c.summary);
+  }
+}
+
+// Warnings come with a success and leave the bytes as they are; they do not come on a
+// failure's reason, apart from the ignored file names.
+TEST_F(RunAndReportTest, WarningsGoWithTheReason) {
+  testing::WriteFile(dir / "in.txt", "1 2\n3 256\n");
+  settings.QualityOptions = {4, 5};  // /mono /m
+  settings.FileNames = {dir / "in.txt", dir / "skipped.wav", dir / "out.wav"};
+  UseFiles(dir / "in.txt", dir / "out.wav");
+  settings.FileCount = 3;
+  EXPECT_EQ(RunAndReport(settings, view), RunOutcome::kConverted);
+  EXPECT_EQ(testing::ReadFile(dir / "out.wav").substr(kWavHeaderSize),
+            std::string("\x01\x02\x03\0", 4));
+  EXPECT_NE(view.reason.find("(/mono /m; повторяется: каналы)"), std::string::npos) << view.reason;
+  EXPECT_NE(view.reason.find("skipped.wav»"), std::string::npos) << view.reason;
+  EXPECT_NE(view.reason.find("1 число за пределами 8-битного отсчёта (от −128 до 255); первое — в "
+                             "строке 2"),
+            std::string::npos)
+      << view.reason;
+  EXPECT_EQ(view.reason.find("/int16"), std::string::npos) << "no advice for an 8-bit quality";
+
+  settings.QualityIndex = 16;
+  settings.QualityOptions = {2, 2};
+  EXPECT_EQ(RunAndReport(settings, view), RunOutcome::kFailed);
+  EXPECT_EQ(view.summary, "");
+  EXPECT_NE(view.reason.find("Неверный номер качества 16 (допустимы 0–15): ключи /22k /22k"),
+            std::string::npos)
+      << view.reason;
+  EXPECT_EQ(view.reason.find("за пределами 8-битного"), std::string::npos) << view.reason;
 }
 
 TEST_F(RunAndReportTest, FewerThanTwoFileNamesAskForHelp) {

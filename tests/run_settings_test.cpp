@@ -140,3 +140,63 @@ TEST(SplitCommandLineTest, Cases) {
 
 }  // namespace
 }  // namespace quovel
+
+namespace quovel {
+namespace {
+
+// Arguments shaped like options that are in neither table are found, with the option most
+// likely meant; file names and known options are not.
+TEST(FindUnknownOptionTest, Cases) {
+  struct Case {
+    Args arguments;
+    const char* unknown;  // "" for none
+    const char* suggestion;
+  };
+  const Case kCases[] = {
+      {{"/cd", "in.txt", "out.wav"}, "", ""},
+      {{"/cd", "/clsoe", "in.txt", "out.wav"}, "/clsoe", "/close"},
+      {{"/CD", "x", "y"}, "/CD", "/cd"},
+      {{"/44K", "x", "y"}, "/44K", "/44k"},
+      {{"/sterio", "x", "y"}, "/sterio", "/stereo"},
+      {{"/int61", "x", "y"}, "/int61", "/int16"},
+      {{"--no-window", "x", "y"}, "--no-window", "/nowindow"},
+      {{"/help"}, "/help", "--help"},
+      {{"--verison"}, "--verison", "--version"},
+      {{"/xyzzy", "x", "y"}, "/xyzzy", ""},
+      {{"/q", "x", "y"}, "/q", ""},
+      // Not option-shaped: file names, as the table's rules make them.
+      {{"//clsoe", "/cd,", "/tmp/x", "-platform", "-", "/", "--", "/cd x"}, "", ""},
+      // The first unknown one is named.
+      {{"/tf", "/A1", "/B2"}, "/A1", ""},
+      {{"/nowindow", "--help", "-h", "--version", "/silent"}, "", ""},
+  };
+  for (const Case& c : kCases) {
+    std::string line;
+    for (const std::string& a : c.arguments)
+      line += a + " ";
+    SCOPED_TRACE(line);
+    const std::optional<UnknownOption> got = FindUnknownOption(c.arguments);
+    if (*c.unknown == '\0') {
+      EXPECT_FALSE(got.has_value()) << got->argument;
+      continue;
+    }
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->argument, c.unknown);
+    EXPECT_EQ(got->suggestion, c.suggestion);
+  }
+}
+
+// The option tables and the new fields: every file name is kept, and the quality options in
+// order; /nowindow is an option of its own.
+TEST(ParseCommandLineTest, KeepsFileNamesQualityOptionsAndNoWindow) {
+  RunSettings s;
+  ParseCommandLine(s, {"/cd", "a", "/mono", "b", "/nowindow", "c"});
+  EXPECT_EQ(s.FileNames, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(s.QualityOptions, (std::vector<int>{14, 4}));
+  EXPECT_TRUE(s.NoWindow);
+  EXPECT_EQ(s.OutputPath, "c");
+  EXPECT_EQ(s.QualityIndex, 15);
+}
+
+}  // namespace
+}  // namespace quovel

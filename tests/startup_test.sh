@@ -62,9 +62,18 @@ fi
 run "${window[@]}" "$program" /cd /close in.txt out.wav
 check "window, /cd /close: status 0" test "$status" -eq 0
 check "window, /cd /close: 46-byte header and the four numbers" test "$(stat -c %s out.wav 2>/dev/null)" = 50
+check "window, /cd /close: the terminal hears the report" test "$(cat out.log)" = "Создание out.wav из in.txt
+Звуковой файл WAV готов! Качество компакт-диск (44100 Гц; 16 бит; стерео)
+1 отсчёт на канал, меньше 0,01 с"
 run "${window[@]}" "$program" /cd /close bad.txt out2.wav
 check "window, bad input: status 1" test "$status" -eq 1
 check "window, bad input: nothing written" test ! -e out2.wav
+check "window, bad input: the failure on standard error" \
+  grep -qx "Ошибка! Не удалось создать out2.wav" err.log
+check "window, bad input: the reason with line and column" grep -q "строка 2, позиция 3" err.log
+run "${window[@]}" "$program" /stereo /stereo /close in.txt out3.wav
+check "window, repeated option: the warning on standard error" \
+  grep -q "записано качество 11025 Гц; моно; 8 бит" err.log
 run "${window[@]}" "$program" /cd /close in.txt
 check "window, one file name: status 2" test "$status" -eq 2
 rm -f out.wav

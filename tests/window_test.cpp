@@ -932,7 +932,8 @@ class WindowTest : public QObject {
     QVERIFY(asked);
     QVERIFY(form->Label1->text().startsWith("Звуковой файл WAV готов!"));
     QVERIFY(form->Label1->Transparent());
-    QCOMPARE(form->Label1->toolTip(), QString());
+    QVERIFY2(!form->Label1->toolTip().contains("missing"), qPrintable(form->Label1->toolTip()));
+    QVERIFY2(form->Label1->toolTip().contains(" отсчёт"), "the summary is in the tool tip");
     QFile::remove(in_ + ".missing");
   }
 

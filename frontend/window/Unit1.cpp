@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QWhatsThis>
 #include <algorithm>
+#include <iostream>
 
 #include "frontend/console.h"
 #include "frontend/window/application.h"
@@ -407,9 +408,9 @@ void TForm1::CreatePopupMenu() {
           [this] { CallHandler([this] { OpenFolderClick(); }); });
 }
 
-RunOutcome TForm1::Run() {
+RunOutcome TForm1::Run(ReportView& view) {
   WaitCursor wait;
-  const RunOutcome outcome = run_ ? run_(settings_, *this) : RunAndReport(settings_, *this);
+  const RunOutcome outcome = run_ ? run_(settings_, view) : RunAndReport(settings_, view);
   if (outcome == RunOutcome::kConverted) {
     previewPath_ = settings_.OutputPath;
     if (preview_ != nullptr)
@@ -436,7 +437,11 @@ void TForm1::FormCreate() {
     ButtonStart->setEnabled(false);
     ShortcutOpen->setEnabled(false);
     setAcceptDrops(false);
-    creationOutcome_ = Run();
+    // The terminal that started the program hears the report too, as on the console.
+    RecordingView terminal(*this);
+    const bool toStandardOutput = OutputIsStandardOutput(settings_);
+    creationOutcome_ = Run(terminal);
+    PrintReport(terminal, *creationOutcome_, toStandardOutput, std::cout, std::cerr, "");
   } else {
     Label1->ShowText(FromUtf8(kChooseText));
     Label1->SetTransparent(false);
@@ -540,7 +545,7 @@ void TForm1::ButtonStartClick() {
                           std::string(QualityTexts.at(size_t(4 + channels))) +
                           std::string(QualityTexts.at(size_t(6 + bits)));
   settings_.QualityIndex = rate * 4 + channels * 2 + bits;
-  Run();
+  Run(*this);
 }
 
 void TForm1::Button1Click() {
@@ -675,8 +680,13 @@ void TForm1::SetActivityText(const std::string& text) {
 void TForm1::ShowHelpTopic(int topic) {
   help_.ShowTopic(topic);
 }
+void TForm1::SetSummary(const std::string& summary) {
+  summary_ = summary;
+}
 void TForm1::SetFailureReason(const std::string& reason) {
-  Label1->SetNote(FromUtf8(reason));
+  const std::string both =
+      summary_.empty() || reason.empty() ? summary_ + reason : summary_ + "\n" + reason;
+  Label1->SetNote(FromUtf8(both));
 }
 
 bool TForm1::HandleHelpEvent(QWidget* control, QEvent* event) {

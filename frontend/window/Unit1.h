@@ -138,6 +138,7 @@ class TForm1 : public QWidget, public ReportView {
   void SetActivityText(const std::string& text) override;
   void ShowHelpTopic(int topic) override;
   void SetFailureReason(const std::string& reason) override;
+  void SetSummary(const std::string& summary) override;
 
  signals:
   void closed();  // the window has closed: the program ends
@@ -155,7 +156,7 @@ class TForm1 : public QWidget, public ReportView {
 
  private:
   void CreateControls();
-  RunOutcome Run();
+  RunOutcome Run(ReportView& view);
   bool AskRepeat();
   void ShowWideFormat();
   // True when `event` is a help key or what's-this event for `control`, and handles it.
@@ -173,6 +174,7 @@ class TForm1 : public QWidget, public ReportView {
   std::vector<std::string> arguments_;
   help::HelpSystem& help_;
   RunFn run_;
+  std::string summary_;  // what the last run wrote, shown in the status label's tool tip
   RunSettings settings_;
   std::optional<RunOutcome> creationOutcome_;
   bool closeQueued_ = false;

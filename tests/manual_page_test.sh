@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The manual page: groff and man render it without a warning; its version is the program's;
+# and every option of the program's tables is named by the manual page, README, the help file
+# and `quovel --help` alike.
+# Usage: manual_page_test.sh MANUAL_PAGE PROGRAM SOURCE_DIR
+set -u
+. "$(dirname "$0")/check.sh"
+page=$1
+program=$2
+source_dir=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for tool in groff man; do
+  command -v "$tool" >/dev/null || { echo "FAILED: $tool not installed (scripts/deps.sh test)"; exit 1; }
+done
+
+groff -k -ww -z -Tutf8 -man "$page" >"$scratch/groff.log" 2>&1
+check "groff -ww: no warnings" test $? -eq 0 -a ! -s "$scratch/groff.log"
+cat "$scratch/groff.log"
+MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$scratch/page.txt" 2>"$scratch/man.log"
+check "man -l renders it" test $? -eq 0 -a -s "$scratch/page.txt"
+check "man -l: no warnings" test ! -s "$scratch/man.log"
+cat "$scratch/man.log"
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version)
+check "--version: name and version" grep -qE '^quovel [0-9]+\.[0-9]+' <<<"$version"
+check "the page's version is the program's ($version)" grep -q "$version" "$scratch/page.txt"
+for section in ИМЯ СИНТАКСИС ОПИСАНИЕ КЛЮЧИ "ВХОДНОЙ ФАЙЛ" "КОДЫ ЗАВЕРШЕНИЯ" ФАЙЛЫ ПРИМЕРЫ; do
+  check "section $section" grep -q "^$section" "$scratch/page.txt"
+done
+
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help >"$scratch/help.txt"
+# The options, read from the program's own tables.
+options=$(awk '/(OptionTable|ConventionOptions) = \{/ { on = 1 } on { print } on && /\};/ { on = 0 }' \
+  "$source_dir/frontend/run_settings.h" | grep -o '"[^"]*"' | tr -d '"')
+check "the option tables were found" test "$(wc -w <<<"$options")" -ge 23
+# The rate option, shown with its number: "/rate:N".
+rate=$(grep -o 'kRateOption = "[^"]*"' "$source_dir/frontend/run_settings.h" | grep -o '"[^"]*"' | tr -d '"')
+check "the rate option was found" test -n "$rate"
+options+=" ${rate}N"
+for option in $options; do
+  for doc in "$scratch/page.txt" "$source_dir/README.md" "$source_dir/frontend/help/QUOVEL.HLP" \
+    "$scratch/help.txt"; do
+    check "$option in $(basename "$doc")" grep -qE -- "(^|[^[:alnum:]/-])$option([^[:alnum:]]|\$)" "$doc"
+  done
+done
+
+finish
