@@ -22,6 +22,9 @@ struct Outcome {
   uint64_t stopOffset = 0;
   // The state after every block: offset and phase, and what the phase makes meaningful.
   std::vector<std::string> states;
+  // Numbers out of range in all (ReadWide only), and the offset counted for the first.
+  uint64_t outOfRange = 0;
+  uint64_t firstOutOfRange = 0;
 };
 
 std::string Describe(const ReaderState& s) {
@@ -282,6 +285,8 @@ Outcome ReadWide(const std::string& input, int valueBytes, size_t blockSize) {
     const BlockResult r = ReadBlockWide(state, block.data(), n, valueBytes, out.data());
     o.data.append(reinterpret_cast<const char*>(out.data()), r.outBytes);
     o.states.push_back(Describe(state));
+    o.outOfRange = state.outOfRange;
+    o.firstOutOfRange = state.firstOutOfRange;
     if (r.stop != ReadStop::kNone) {
       o.stop = r.stop;
       o.stopOffset = r.stopOffset;
@@ -295,6 +300,8 @@ Outcome ReadWide(const std::string& input, int valueBytes, size_t blockSize) {
   o.data.append(reinterpret_cast<const char*>(last), r.outBytes);
   o.stop = r.stop;
   o.stopOffset = r.stopOffset;
+  o.outOfRange = state.outOfRange;
+  o.firstOutOfRange = state.firstOutOfRange;
   return o;
 }
 
@@ -302,9 +309,10 @@ TEST(FastReaderTest, WideValuesMatchTheReference) {
   std::vector<std::string> inputs;
   for (const testing::ReadingCase& c : testing::ReadingCases())
     inputs.push_back(c.input.substr(c.input.starts_with("\xEF\xBB\xBF") ? 3 : 0));
-  for (const char* extra : {"8388607 -8388608 16777216 16777215", "2147483647 -2147483648",
-                            "4294967296 -1 99999999999999999999", "123456789012345678901234567890",
-                            "-98765432109876543210 +70000"}) {
+  for (const char* extra :
+       {"8388607 -8388608 16777216 16777215", "2147483647 -2147483648",
+        "4294967296 -1 99999999999999999999", "123456789012345678901234567890",
+        "4294967295 -2147483649 8589934597 429496729\r6\r\n", "-98765432109876543210 +70000"}) {
     inputs.push_back(extra);
   }
   std::mt19937 rng(13);
@@ -325,6 +333,10 @@ TEST(FastReaderTest, WideValuesMatchTheReference) {
         ASSERT_EQ(got.data, std::string(want.data.begin(), want.data.end())) << what;
         ASSERT_EQ(got.stop, want.stop) << what;
         ASSERT_EQ(got.stopOffset, want.stopOffset) << what;
+        ASSERT_EQ(got.outOfRange, want.outOfRange) << what;
+        if (want.outOfRange > 0) {
+          ASSERT_EQ(got.firstOutOfRange, want.firstOutOfRange) << what;
+        }
         if (valueBytes <= 2) {
           const Outcome plain = Read(&ReadBlockScalar, input, valueBytes == 2, blockSize);
           ASSERT_EQ(got.states, plain.states) << what;
