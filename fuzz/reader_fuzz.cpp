@@ -144,7 +144,8 @@ uint64_t Hash(std::string_view text) {
   return h;
 }
 
-// Three- and four-byte values, which the plain reader alone gives, in a few splits.
+// Three- and four-byte values, which the plain reader alone gives, in a few splits: the
+// samples, the stop and the count of numbers out of range.
 void CheckWide(std::string_view text) {
   for (int valueBytes : {3, 4}) {
     const ReferenceResult want = testing::ReferenceReadBytes(text, valueBytes);
@@ -178,6 +179,10 @@ void CheckWide(std::string_view text) {
       CHECK(want.stop == ReadStop::kNone || r.stopOffset == want.stopOffset,
             where + "the stop is not where the reference has it");
       CHECK(data == want.data, where + "the sample bytes differ from the reference's");
+      CHECK(state.outOfRange == want.outOfRange,
+            where + "the count of numbers out of range differs from the reference's");
+      CHECK(want.outOfRange == 0 || state.firstOutOfRange == want.firstOutOfRange,
+            where + "the first number out of range is not where the reference has it");
     }
   }
 }
