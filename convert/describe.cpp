@@ -90,18 +90,35 @@ std::string DescribeReport(const ConvertReport& r) {
   // Said only where it is true: a device or pipe written in place holds what reached it.
   const std::string kept = r.outputKept ? Tr(" Прежний файл оставлен без изменений.") : "";
   switch (r.error) {
-    case ConvertError::kNone:
-      if (!r.partialFrame)
-        return "";
-      return Fill(Tr("Предупреждение: размер звуковых данных (%s) не кратен размеру кадра "
-                     "выбранного качества (%s); многие проигрыватели отбросят последний "
-                     "неполный кадр."),
-                  {ByteCount(r.dataBytes),
-                   ByteCount(kQualityTable[static_cast<size_t>(r.quality)].blockAlign)});
+    case ConvertError::kNone: {
+      std::string warnings;
+      auto warn = [&](const std::string& text) {
+        if (!warnings.empty())
+          warnings.push_back('\n');
+        warnings.append(Fill(Tr("Предупреждение: %s"), {text}));
+      };
+      if (r.partialFrame) {
+        warn(Fill(Tr("размер звуковых данных (%s) не кратен размеру кадра выбранного качества "
+                     "(%s); многие проигрыватели отбросят последний неполный кадр."),
+                  {ByteCount(r.dataBytes), ByteCount(r.format.blockAlign)}));
+      }
+      if (r.joinedCrs > 0) {
+        warn(Fill(
+            Tr("%s (мест: %s, первое — байт %s от начала файла): строки, вероятно, "
+               "кончаются одним CR; замените его на LF."),
+            {Tr(kJoinedCrText), std::to_string(r.joinedCrs), std::to_string(r.firstJoinedCr)}));
+      }
+      return warnings;
+    }
     case ConvertError::kBadQuality:
       return Fill(Tr("Неверный номер качества %s (допустимы 0–15): частота, стерео или 16 бит "
                      "указаны в командной строке больше одного раза. Файлы не тронуты."),
                   {std::to_string(r.quality)});
+    case ConvertError::kBadFormat:
+      return Fill(Tr("Такой формат в заголовке WAV не записать: частота %s Гц, каналов %s, %s бит, "
+                     "байт на число %s. Файлы не тронуты."),
+                  {std::to_string(r.format.sampleRate), std::to_string(r.format.channels),
+                   std::to_string(r.format.bitsPerSample), std::to_string(r.valueBytes)});
     case ConvertError::kInputOpen:
       return WithReason(Fill(Tr("Не удалось открыть входной файл %s"), {path}), r.sysError);
     case ConvertError::kInputIsDirectory:

@@ -49,8 +49,9 @@ inline constexpr const char* kNoParametersText =
 inline constexpr const char* kSuccessText = TrNoop("Звуковой файл WAV готов! Качество");
 inline constexpr const char* kFailureText = TrNoop("Ошибка! Не удалось создать ");
 
-// The outcome of a run, for the program's exit status.
-enum class RunOutcome { kNoFiles, kConverted, kFailed };
+// The outcome of a run, for the program's exit status: kRefused when the command line asks
+// for something that cannot be written (nothing is touched then).
+enum class RunOutcome { kNoFiles, kConverted, kFailed, kRefused };
 
 // `convertOptions` lets tests shape the conversion; the program passes the defaults.
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,

@@ -24,13 +24,24 @@ void Append(std::string& list, std::string_view separator, std::string_view item
   list.append(item);
 }
 
-// The quality in the words of the header row: "44100 Гц; стерео; 16 бит".
-std::string QualityWords(int quality) {
-  std::string words;
-  for (size_t entry : {static_cast<size_t>(quality / 4), static_cast<size_t>(4 + (quality / 2) % 2),
-                       static_cast<size_t>(6 + quality % 2)})
-    words += Tr(QualityTexts[entry]);
+// The format in the words of the quality texts: "44100 Гц; стерео; 16 бит".
+std::string QualityWords(const QualityFormat& format) {
+  const std::string words =
+      RateText(format.sampleRate) + ChannelsText(format.channels) + BitsText(format.bitsPerSample);
   return words.substr(1, words.size() - 2);  // without the first blank and the last semicolon
+}
+
+// The values a number of `valueBytes` bytes stands for, by width: "16-битного отсчёта (от
+// −32768 до 65535)".
+std::string ValueRangeWords(int valueBytes) {
+  static const char* const kRanges[4] = {
+      TrNoop("от −128 до 255"),
+      TrNoop("от −32768 до 65535"),
+      TrNoop("от −8388608 до 16777215"),
+      TrNoop("от −2147483648 до 4294967295"),
+  };
+  return Fill(Tr("%s-битного отсчёта (%s)"),
+              {std::to_string(8 * valueBytes), Tr(kRanges[static_cast<size_t>(valueBytes - 1)])});
 }
 
 std::string OptionList(const RunSettings& settings) {
@@ -67,7 +78,7 @@ void AddLine(std::string& text, const std::string& line) {
 }  // namespace
 
 std::string SummaryText(const ConvertReport& report) {
-  const QualityFormat& format = kQualityTable[static_cast<size_t>(report.quality)];
+  const QualityFormat& format = report.format;
   const uint64_t frames = report.dataBytes / format.blockAlign;
   // Hundredths of a second, rounded; a sound shorter than that is not shown as none.
   const uint64_t hundredths = (frames * 100 + format.sampleRate / 2) / format.sampleRate;
@@ -108,7 +119,7 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
   if (const std::string groups = RepeatedGroups(settings); !groups.empty()) {
     AddLine(text, Fill(Tr("Предупреждение: ключи качества сложились (%s; повторяется: %s); "
                           "записано качество %s."),
-                       {OptionList(settings), groups, QualityWords(settings.QualityIndex)}));
+                       {OptionList(settings), groups, QualityWords(report.format)}));
   }
   if (report.dataBytes == 0) {
     AddLine(text, Tr("Предупреждение: во входном файле нет ни одного числа; файл WAV записан "
@@ -123,16 +134,18 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
     std::string line =
         Fill(Tr("Предупреждение: %s %s за пределами %s; первое — %s. Записаны их младшие %s бит."),
              {Grouped(n), TrPlural(n, "число", "числа", "чисел"),
-              report.int16Values ? Tr("16-битного отсчёта (от −32768 до 65535)")
-                                 : Tr("8-битного отсчёта (от −128 до 255)"),
-              first, report.int16Values ? "16" : "8"});
-    const bool sixteenBitQuality = report.quality % 2 == 1;
-    if (!report.int16Values && sixteenBitQuality)
-      line += Tr(" Для 16-битного качества укажите /int16, чтобы каждое число давало один отсчёт.");
+              ValueRangeWords(report.valueBytes), first, std::to_string(8 * report.valueBytes)});
+    // Values narrower than the samples: the width option that matches the quality.
+    const int bits = report.format.bitsPerSample;
+    if (8 * report.valueBytes < bits && bits % 8 == 0 && bits <= 32) {
+      const std::string n = std::to_string(bits);
+      line += Fill(Tr(" Для %s-битного качества укажите /int%s, чтобы каждое число давало один "
+                      "отсчёт."),
+                   {n, n});
+    }
     AddLine(text, line);
   }
-  if (report.partialFrame)
-    AddLine(text, DescribeReport(report));
+  AddLine(text, DescribeReport(report));  // a partial last frame, CRs that joined digits
   return text;
 }
 

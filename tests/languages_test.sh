@@ -67,10 +67,12 @@ unknown-option-hint|/CD in.txt out.wav|err|Список ключей: quovel --h
 extra-name|/tf in.txt x.wav out.wav|err|Предупреждение: имён файлов больше двух; входной файл — первое, выходной — последнее, а «x.wav» не использовано.|Warning: more than two file names; the input file is the first, the output the last, and “x.wav” is not used.
 extra-names|/tf in.txt x.wav y.wav out.wav|err|Предупреждение: имён файлов больше двух; входной файл — первое, выходной — последнее, а «x.wav», «y.wav» не использованы.|Warning: more than two file names; the input file is the first, the output the last, and “x.wav”, “y.wav” are not used.
 added-up|/cd /mono in.txt out.wav|err|Предупреждение: ключи качества сложились (/cd /mono; повторяется: каналы); записано качество 44100 Гц; стерео; 16 бит.|Warning: the quality options added up (/cd /mono; repeated: channels); the quality written is 44100 Hz; stereo; 16 bit.
-out-of-range|/cd range.txt out.wav|err|Предупреждение: 2 числа за пределами 8-битного отсчёта (от −128 до 255); первое — в строке 1. Записаны их младшие 8 бит. Для 16-битного качества укажите /int16, чтобы каждое число давало один отсчёт.|Warning: 2 numbers outside an 8-bit sample (−128 to 255); the first on line 1. Their low 8 bits are written. For a 16-bit quality give /int16, so that every number gives one sample.
+out-of-range|/cd range.txt out.wav|err|Предупреждение: 2 числа за пределами 8-битного отсчёта (от −128 до 255); первое — в строке 1. Записаны их младшие 8 бит. Для 16-битного качества укажите /int16, чтобы каждое число давало один отсчёт.|Warning: 2 numbers outside the 8-bit sample range (−128 to 255); the first on line 1. Their low 8 bits are written. For a 16-bit quality give /int16, so that every number gives one sample.
 empty-input|/tf empty.txt out.wav|err|Предупреждение: во входном файле нет ни одного числа; файл WAV записан без звука (только заголовок).|Warning: the input file holds no number; the WAV file is written without sound (the header only).
 no-window|in.txt out.wav /nowindow|err|Quovel: с ключом /nowindow окно не открывается, а качество в командной строке не указано.|Quovel: with /nowindow no window opens, and no quality was given on the command line.
-help|--help|out|  Использование: quovel КАЧЕСТВО [/int16] [/close] [/nowindow] ВХОД.txt ВЫХОД.wav|  Usage: quovel QUALITY [/int16] [/close] [/nowindow] INPUT.txt OUTPUT.wav
+help|--help|out|Ключи командной строки|Command-line options
+any-rate|/rate:48000 /s /24 in.txt out.wav|out|Звуковой файл WAV готов! Качество 48000 Гц; стерео; 24 бит;|WAV sound file ready! Quality 48000 Hz; stereo; 24 bit;
+bad-rate|/rate:0 in.txt out.wav|err|Неверный ключ /rate:0: после /rate: нужна частота целым числом от 1 до 4294967295 (отсчётов в секунду), например /rate:48000. Файлы не тронуты.|Invalid option /rate:0: after /rate: a rate is needed, a whole number from 1 to 4294967295 (samples per second), for example /rate:48000. No file was touched.
 END
 )
 

@@ -168,7 +168,12 @@
         <translation>Cannot read the file %1</translation>
     </message>
     <message>
-        <location line="+252"/>
+        <location line="+130"/>
+        <source>%1-бит</source>
+        <translation>%1-bit</translation>
+    </message>
+    <message>
+        <location line="+130"/>
         <source>Конец</source>
         <translation>End</translation>
     </message>
@@ -213,12 +218,12 @@
         <translation>Quovel 0.3 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+95"/>
         <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+34"/>
         <source>Программа уже сработала</source>
         <translation>The program has already run</translation>
     </message>
