@@ -432,7 +432,9 @@ bool Conversion::Run(int quality) {
   inputSize_ = regularInput_ ? static_cast<uint64_t>(inStat.st_size) : 0;
 
   OutputPlacement place(ops_);
-  if (!place.Open(outputPath_, inStat))
+  const bool opened = place.Open(outputPath_, inStat);
+  report_.outputExisted = place.kind() == OutputPlacement::Kind::kReplace;
+  if (!opened)
     return Fail(place.error());
   place_ = &place;
   outFd_ = place.fd();
@@ -460,6 +462,7 @@ bool RunConversion(const QualityFormat& format, int quality, const std::string& 
     // Everything the conversion made is gone with it: the output is as it was (or, written
     // in place, as far as it got).
     const bool kept = r.outputKept;
+    const bool existed = r.outputExisted;
     r = ConvertReport{};
     r.error = ConvertError::kOutOfMemory;
     r.quality = quality;
@@ -468,6 +471,7 @@ bool RunConversion(const QualityFormat& format, int quality, const std::string& 
     r.sysError = ENOMEM;
     r.path = inputPath;
     r.outputKept = kept;
+    r.outputExisted = existed;
     return false;
   }
 }

@@ -48,6 +48,8 @@ struct ConvertReport {
   // False once a failure may have changed what the output's name held: a device, a pipe or a
   // file reached through a descriptor is written in place, so part of the data went there.
   bool outputKept = true;
+  // An existing file was to be replaced: only then is there an old file to speak of.
+  bool outputExisted = false;
   // Position of a bad byte or lone sign: input offset from 0, line and column from 1
   // (columns count bytes). Line and column are 0 when the input could not be re-read.
   uint64_t offset = 0;

@@ -87,8 +87,10 @@ std::string Where(const ConvertReport& r) {
 
 std::string DescribeReport(const ConvertReport& r) {
   const std::string path = Quoted(r.path);
-  // Said only where it is true: a device or pipe written in place holds what reached it.
-  const std::string kept = r.outputKept ? Tr(" Прежний файл оставлен без изменений.") : "";
+  // Said only where it is true: there was a file to replace, and it was not written in place
+  // (a device or pipe holds what reached it).
+  const std::string kept =
+      r.outputKept && r.outputExisted ? Tr(" Прежний файл оставлен без изменений.") : "";
   switch (r.error) {
     case ConvertError::kNone: {
       std::string warnings;

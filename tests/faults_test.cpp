@@ -241,8 +241,9 @@ TEST_F(FaultTest, FullDiskLeavesTheOldOutputAndNoPartialFile) {
     if (!o.skip.empty())
       GTEST_SKIP() << o.skip;
     ExpectFailure(o.ok, o.report, ConvertError::kOutputWrite, ENOSPC, "на диске нет места");
-    EXPECT_EQ(o.description, "Ошибка записи выходного файла «" + target +
-                                 "»: на диске нет места. Прежний файл оставлен без изменений.");
+    // The old file is spoken of only where there was one.
+    EXPECT_EQ(o.description, "Ошибка записи выходного файла «" + target + "»: на диске нет места." +
+                                 (c.oldOutput ? " Прежний файл оставлен без изменений." : ""));
     EXPECT_EQ(o.outputAfter, c.oldOutput ? kOldOutput : "");
     EXPECT_EQ(o.listing, c.fillFirst ? "filler/out.wav" : c.oldOutput ? "out.wav" : "");
   }
