@@ -1,9 +1,10 @@
 // Writes a seeded benchmark corpus: the same arguments always give the same bytes.
-//   make_corpus u8|u8crlf|u8wide|s16|long COUNT SEED OUTPUT
+//   make_corpus u8|u8crlf|u8wide|s16|s24|s32|long COUNT SEED OUTPUT
 // u8: COUNT values 0..255, one per line (LF); u8crlf: the same with CR LF line ends; u8wide:
 // values 0..999 one per line, three in four too large for an 8-bit sample;
-// s16: COUNT values -32768..32767, 16 per line, single spaces; long: COUNT numbers of 1 to 40
-// digits, some signed, separated by blanks, tabs and line ends.
+// s16: COUNT values -32768..32767, 16 per line, single spaces; s24 and s32: values of 24 and
+// 32 bits, signed, 8 per line; long: COUNT numbers of 1 to 40 digits, some signed, separated
+// by blanks, tabs and line ends.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,7 @@ void PutNumber(std::string& buf, long long v) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    fprintf(stderr, "usage: %s u8|u8crlf|u8wide|s16|long COUNT SEED OUTPUT\n", argv[0]);
+    fprintf(stderr, "usage: %s u8|u8crlf|u8wide|s16|s24|s32|long COUNT SEED OUTPUT\n", argv[0]);
     return 2;
   }
   const std::string kind = argv[1];
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
     } else if (kind == "s16") {
       PutNumber(buf, static_cast<long long>(rng.Below(65536)) - 32768);
       buf += (i % 16 == 15 || i + 1 == count) ? '\n' : ' ';
+    } else if (kind == "s24" || kind == "s32") {
+      const long long half = kind == "s24" ? 1ll << 23 : 1ll << 31;
+      PutNumber(buf, static_cast<long long>(rng.Next() % static_cast<uint64_t>(2 * half)) - half);
+      buf += (i % 8 == 7 || i + 1 == count) ? '\n' : ' ';
     } else if (kind == "long") {
       const uint32_t digits = 1 + rng.Below(40);
       const uint32_t sign = rng.Below(4);

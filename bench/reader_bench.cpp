@@ -16,16 +16,22 @@ uint64_t Next(uint64_t& s) {
   return z ^ (z >> 31);
 }
 
-// About 8 MiB of text: values 0..255 one per line (LF or CR LF), or -32768..32767 sixteen to
-// a line; or, for the count of values that do not fit, the same with values up to 999
-// (three in four too large for a byte) or from -65536 to 65535 (one in four outside 16 bits).
-enum Kind { kU8Lf, kU8CrLf, kS16, kU8Wide, kS16Wide, kKinds };
+// About 8 MiB of text: values 0..255 one per line (LF or CR LF), -32768..32767 sixteen to
+// a line, or signed 24- and 32-bit values eight to a line; or, for the count of values that
+// do not fit, values up to 999 (three in four too large for a byte) or from -65536 to 65535
+// (one in four outside 16 bits).
+enum Kind { kU8Lf, kU8CrLf, kS16, kU8Wide, kS16Wide, kKinds, kS24 = kKinds, kS32 };
 
 std::string Corpus(int kind) {
   uint64_t seed = 1;
   std::string s;
   for (int i = 0; s.size() < (8u << 20); ++i) {
-    if (kind == kS16 || kind == kS16Wide) {
+    if (kind == kS24 || kind == kS32) {
+      const long long half = kind == kS24 ? 1ll << 23 : 1ll << 31;
+      s += std::to_string(static_cast<long long>(Next(seed) % static_cast<uint64_t>(2 * half)) -
+                          half);
+      s += i % 8 == 7 ? '\n' : ' ';
+    } else if (kind == kS16 || kind == kS16Wide) {
       const long span = kind == kS16 ? 65536 : 131072;
       s += std::to_string(static_cast<long>(Next(seed) % static_cast<uint64_t>(span)) - span / 2);
       s += i % 16 == 15 ? '\n' : ' ';
@@ -71,7 +77,36 @@ void ReadCorpus(benchmark::State& st, quovel::ReadBlockFn read, int kind) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Three- and four-byte values, which the plain reader alone gives.
+void ReadWide(benchmark::State& st, int kind) {
+  static const std::string corpora[2] = {Corpus(kS24), Corpus(kS32)};
+  const std::string& text = corpora[kind - kS24];
+  const int valueBytes = kind == kS24 ? 3 : 4;
+  const size_t block = size_t{1} << 20;
+  std::vector<uint8_t> out(quovel::MaxOutBytesWide(block, valueBytes));
+  size_t bytes = 0;
+  for (auto _ : st) {
+    quovel::ReaderState state;
+    bytes = 0;
+    for (size_t from = 0; from < text.size(); from += block) {
+      const size_t n = std::min(block, text.size() - from);
+      bytes += quovel::ReadBlockWide(state, reinterpret_cast<const uint8_t*>(text.data()) + from, n,
+                                     valueBytes, out.data())
+                   .outBytes;
+    }
+    bytes += quovel::FinishInputWide(state, valueBytes, out.data()).outBytes;
+    benchmark::DoNotOptimize(out.data());
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * text.size()));
+  st.counters["ns_per_number"] =
+      benchmark::Counter(static_cast<double>(bytes / static_cast<size_t>(valueBytes)) *
+                             static_cast<double>(st.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 int Register() {
+  benchmark::RegisterBenchmark("wide/s24", ReadWide, kS24)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("wide/s32", ReadWide, kS32)->Unit(benchmark::kMillisecond);
   static const char* const kNames[kKinds] = {"u8_lf", "u8_crlf", "s16", "u8_wide", "s16_wide"};
   for (const quovel::ReaderChoice& r : quovel::SupportedReaders())
     for (int kind = 0; kind < kKinds; ++kind)

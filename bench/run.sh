@@ -6,10 +6,12 @@
 # given), --keep (keep the corpora and outputs; their folder is printed).
 #
 # It makes seeded corpora (8-bit values one per line with LF and with CR LF, values up to 999
-# of which most do not fit a byte, 16-bit values sixteen to a line, long numbers), checks that the program and every reader this processor
-# runs give the same file as the scalar reader, then times side by side: the program, the
-# conversion written with fscanf and fputc, numpy.loadtxt with the wave module, and `cat` as
-# the speed of reading the file at all. Then the readers alone on a memory buffer, and the
+# of which most do not fit a byte, 16-bit values sixteen to a line, 24- and 32-bit values
+# eight to a line, long numbers), checks that the program and every reader this processor
+# runs give the same file as the scalar reader (the 24- and 32-bit files: the same samples as
+# numpy's), then times side by side: the program, the conversion written with fscanf and
+# fputc, numpy.loadtxt with the wave module, and `cat` as the speed of reading the file at
+# all. Then the readers alone on a memory buffer, and the
 # preview window's peak reading on 500 MB WAV files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,14 +60,35 @@ else
   count=20000000 runs=20 slowRuns=3 warmup=2
 fi
 
-# name kind count seed: 16-bit values take two bytes each with /int16.
+# name kind count seed: 16-bit values take two bytes each with /int16, 24- and 32-bit ones
+# three and four with /int24 and /int32.
 corpora=(
   "u8 u8 $count 1"
   "u8crlf u8crlf $count 2"
   "u8wide u8wide $count 5"  # three in four values out of range: counted and warned about
   "s16 s16 $((count * 58 / 100)) 3"  # about as many bytes as u8
+  "s24 s24 $((count * 42 / 100)) 5"
+  "s32 s32 $((count * 31 / 100)) 6"
   "long long $((count / 20)) 4"
 )
+
+# The program's options for a corpus, and the width word of convert_with and numpy_wave.py.
+options_of() {
+  case "$1" in
+    s16) echo "/tf /int16" ;;
+    s24) echo "/rate:48000 /24 /int24" ;;
+    s32) echo "/rate:48000 /32 /int32" ;;
+    *) echo "/tf" ;;
+  esac
+}
+width_of() {
+  case "$1" in
+    s16) echo int16 ;;
+    s24) echo int24 ;;
+    s32) echo int32 ;;
+  esac
+}
+wide() { [ "$1" = s24 ] || [ "$1" = s32 ]; }
 
 mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 
@@ -80,11 +103,18 @@ echo "== checks against the scalar reader"
 readers=$("$tools/convert_with" --list)
 for c in "${corpora[@]}"; do
   read -r name kind n seed <<<"$c"
-  int16=""
-  switch=""
-  [ "$kind" = s16 ] && int16=int16 && switch=/int16
+  if wide "$kind"; then
+    # One reader gives these widths: its samples against numpy's (whose header is 44 bytes).
+    "$program" $(options_of "$kind") "$work/$name.txt" "$work/$name.program.wav" >/dev/null
+    "$python" bench/numpy_wave.py 48000 1 "$work/$name.txt" "$work/$name.numpy.wav" \
+      "$(width_of "$kind")"
+    cmp <(tail -c +47 "$work/$name.program.wav") <(tail -c +45 "$work/$name.numpy.wav")
+    echo "$name: the program gives numpy's samples"
+    continue
+  fi
+  int16=$(width_of "$kind")
   "$tools/convert_with" scalar 0 "$work/$name.txt" "$work/$name.scalar.wav" $int16
-  "$program" /tf $switch "$work/$name.txt" "$work/$name.program.wav" >/dev/null
+  "$program" $(options_of "$kind") "$work/$name.txt" "$work/$name.program.wav" >/dev/null
   cmp "$work/$name.scalar.wav" "$work/$name.program.wav"
   for r in $readers; do
     for threads in 1 4; do
@@ -120,19 +150,21 @@ for c in "${corpora[@]}"; do
   in=$work/$name.txt
   out=$work/out.wav
   bytes=$(stat -c %s "$in")
-  int16=""
-  switch=""
+  width=$(width_of "$kind")
+  options=$(options_of "$kind")
   channels=1
-  [ "$kind" = s16 ] && int16=int16 && switch=/int16
   declare -A secs=() rss=()
-  secs[program]=$(mean "$runs" "$program" /tf $switch "$in" "$out")
-  rss[program]=$(peak "$program" /tf $switch "$in" "$out")
-  secs[fscanf]=$(mean "$slowRuns" "$tools/fscanf_baseline" 0 "$in" "$out" $int16)
-  rss[fscanf]=$(peak "$tools/fscanf_baseline" 0 "$in" "$out" $int16)
-  ways="program fscanf"
+  secs[program]=$(mean "$runs" "$program" $options "$in" "$out")
+  rss[program]=$(peak "$program" $options "$in" "$out")
+  ways="program"
+  if ! wide "$kind"; then  # the yardstick writes one or two bytes a number
+    secs[fscanf]=$(mean "$slowRuns" "$tools/fscanf_baseline" 0 "$in" "$out" $width)
+    rss[fscanf]=$(peak "$tools/fscanf_baseline" 0 "$in" "$out" $width)
+    ways="$ways fscanf"
+  fi
   if [ "$kind" != long ]; then  # numpy's integers overflow on the long numbers
-    secs[numpy]=$(mean "$slowRuns" "$python" bench/numpy_wave.py 8000 $channels "$in" "$out" $int16)
-    rss[numpy]=$(peak "$python" bench/numpy_wave.py 8000 $channels "$in" "$out" $int16)
+    secs[numpy]=$(mean "$slowRuns" "$python" bench/numpy_wave.py 8000 $channels "$in" "$out" $width)
+    rss[numpy]=$(peak "$python" bench/numpy_wave.py 8000 $channels "$in" "$out" $width)
     ways="$ways numpy"
   fi
   secs[cat]=$(mean "$runs" cat "$in")

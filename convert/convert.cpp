@@ -77,19 +77,21 @@ class Fd {
 
 class Conversion {
  public:
-  Conversion(int quality, const std::string& input, const std::string& output, bool int16,
-             ConvertReport& report, const ConvertOptions& options)
-      : quality_(quality),
+  Conversion(const QualityFormat& format, const std::string& input, const std::string& output,
+             int valueBytes, ConvertReport& report, const ConvertOptions& options)
+      : format_(format),
         inputPath_(input),
         outputPath_(output),
-        int16_(int16),
+        valueBytes_(valueBytes),
+        int16_(valueBytes == 2),
         report_(report),
         options_(options),
         ops_(options.fileOps ? *options.fileOps : SystemFileOps()),
         readBlock_(options.readBlock ? options.readBlock : BestReader()),
         blockSize_(options.blockSize ? options.blockSize : 1) {}
 
-  bool Run();
+  // `quality` is the index the caller named, for the report (-1 for another format).
+  bool Run(int quality);
 
  private:
   using Sink = bool (Conversion::*)(const uint8_t* data, size_t n);
@@ -116,6 +118,17 @@ class Conversion {
   uint64_t LineAt(int inFd, uint64_t offset);
   bool WriteWhole(int inFd, OutputPlacement& place);
   bool WriteStream(int inFd, OutputPlacement& place);
+  // The fast readers give one or two bytes a value; wider values take the plain reader.
+  bool Wide() const { return valueBytes_ > 2; }
+  BlockResult ReadBlock(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const {
+    return Wide() ? ReadBlockWide(state, data, n, valueBytes_, out)
+                  : readBlock_(state, data, n, int16_, out);
+  }
+  void CountJoinedCrs(uint64_t joined, uint64_t first) {
+    if (joined > 0 && report_.joinedCrs == 0)
+      report_.firstJoinedCr = first;
+    report_.joinedCrs += joined;
+  }
   bool CountBytes(const uint8_t*, size_t) { return true; }
   bool WriteBytes(const uint8_t* data, size_t n) {
     if (!WriteAll(ops_, outFd_, data, n))
@@ -125,10 +138,11 @@ class Conversion {
     return true;
   }
 
-  const int quality_;
+  const QualityFormat format_;
   const std::string& inputPath_;
   const std::string& outputPath_;
-  const bool int16_;
+  const int valueBytes_;
+  const bool int16_;  // for the readers that offer one or two bytes a value
   ConvertReport& report_;
   const ConvertOptions& options_;
   const FileOps& ops_;
@@ -168,7 +182,7 @@ bool Conversion::ReadPass(int inFd, Sink sink) {
   if (threads >= 2) {
     std::unique_ptr<ParallelReader> reader;
     try {
-      reader = std::make_unique<ParallelReader>(ops_, inFd, readBlock_, int16_, threads,
+      reader = std::make_unique<ParallelReader>(ops_, inFd, readBlock_, valueBytes_, threads,
                                                 std::min(blockSize_, kParallelShare));
     } catch (const std::bad_alloc&) {
       // The threads' buffers do not fit: one thread reads with one block.
@@ -203,6 +217,7 @@ bool Conversion::FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset, int by
 // writes out the samples in file order.
 bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
   dataBytes_ = 0;
+  report_.joinedCrs = 0;
   outOfRange_ = 0;
   ReaderState state;
   for (bool first = true;; first = false) {
@@ -211,6 +226,7 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
       return Fail(ConvertError::kInputRead, inputPath_, r.error);
     if (first)
       bomBytes_ = r.skipped;
+    CountJoinedCrs(r.joinedCrs, r.firstJoinedCr);
     if (r.outOfRange > 0 && outOfRange_ == 0)
       firstOutOfRange_ = r.firstOutOfRange;
     outOfRange_ += r.outOfRange;
@@ -220,13 +236,15 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
       return true;
     if (r.stop != ReadStop::kNone)
       return FailAtStop(inFd, r.stop, r.stopOffset);
-    if (r.read)
+    if (r.read) {
       state = r.state;
+      state.joinedCrs = 0;  // counted above
+    }
     if (r.atEnd) {
-      uint8_t last[MaxOutBytes(0, true)];
+      uint8_t last[kMaxValueBytes];
       state.outOfRange = outOfRange_;  // the last number joins the whole file's count
       state.firstOutOfRange = firstOutOfRange_;
-      const BlockResult finish = FinishInput(state, int16_, last);
+      const BlockResult finish = FinishInputWide(state, valueBytes_, last);
       outOfRange_ = state.outOfRange;
       firstOutOfRange_ = state.firstOutOfRange;
       if (finish.outBytes > 0 && !Emit(sink, last, finish.outBytes))
@@ -240,10 +258,17 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
 
 bool Conversion::ReadPassSequential(int inFd, Sink sink) {
   dataBytes_ = 0;
+  report_.joinedCrs = 0;
   outOfRange_ = 0;
   std::unique_ptr<uint8_t[]> in(new uint8_t[blockSize_ < 3 ? 3 : blockSize_]);
-  std::unique_ptr<uint8_t[]> out(new uint8_t[MaxOutBytes(blockSize_ < 3 ? 3 : blockSize_, int16_)]);
+  std::unique_ptr<uint8_t[]> out(
+      new uint8_t[MaxOutBytesWide(blockSize_ < 3 ? 3 : blockSize_, valueBytes_)]);
   ReaderState state;
+  struct CountAtExit {
+    Conversion& c;
+    const ReaderState& state;
+    ~CountAtExit() { c.CountJoinedCrs(state.joinedCrs, state.firstJoinedCr); }
+  } countAtExit{*this, state};
 
   // A UTF-8 byte-order mark, as Windows editors write one, is skipped at the very start.
   // The first read asks for at least its three bytes, whatever the block size.
@@ -260,11 +285,10 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
       return Fail(ConvertError::kInputRead, inputPath_, errno);
     const bool atEnd = static_cast<size_t>(n) < request;
     const uint64_t blockOffset = state.offset - start;  // input offset of in[0]
-    BlockResult r =
-        readBlock_(state, in.get() + start, static_cast<size_t>(n) - start, int16_, out.get());
+    BlockResult r = ReadBlock(state, in.get() + start, static_cast<size_t>(n) - start, out.get());
     start = 0;
     if (r.stop == ReadStop::kNone && atEnd) {
-      const BlockResult last = FinishInput(state, int16_, out.get() + r.outBytes);
+      const BlockResult last = FinishInputWide(state, valueBytes_, out.get() + r.outBytes);
       r.outBytes += last.outBytes;
       r.stop = last.stop;
       r.stopOffset = last.stopOffset;
@@ -348,7 +372,7 @@ bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
     return false;
   if (!ReadPass(inFd, &Conversion::WriteBytes))
     return false;
-  const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(dataBytes_));
+  const WavHeader header = MakeWavHeader(format_, static_cast<uint32_t>(dataBytes_));
   if (!PwriteAll(ops_, outFd_, header.data(), header.size(), 0))
     return Fail(ConvertError::kOutputWrite, outputPath_, errno);
   if (!place.Finish(written_))
@@ -367,7 +391,7 @@ bool Conversion::WriteStream(int inFd, OutputPlacement& place) {
   if (lseek(inFd, 0, SEEK_SET) != 0)
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
   report_.outputKept = false;
-  const WavHeader header = MakeWavHeader(quality_, static_cast<uint32_t>(counted));
+  const WavHeader header = MakeWavHeader(format_, static_cast<uint32_t>(counted));
   if (!WriteBytes(header.data(), header.size()))
     return false;
   if (!ReadPass(inFd, &Conversion::WriteBytes))
@@ -379,11 +403,16 @@ bool Conversion::WriteStream(int inFd, OutputPlacement& place) {
   return true;
 }
 
-bool Conversion::Run() {
+bool Conversion::Run(int quality) {
   report_ = ConvertReport{};
-  report_.quality = quality_;
-  if (!IsValidQuality(quality_))
-    return Fail(ConvertError::kBadQuality, outputPath_);
+  report_.quality = quality;
+  report_.format = format_;
+  report_.valueBytes = valueBytes_;
+  if (!IsValidFormat(format_.sampleRate, format_.channels, format_.bitsPerSample) ||
+      !(MakeFormat(format_.sampleRate, format_.channels, format_.bitsPerSample) == format_) ||
+      valueBytes_ < 1 || valueBytes_ > kMaxValueBytes) {
+    return Fail(ConvertError::kBadFormat, outputPath_);
+  }
   if (outputPath_.empty())
     return Fail(ConvertError::kNoOutputName, outputPath_);
   // A WAV file is no text for a terminal.
@@ -412,8 +441,7 @@ bool Conversion::Run() {
   if (!ok)
     return false;
   report_.dataBytes = dataBytes_;
-  report_.partialFrame = dataBytes_ % kQualityTable[static_cast<size_t>(quality_)].blockAlign != 0;
-  report_.int16Values = int16_;
+  report_.partialFrame = dataBytes_ % format_.blockAlign != 0;
   report_.outOfRange = outOfRange_;
   if (outOfRange_ > 0) {
     report_.outOfRangeOffset = firstOutOfRange_;
@@ -422,14 +450,12 @@ bool Conversion::Run() {
   return true;
 }
 
-}  // namespace
-
-bool ConvertTextToWav(int quality, const std::string& inputPath, const std::string& outputPath,
-                      bool int16Values, ConvertReport* report, const ConvertOptions& options) {
-  ConvertReport local;
-  ConvertReport& r = report ? *report : local;
+// One conversion; an allocation failure anywhere in it is a report like any other failure.
+bool RunConversion(const QualityFormat& format, int quality, const std::string& inputPath,
+                   const std::string& outputPath, int valueBytes, ConvertReport& r,
+                   const ConvertOptions& options) {
   try {
-    return Conversion(quality, inputPath, outputPath, int16Values, r, options).Run();
+    return Conversion(format, inputPath, outputPath, valueBytes, r, options).Run(quality);
   } catch (const std::bad_alloc&) {
     // Everything the conversion made is gone with it: the output is as it was (or, written
     // in place, as far as it got).
@@ -437,11 +463,39 @@ bool ConvertTextToWav(int quality, const std::string& inputPath, const std::stri
     r = ConvertReport{};
     r.error = ConvertError::kOutOfMemory;
     r.quality = quality;
+    r.format = format;
+    r.valueBytes = valueBytes;
     r.sysError = ENOMEM;
     r.path = inputPath;
     r.outputKept = kept;
     return false;
   }
+}
+
+}  // namespace
+
+bool ConvertTextToWav(int quality, const std::string& inputPath, const std::string& outputPath,
+                      bool int16Values, ConvertReport* report, const ConvertOptions& options) {
+  ConvertReport local;
+  ConvertReport& r = report ? *report : local;
+  if (!IsValidQuality(quality)) {
+    r = ConvertReport{};
+    r.quality = quality;
+    r.valueBytes = int16Values ? 2 : 1;
+    r.error = ConvertError::kBadQuality;
+    r.path = outputPath;
+    return false;
+  }
+  return RunConversion(kQualityTable[static_cast<size_t>(quality)], quality, inputPath, outputPath,
+                       int16Values ? 2 : 1, r, options);
+}
+
+bool ConvertTextToWav(const QualityFormat& format, const std::string& inputPath,
+                      const std::string& outputPath, int valueBytes, ConvertReport* report,
+                      const ConvertOptions& options) {
+  ConvertReport local;
+  return RunConversion(format, QualityOf(format), inputPath, outputPath, valueBytes,
+                       report ? *report : local, options);
 }
 
 }  // namespace quovel

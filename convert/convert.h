@@ -14,6 +14,7 @@ namespace quovel {
 enum class ConvertError {
   kNone,
   kBadQuality,          // quality index outside 0..15
+  kBadFormat,           // a format no header can name, or a value width other than 1 to 4
   kInputOpen,           // input cannot be opened for reading
   kInputIsDirectory,    // input names a folder
   kInputRead,           // read error on the input
@@ -37,10 +38,12 @@ enum class ConvertError {
 // Everything the caller may want to say about one conversion.
 struct ConvertReport {
   ConvertError error = ConvertError::kNone;
-  int quality = 0;
-  int sysError = 0;  // errno of the failing system call, 0 if none
-  std::string call;  // that call, where the reason alone would not say which step failed
-  std::string path;  // the file the error concerns
+  int quality = 0;  // the quality index, or -1 for a format that is none of the sixteen
+  QualityFormat format{};
+  int valueBytes = 1;  // sample bytes each number gives
+  int sysError = 0;    // errno of the failing system call, 0 if none
+  std::string call;    // that call, where the reason alone would not say which step failed
+  std::string path;    // the file the error concerns
   // False once a failure may have changed what the output's name held: a device, a pipe or a
   // file reached through a descriptor is written in place, so part of the data went there.
   bool outputKept = true;
@@ -53,7 +56,10 @@ struct ConvertReport {
   // On success: the sample bytes written, and whether they end in a partial frame.
   uint64_t dataBytes = 0;
   bool partialFrame = false;
-  bool int16Values = false;
+  // CRs between digits (not followed by LF) that joined them into one number: how many
+  // places, and the input offset of the first.
+  uint64_t joinedCrs = 0;
+  uint64_t firstJoinedCr = 0;
   // Numbers that do not fit the sample (written as their low bits all the same), and where
   // the first of them is: its input offset, and its line (0 when the input cannot be re-read).
   uint64_t outOfRange = 0;
@@ -79,6 +85,16 @@ struct ConvertOptions {
 bool ConvertTextToWav(int quality, const std::string& inputPath, const std::string& outputPath,
                       bool int16Values, ConvertReport* report = nullptr,
                       const ConvertOptions& options = {});
+
+// The same with any format the header can name (IsValidFormat()); each number gives
+// `valueBytes` bytes (1 to 4): its low 8, 16, 24 or 32 bits, low byte first. A format that
+// is one of the sixteen qualities gives exactly the file of that quality index.
+bool ConvertTextToWav(const QualityFormat& format, const std::string& inputPath,
+                      const std::string& outputPath, int valueBytes,
+                      ConvertReport* report = nullptr, const ConvertOptions& options = {});
+
+// The words of the warning about CRs that joined digits.
+inline constexpr const char* kJoinedCrText = "числа, разделённые только CR, слились в одно";
 
 // The report in words (Russian), for the user: the reason of a failure, or a warning about a
 // successful result ("" when there is nothing to say).

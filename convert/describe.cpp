@@ -93,17 +93,34 @@ std::string DescribeReport(const ConvertReport& r) {
   // Said only where it is true: a device or pipe written in place holds what reached it.
   const std::string kept = r.outputKept ? " Прежний файл оставлен без изменений." : "";
   switch (r.error) {
-    case ConvertError::kNone:
-      if (!r.partialFrame)
-        return "";
-      return "Предупреждение: размер звуковых данных (" + ByteCount(r.dataBytes) +
-             ") не кратен размеру кадра выбранного качества (" +
-             ByteCount(kQualityTable[static_cast<size_t>(r.quality)].blockAlign) +
-             "); многие проигрыватели отбросят последний неполный кадр.";
+    case ConvertError::kNone: {
+      std::string warnings;
+      auto warn = [&](const std::string& text) {
+        if (!warnings.empty())
+          warnings.push_back('\n');
+        warnings.append("Предупреждение: ").append(text);
+      };
+      if (r.partialFrame) {
+        warn("размер звуковых данных (" + ByteCount(r.dataBytes) +
+             ") не кратен размеру кадра выбранного качества (" + ByteCount(r.format.blockAlign) +
+             "); многие проигрыватели отбросят последний неполный кадр.");
+      }
+      if (r.joinedCrs > 0) {
+        warn(std::string(kJoinedCrText) + " (мест: " + std::to_string(r.joinedCrs) +
+             ", первое — байт " + std::to_string(r.firstJoinedCr) +
+             " от начала файла): строки, вероятно, кончаются одним CR; замените его на LF.");
+      }
+      return warnings;
+    }
     case ConvertError::kBadQuality:
       return "Неверный номер качества " + std::to_string(r.quality) +
              " (допустимы 0–15): частота, стерео или 16 бит указаны в командной строке больше "
              "одного раза. Файлы не тронуты.";
+    case ConvertError::kBadFormat:
+      return "Такой формат в заголовке WAV не записать: частота " +
+             std::to_string(r.format.sampleRate) + " Гц, каналов " +
+             std::to_string(r.format.channels) + ", " + std::to_string(r.format.bitsPerSample) +
+             " бит, байт на число " + std::to_string(r.valueBytes) + ". Файлы не тронуты.";
     case ConvertError::kInputOpen:
       return WithReason("Не удалось открыть входной файл " + path, r.sysError);
     case ConvertError::kInputIsDirectory:

@@ -22,34 +22,55 @@ constexpr std::array<uint8_t, 256> MakeClassTable() {
 
 constexpr std::array<uint8_t, 256> kClass = MakeClassTable();
 
-inline uint8_t* PutSample(uint8_t* out, uint32_t value, bool negative, bool int16) {
+template <int kBytes>
+inline uint8_t* PutSample(uint8_t* out, uint32_t value, bool negative) {
   const uint32_t v = negative ? 0u - value : value;
-  *out++ = static_cast<uint8_t>(v);
-  if (int16)
-    *out++ = static_cast<uint8_t>(v >> 8);
+  for (int b = 0; b < kBytes; ++b)
+    *out++ = static_cast<uint8_t>(v >> (8 * b));
   return out;
 }
 
-}  // namespace
-
-BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, bool int16,
-                            uint8_t* out) {
+// One copy of the loop per value width.
+template <int kBytes>
+BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) {
   uint8_t* const outStart = out;
   uint32_t value = state.value;
   bool negative = state.negative;
   bool big = state.big;
   ReaderState::Phase phase = state.phase;
   BlockResult result;
+  // CRs after a digit join it to a digit that follows them; that is counted at the CRs, so
+  // that the digits' own path stays as short as it is.
+  auto joined = [&state](uint64_t crOffset) {
+    if (state.joinedCrs++ == 0)
+      state.firstJoinedCr = crOffset;
+  };
   size_t i = 0;
+  if (state.crInNumber) {  // CRs after a digit ended the block before
+    while (i < n && data[i] == '\r')
+      ++i;
+    if (i < n) {
+      if (kClass[data[i]] == kDigit)
+        joined(state.crOffset);
+      state.crInNumber = false;
+    }
+  }
   for (; i < n; ++i) {
     const uint8_t c = data[i];
     const uint8_t cls = kClass[c];
     if (cls == kDigit) {
-      // Up to 65535 the value is exact, and one more digit cannot wrap it: past that the
-      // number is too large for any sample, whatever its low bits.
+      // Below the limit the value is exact, and one more digit cannot wrap it (for 32-bit
+      // values the wrap itself is seen): past it the number is too large for the sample,
+      // whatever its low bits.
       if (phase == ReaderState::kInNumber) {
-        value = value * 10u + (c - '0');
-        big = big || value > 0xFFFF;
+        if constexpr (kBytes == 4) {
+          const uint64_t next = uint64_t{value} * 10u + (c - '0');
+          big = big || next > 0xFFFFFFFFu;
+          value = static_cast<uint32_t>(next);
+        } else {
+          value = value * 10u + (c - '0');
+          big = big || value > (kBytes == 3 ? 0xFFFFFFu : 0xFFFFu);
+        }
       } else {
         value = static_cast<uint32_t>(c - '0');
         big = false;
@@ -59,16 +80,29 @@ BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, b
       phase = ReaderState::kInNumber;
       continue;
     }
-    if (cls == kCr)
+    if (cls == kCr) {
+      if (phase == ReaderState::kInNumber) {
+        size_t j = i + 1;
+        while (j < n && data[j] == '\r')
+          ++j;
+        if (j == n) {
+          state.crInNumber = true;  // the next block tells
+          state.crOffset = state.offset + i;
+        } else if (kClass[data[j]] == kDigit) {
+          joined(state.offset + i);
+        }
+        i = j - 1;
+      }
       continue;
+    }
     if (phase == ReaderState::kAfterSign) {
       result.stop = ReadStop::kLoneSign;
       result.stopOffset = state.signOffset;
       break;
     }
     if (phase == ReaderState::kInNumber) {
-      out = PutSample(out, value, negative, int16);
-      if (OutOfSampleRange(value, negative, big, int16))
+      out = PutSample<kBytes>(out, value, negative);
+      if (OutOfValueRange(value, negative, big, kBytes))
         CountOutOfRange(state, state.offset + i - 1);  // the byte before: a digit or a CR
       phase = ReaderState::kBetween;
     }
@@ -93,11 +127,35 @@ BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, b
   return result;
 }
 
-BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out) {
+}  // namespace
+
+BlockResult ReadBlockWide(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
+                          uint8_t* out) {
+  switch (valueBytes) {
+    case 1:
+      return ReadAs<1>(state, data, n, out);
+    case 2:
+      return ReadAs<2>(state, data, n, out);
+    case 3:
+      return ReadAs<3>(state, data, n, out);
+    default:
+      return ReadAs<4>(state, data, n, out);
+  }
+}
+
+BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+                            uint8_t* out) {
+  return int16 ? ReadAs<2>(state, data, n, out) : ReadAs<1>(state, data, n, out);
+}
+
+BlockResult FinishInputWide(ReaderState& state, int valueBytes, uint8_t* out) {
   BlockResult result;
   if (state.phase == ReaderState::kInNumber) {
-    result.outBytes = static_cast<size_t>(PutSample(out, state.value, state.negative, int16) - out);
-    if (OutOfSampleRange(state.value, state.negative, state.big, int16))
+    const uint32_t v = state.negative ? 0u - state.value : state.value;
+    for (int b = 0; b < valueBytes; ++b)
+      out[b] = static_cast<uint8_t>(v >> (8 * b));
+    result.outBytes = static_cast<size_t>(valueBytes);
+    if (OutOfValueRange(state.value, state.negative, state.big, valueBytes))
       CountOutOfRange(state, state.offset - 1);
   } else if (state.phase == ReaderState::kAfterSign) {
     result.stop = ReadStop::kLoneSign;
@@ -105,7 +163,12 @@ BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out) {
   }
   state.phase = ReaderState::kBetween;
   state.value = 0;
+  state.crInNumber = false;
   return result;
+}
+
+BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out) {
+  return FinishInputWide(state, int16 ? 2 : 1, out);
 }
 
 }  // namespace quovel

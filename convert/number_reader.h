@@ -1,15 +1,17 @@
 // Streaming reader for the input text: whole decimal numbers separated by white space.
 //
 // Reading rules, applied to the raw bytes:
-//  - CR (0D) is dropped wherever it stands, even inside a number ("1\r2" is 12).
+//  - CR (0D) is dropped wherever it stands, even inside a number ("1\r2" is 12); each place
+//    where that joined two runs of digits is counted, for a warning.
 //  - The first 1A (Ctrl-Z) ends the input.
 //  - White space is tab, LF, VT, FF, CR and blank.
 //  - A number is at most one sign directly before one or more digits; the first non-digit
-//    ends it, so "5-3" is 5 and -3. Its value is kept modulo 2^32; only the low 8 or 16 bits
-//    are written, so any number of digits keeps exact low bits.
+//    ends it, so "5-3" is 5 and -3. Its value is kept modulo 2^32; only the low 8, 16, 24 or
+//    32 bits are written, so any number of digits keeps exact low bits.
 //  - Any other byte, and a sign that is not directly followed by a digit, is an error.
 //  - Numbers that do not fit the sample are still written (their low bits), and counted:
-//    outside -128..255 for 8-bit values, outside -32768..65535 for 16-bit values.
+//    outside -128..255 for 8-bit values, -32768..65535 for 16-bit, -8388608..16777215 for
+//    24-bit and -2147483648..4294967295 for 32-bit values.
 //
 // The reader allocates nothing and keeps its whole state in ReaderState, so the input can be
 // fed in blocks of any size, split anywhere, with byte-identical results.
@@ -33,17 +35,36 @@ struct ReaderState {
   uint32_t value = 0;  // number in progress, modulo 2^32
   Phase phase = kBetween;
   bool negative = false;
-  uint64_t offset = 0;           // input offset of the next byte to be fed
-  uint64_t signOffset = 0;       // input offset of a pending sign
-  bool big = false;              // the number in progress has passed 65535 (so its value may wrap)
+  uint64_t offset = 0;      // input offset of the next byte to be fed
+  uint64_t signOffset = 0;  // input offset of a pending sign
+  // CRs inside a number: a digit after them joins the digits on both sides into one number.
+  bool crInNumber = false;     // a CR followed the last digit
+  uint64_t crOffset = 0;       // input offset of that CR
+  uint64_t joinedCrs = 0;      // places where CRs joined digits so far
+  uint64_t firstJoinedCr = 0;  // input offset of the first such CR (when joinedCrs > 0)
+  // The number in progress is past what any value of its width holds, whatever its low bits
+  // (so its value may wrap): past 65535 for 8- and 16-bit values, past 16777215 for 24-bit
+  // and past 4294967295 for 32-bit values.
+  bool big = false;
   uint64_t outOfRange = 0;       // numbers so far that do not fit the sample
   uint64_t firstOutOfRange = 0;  // input offset of a byte of the first of them (when counted)
 };
 
 // Whether a number read as `value` (modulo 2^32, with `big` and its sign) lies outside the
-// values a sample holds: -128..255 for 8 bits, -32768..65535 for 16.
+// values a sample of `valueBytes` bytes holds: -128..255 for one byte, -32768..65535 for two,
+// -8388608..16777215 for three, -2147483648..4294967295 for four.
+constexpr bool OutOfValueRange(uint32_t value, bool negative, bool big, int valueBytes) {
+  if (big)
+    return true;
+  if (valueBytes >= 4)
+    return negative && value > 0x80000000u;
+  const uint32_t half = 1u << (8 * valueBytes - 1);
+  return value > (negative ? half : 2 * half - 1);
+}
+
+// The same for 8-bit values, or 16-bit ones when int16 is set.
 constexpr bool OutOfSampleRange(uint32_t value, bool negative, bool big, bool int16) {
-  return big || value > (int16 ? (negative ? 32768u : 65535u) : (negative ? 128u : 255u));
+  return OutOfValueRange(value, negative, big, int16 ? 2 : 1);
 }
 
 // Counts one number outside the sample's range; `offset` is a byte of it (its line is the
@@ -84,8 +105,20 @@ BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out);
 
 // Every reader gives the same sample bytes and stops the same way as ReadBlockScalar, and
 // leaves the same offset and phase in ReaderState (with the same value and sign within a
-// number, and the same sign offset after a sign) and the same count of numbers out of range
-// with the same first offset; other fields may differ between them.
+// number, and the same sign offset after a sign), the same count and first offset of
+// joining CRs, and the same count of numbers out of range with the same first offset; other
+// fields may differ between them.
+
+// Values of any width: each number gives `valueBytes` (1 to 4) bytes, its low 8, 16, 24 or
+// 32 bits, low byte first. The plain reader, for the widths the faster ones do not offer;
+// with 1 or 2 it gives what ReadBlockScalar gives.
+inline constexpr int kMaxValueBytes = 4;
+constexpr size_t MaxOutBytesWide(size_t n, int valueBytes) {
+  return (n / 2 + 2) * static_cast<size_t>(valueBytes) + kOutSlack;
+}
+BlockResult ReadBlockWide(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
+                          uint8_t* out);
+BlockResult FinishInputWide(ReaderState& state, int valueBytes, uint8_t* out);
 
 // A reader with its short name ("avx2", "sse2", "neon", "scalar").
 struct ReaderChoice {

@@ -25,10 +25,11 @@ size_t FirstCut(const uint8_t* p, size_t n) {
 
 }  // namespace
 
-ParallelReader::ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, bool int16,
+ParallelReader::ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, int valueBytes,
                                size_t threads, size_t shareSize)
-    : ops_(ops), fd_(fd), read_(read), int16_(int16), shareSize_(shareSize) {
-  const size_t outRoom = MaxOutBytes(shareSize, int16) + MaxOutBytes(kWindow, int16);
+    : ops_(ops), fd_(fd), read_(read), valueBytes_(valueBytes), shareSize_(shareSize) {
+  const size_t outRoom =
+      MaxOutBytesWide(shareSize, valueBytes) + MaxOutBytesWide(kWindow, valueBytes);
   for (size_t i = 0; i < threads * kSlots; ++i) {
     slots_.push_back(std::make_unique<Slot>());
     slots_.back()->in.reset(new uint8_t[shareSize + kWindow]);
@@ -119,6 +120,12 @@ ssize_t ParallelReader::ReadAt(uint8_t* buf, size_t n, uint64_t offset, int* err
   return got;
 }
 
+BlockResult ParallelReader::ReadPart(ReaderState& state, const uint8_t* data, size_t n,
+                                     uint8_t* out) const {
+  return valueBytes_ > 2 ? ReadBlockWide(state, data, n, valueBytes_, out)
+                         : read_(state, data, n, valueBytes_ == 2, out);
+}
+
 void ParallelReader::ReadShare(uint64_t share, Slot& slot) {
   Result& r = slot.result;
   r = Result{};
@@ -152,11 +159,13 @@ void ParallelReader::ReadShare(uint64_t share, Slot& slot) {
     r.sampleBytes = static_cast<size_t>(out - r.samples);
     r.stop = b.stop;
     r.stopOffset = b.stopOffset;
+    r.joinedCrs = state.joinedCrs;
+    r.firstJoinedCr = state.firstJoinedCr;
     r.outOfRange = state.outOfRange;
     r.firstOutOfRange = state.firstOutOfRange;
     return b.stop == ReadStop::kNone;
   };
-  if (!take(read_(state, in + start, n - start, int16_, out)))
+  if (!take(ReadPart(state, in + start, n - start, out)))
     return;
   r.read = true;
   r.state = state;
@@ -174,9 +183,9 @@ void ParallelReader::ReadShare(uint64_t share, Slot& slot) {
     }
     const size_t cut = FirstCut(in + n, static_cast<size_t>(w));
     const size_t upTo = cut == kNone ? static_cast<size_t>(w) : cut;
-    if (!take(read_(state, in + n, upTo, int16_, out)))
+    if (!take(ReadPart(state, in + n, upTo, out)))
       return;
-    if (cut != kNone && !take(FinishInput(state, int16_, out)))
+    if (cut != kNone && !take(FinishInputWide(state, valueBytes_, out)))
       return;
     r.state = state;
     if (cut != kNone || static_cast<size_t>(w) < kWindow)

@@ -45,14 +45,17 @@ class ParallelReader {
     uint64_t stopOffset = 0;
     bool read = false;  // a part was read: `state` is the state after it
     ReaderState state;
+    uint64_t joinedCrs = 0;  // places in this share where CRs joined digits
+    uint64_t firstJoinedCr = 0;
     // Numbers of this share that do not fit the sample, and a byte of the first of them.
     uint64_t outOfRange = 0;
     uint64_t firstOutOfRange = 0;
   };
 
   // Starts up to `threads` threads (fewer if the system refuses more; check threads()) that
-  // read `fd` through `ops` with `read`, in shares of `shareSize` bytes.
-  ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, bool int16, size_t threads,
+  // read `fd` through `ops` with `read`, in shares of `shareSize` bytes; each number gives
+  // `valueBytes` bytes (1 to 4; beyond 2, ReadBlockWide reads in place of `read`).
+  ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, int valueBytes, size_t threads,
                  size_t shareSize);
   ~ParallelReader();
   ParallelReader(const ParallelReader&) = delete;
@@ -73,12 +76,13 @@ class ParallelReader {
   void Work(size_t thread);
   void ReadShare(uint64_t share, Slot& slot);
   ssize_t ReadAt(uint8_t* buf, size_t n, uint64_t offset, int* error);
+  BlockResult ReadPart(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const;
   Slot& SlotOf(uint64_t share);
 
   const FileOps& ops_;
   const int fd_;
   const ReadBlockFn read_;
-  const bool int16_;
+  const int valueBytes_;
   const size_t shareSize_;
   size_t count_ = 0;                          // threads
   std::vector<std::unique_ptr<Slot>> slots_;  // kSlots per thread

@@ -28,7 +28,10 @@ class HeaderWriter {
 }  // namespace
 
 WavHeader MakeWavHeader(int quality, uint32_t dataSize) {
-  const QualityFormat& f = kQualityTable[static_cast<size_t>(quality)];
+  return MakeWavHeader(kQualityTable[static_cast<size_t>(quality)], dataSize);
+}
+
+WavHeader MakeWavHeader(const QualityFormat& f, uint32_t dataSize) {
   WavHeader header{};
   HeaderWriter w(header);
   w.Tag("RIFF");

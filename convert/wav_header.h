@@ -1,4 +1,5 @@
-// The sixteen output qualities and the 46-byte PCM header written for them.
+// The output formats, the sixteen qualities among them, and the 46-byte PCM header written
+// for them.
 #pragma once
 
 #include <array>
@@ -40,6 +41,49 @@ constexpr bool IsValidQuality(int quality) {
   return quality >= 0 && quality < kQualityCount;
 }
 
+// The sample widths a header may name: 8 (unsigned), 16, 24 and 32 bits.
+constexpr bool IsSampleBits(uint32_t bits) {
+  return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// Bytes per second of a format, computed in 64 bits so that a rate too large for the
+// header's 32-bit field shows as such.
+constexpr uint64_t ByteRateOf(uint32_t sampleRate, uint32_t channels, uint32_t bits) {
+  return uint64_t{sampleRate} * channels * (bits / 8);
+}
+
+// Whether a header can name this format: a rate of at least 1, one channel or more, a width
+// IsSampleBits() accepts, a frame that fits the 16-bit block-align field and a byte rate that
+// fits the 32-bit one.
+constexpr bool IsValidFormat(uint32_t sampleRate, uint32_t channels, uint32_t bits) {
+  return sampleRate >= 1 && channels >= 1 && IsSampleBits(bits) &&
+         uint64_t{channels} * (bits / 8) <= 0xFFFF &&
+         ByteRateOf(sampleRate, channels, bits) <= 0xFFFFFFFFull;
+}
+
+// Any format with its derived fields; the caller has checked it with IsValidFormat().
+constexpr QualityFormat MakeFormat(uint32_t sampleRate, uint16_t channels, uint16_t bits) {
+  const uint16_t blockAlign = static_cast<uint16_t>(channels * (bits / 8));
+  // Safe: IsValidFormat() holds the product to 32 bits.
+  return {sampleRate, channels, bits, static_cast<uint32_t>(ByteRateOf(sampleRate, channels, bits)),
+          blockAlign};
+}
+
+constexpr bool operator==(const QualityFormat& a, const QualityFormat& b) {
+  return a.sampleRate == b.sampleRate && a.channels == b.channels &&
+         a.bitsPerSample == b.bitsPerSample && a.bytesPerSecond == b.bytesPerSecond &&
+         a.blockAlign == b.blockAlign;
+}
+
+// The quality index of a format that is one of the sixteen, or -1.
+constexpr int QualityOf(const QualityFormat& format) {
+  for (int q = 0; q < kQualityCount; ++q) {
+    if (kQualityTable[static_cast<size_t>(q)] == format)
+      return q;
+  }
+  return -1;
+}
+
 // RIFF header with an 18-byte fmt chunk (it carries the extra-format-size field, set to 0),
 // so the sample data start at offset 46 rather than the more common 44.
 inline constexpr size_t kWavHeaderSize = 46;
@@ -53,5 +97,8 @@ using WavHeader = std::array<uint8_t, kWavHeaderSize>;
 
 // The header of a valid quality index for a data chunk of dataSize bytes (<= kMaxDataSize).
 WavHeader MakeWavHeader(int quality, uint32_t dataSize);
+
+// The header of any format (see IsValidFormat()), in the same 46-byte layout.
+WavHeader MakeWavHeader(const QualityFormat& format, uint32_t dataSize);
 
 }  // namespace quovel

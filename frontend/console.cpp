@@ -84,17 +84,21 @@ int ExitStatusOf(RunOutcome outcome) {
     case RunOutcome::kFailed:
       return kExitFailed;
     case RunOutcome::kNoFiles:
+    case RunOutcome::kRefused:
       break;
   }
   return kExitNothingConverted;
 }
 
 std::string UsageText() {
-  return "Использование: quovel КАЧЕСТВО [/int16] [/close] [/nowindow] ВХОД.txt ВЫХОД.wav\n"
-         "  КАЧЕСТВО: частота /8k /11k /22k /44k, каналы /mono (/m) или /stereo (/s),\n"
-         "            разрядность /8 (/8bit) или /16 (/16bit); или готовый набор:\n"
+  return "Использование: quovel КАЧЕСТВО [/int16 | /int24 | /int32] [/close] [/nowindow] "
+         "ВХОД.txt ВЫХОД.wav\n"
+         "  КАЧЕСТВО: частота /8k /11k /22k /44k или любая /rate:N (1..4294967295 Гц),\n"
+         "            каналы /mono (/m) или /stereo (/s),\n"
+         "            разрядность /8 (/8bit), /16 (/16bit), /24 или /32; или готовый набор:\n"
          "            /tf (телефон), /radio (АМ радио), /cd (компакт-диск).\n"
-         "  /int16    каждое число даёт два байта данных (16-битное значение).\n"
+         "  /int16    каждое число даёт два байта данных (16-битное значение);\n"
+         "  /int24, /int32  три или четыре байта.\n"
          "  /close    закрыть окно сразу после показа (то же: /silent).\n"
          "  /nowindow не открывать окно, даже если есть дисплей: отчёт в терминал.\n"
          "  -         вместо имени: стандартный ввод (вход) или стандартный вывод (выход).\n"

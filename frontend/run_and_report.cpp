@@ -6,6 +6,13 @@ namespace quovel {
 
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
                         const ConvertOptions& convertOptions) {
+  if (!settings.CommandLineError.empty()) {
+    view.SetStatusText(settings.CommandLineError);
+    view.SetStatusTransparent(false);
+    view.SetStatusColor(kRed);
+    view.SetFailureReason("");
+    return RunOutcome::kRefused;
+  }
   if (settings.FileCount < 2) {
     view.SetStatusText(kNoParametersText);
     view.SetStatusTransparent(false);
@@ -18,8 +25,12 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
       settings.InputPath == kStandardStream ? kStandardInputPath : settings.InputPath;
   const std::string output =
       settings.OutputPath == kStandardStream ? kStandardOutputPath : settings.OutputPath;
-  const bool ok = ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values,
-                                   &report, convertOptions);
+  QualityFormat format{};
+  const bool ok =
+      UsesWideFormat(settings) && FormatOf(settings, format)
+          ? ConvertTextToWav(format, input, output, ValueBytesOf(settings), &report, convertOptions)
+          : ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
+                             convertOptions);
   view.SetStatusTransparent(true);
   view.SetActivityText("Создание " + settings.OutputPath + " из " + settings.InputPath);
   if (ok) {

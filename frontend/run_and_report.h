@@ -47,8 +47,9 @@ inline constexpr const char* kNoParametersText =
 inline constexpr const char* kSuccessText = "Звуковой файл WAV готов! Качество";
 inline constexpr const char* kFailureText = "Ошибка! Не удалось создать ";
 
-// The outcome of a run, for the program's exit status.
-enum class RunOutcome { kNoFiles, kConverted, kFailed };
+// The outcome of a run, for the program's exit status: kRefused when the command line asks
+// for something that cannot be written (nothing is touched then).
+enum class RunOutcome { kNoFiles, kConverted, kFailed, kRefused };
 
 // `convertOptions` lets tests shape the conversion; the program passes the defaults.
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "convert/wav_header.h"
+
 namespace quovel {
 namespace {
 
@@ -32,6 +34,37 @@ constexpr std::array<OptionEffect, 15> kQualityEffects = {{
 }};
 
 constexpr int kInt16Option = 15;
+constexpr int k24Option = kWidthOptionBase, k32Option = kWidthOptionBase + 1;
+constexpr int kInt24Option = kWidthOptionBase + 2, kInt32Option = kWidthOptionBase + 3;
+
+constexpr uint32_t kMaxRate = 0xFFFFFFFFu;
+
+// The N of "/rate:N": decimal digits only, 1 to 4294967295; 0 when it is none.
+uint32_t ParseRate(std::string_view digits) {
+  if (digits.empty() || digits.size() > 10)
+    return 0;
+  uint64_t rate = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9')
+      return 0;
+    rate = rate * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return rate <= kMaxRate ? static_cast<uint32_t>(rate) : 0;
+}
+
+std::string BadRateText(std::string_view argument) {
+  return "Неверный ключ " + std::string(argument) + ": после " + std::string(kRateOption) +
+         " нужна частота целым числом от 1 до " + std::to_string(kMaxRate) +
+         " (отсчётов в секунду), например /rate:48000. Файлы не тронуты.";
+}
+
+std::string ByteRateTooLargeText(uint32_t rate, uint32_t channels, uint32_t bits) {
+  return "Частота " + std::to_string(rate) + " Гц при " + std::to_string(channels) +
+         (channels == 1 ? " канале и " : " каналах и ") + std::to_string(bits) + " битах даёт " +
+         std::to_string(ByteRateOf(rate, channels, bits)) +
+         " байт в секунду, а поле заголовка WAV вмещает не более " + std::to_string(kMaxRate) +
+         ": уменьшите частоту, число каналов или разрядность. Файлы не тронуты.";
+}
 
 bool IsAsciiAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -61,22 +94,34 @@ size_t EditDistance(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
-// The option nearest to `argument` among both tables, or "" when none is near enough to be
-// what was meant (at most two edits, and fewer than half the option's letters).
+// The option nearest to `argument` among the tables, the rate option and the conventions, or
+// "" when none is near enough to be what was meant (at most two edits, and fewer than half
+// the option's letters). The rate option is offered as "/rate:N" for its word with or without
+// a number after it ("/rate", "/rate48000", "/rtae:").
 std::string NearestOption(std::string_view argument) {
+  const std::string_view rateWord = kRateOption.substr(0, kRateOption.size() - 1);  // "/rate"
+  std::string_view rateArgument = argument;  // without the number and colon after the word
+  while (
+      rateArgument.size() > 1 &&
+      (std::isdigit(static_cast<unsigned char>(rateArgument.back())) || rateArgument.back() == ':'))
+    rateArgument.remove_suffix(1);
+  auto shown = [&](std::string_view option) {
+    return option == rateWord ? std::string(kRateOption) + "N" : std::string(option);
+  };
+  std::vector<std::string_view> options(OptionTable.begin(), OptionTable.end());
+  options.insert(options.end(), WidthOptionTable.begin(), WidthOptionTable.end());
+  options.push_back(rateWord);
+  options.insert(options.end(), ConventionOptions.begin(), ConventionOptions.end());
+
   std::string_view best;
   size_t bestDistance = ~size_t{0};
-  auto consider = [&](std::string_view option) {
-    const size_t distance = EditDistance(argument, option);
+  for (std::string_view option : options) {
+    const size_t distance = EditDistance(option == rateWord ? rateArgument : argument, option);
     if (distance < bestDistance) {
       best = option;
       bestDistance = distance;
     }
-  };
-  for (std::string_view option : OptionTable)
-    consider(option);
-  for (std::string_view option : ConventionOptions)
-    consider(option);
+  }
   // "/nowindow" for "--no-window", "--help" for "/help": the same word with the other prefix.
   auto word = [](std::string_view text) {
     std::string w;
@@ -85,18 +130,56 @@ std::string NearestOption(std::string_view argument) {
         w += Lower(c);
     return w;
   };
-  for (std::string_view option : OptionTable)
-    if (word(option) == word(argument))
-      return std::string(option);
-  for (std::string_view option : ConventionOptions)
-    if (word(option) == word(argument))
-      return std::string(option);
+  for (std::string_view option : options)
+    if (word(option) == word(option == rateWord ? rateArgument : argument))
+      return shown(option);
   if (bestDistance > 2 || 2 * bestDistance >= best.size() - 1)
     return "";
-  return std::string(best);
+  return shown(best);
 }
 
 }  // namespace
+
+std::string RateText(uint32_t sampleRate) {
+  for (size_t r = 0; r < kSampleRates.size(); ++r) {
+    if (kSampleRates[r] == sampleRate)
+      return std::string(QualityTexts[r]);
+  }
+  return std::string(" ").append(std::to_string(sampleRate)).append(" Гц;");
+}
+
+std::string BitsText(int bits) {
+  if (bits == 8 || bits == 16)
+    return std::string(QualityTexts[bits == 8 ? 6 : 7]);
+  return std::string(" ").append(std::to_string(bits)).append(" бит;");
+}
+
+std::string ChannelsText(int channels) {
+  return std::string(QualityTexts[channels == 1 ? 4 : 5]);
+}
+
+bool FormatOf(const RunSettings& settings, QualityFormat& format) {
+  if (!IsValidQuality(settings.QualityIndex))
+    return false;
+  const QualityFormat& row = kQualityTable[static_cast<size_t>(settings.QualityIndex)];
+  const uint32_t rate = settings.SampleRate != 0 ? settings.SampleRate : row.sampleRate;
+  const auto bits =
+      static_cast<uint16_t>(settings.SampleBits != 0 ? settings.SampleBits : row.bitsPerSample);
+  if (!IsValidFormat(rate, row.channels, bits))
+    return false;
+  format = MakeFormat(rate, row.channels, bits);
+  return true;
+}
+
+int ValueBytesOf(const RunSettings& settings) {
+  if (settings.ValueBytes != 0)
+    return settings.ValueBytes;
+  return settings.Int16Values ? 2 : 1;
+}
+
+bool UsesWideFormat(const RunSettings& settings) {
+  return settings.SampleRate != 0 || settings.SampleBits != 0 || settings.ValueBytes != 0;
+}
 
 bool HasOptionShape(std::string_view argument) {
   if (argument.size() >= 2 && argument[0] == '/') {
@@ -125,6 +208,10 @@ int MatchOption(std::string_view argument) {
     if (OptionTable[k] == argument)
       return static_cast<int>(k);
   }
+  for (size_t k = 0; k < WidthOptionTable.size(); ++k) {
+    if (WidthOptionTable[k] == argument)
+      return kWidthOptionBase + static_cast<int>(k);
+  }
   return -1;
 }
 
@@ -133,7 +220,24 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
     return;
   for (const std::string& argument : arguments) {
     const int k = MatchOption(argument);
-    if (k < 0) {
+    if (std::string_view(argument).starts_with(kRateOption)) {
+      // Replaces the rate part: the other parts and the text stay, as after a rate option.
+      settings.CommandLineMode = true;
+      const uint32_t rate = ParseRate(std::string_view(argument).substr(kRateOption.size()));
+      if (rate == 0) {
+        if (settings.CommandLineError.empty())
+          settings.CommandLineError = BadRateText(argument);
+        continue;
+      }
+      settings.SampleRate = rate;
+      settings.QualityText += RateText(rate);
+    } else if (k == k24Option || k == k32Option) {
+      settings.CommandLineMode = true;
+      settings.SampleBits = k == k24Option ? 24 : 32;
+      settings.QualityText += BitsText(settings.SampleBits);
+    } else if (k == kInt24Option || k == kInt32Option) {
+      settings.ValueBytes = k == kInt24Option ? 3 : 4;
+    } else if (k < 0) {
       (settings.FileCount == 0 ? settings.InputPath : settings.OutputPath) = argument;
       ++settings.FileCount;
       settings.FileNames.push_back(argument);
@@ -144,17 +248,31 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
       if (e.presetIndex >= 0) {
         settings.QualityText = e.presetText;
         settings.QualityIndex = e.presetIndex;
+        // A preset is a whole quality: its own rate and bits.
+        settings.SampleRate = 0;
+        settings.SampleBits = 0;
       } else {
         settings.QualityText += QualityTexts[static_cast<size_t>(e.textEntry)];
         settings.QualityIndex += e.addToIndex;
       }
     } else if (k == kInt16Option) {
       settings.Int16Values = true;
+      settings.ValueBytes = 0;  // the last width given holds
     } else if (k == kNoWindowOption) {
       settings.NoWindow = true;
     } else {
       settings.CloseOnShow = true;  // /close, /silent
     }
+  }
+  // A rate that, with the channels and bits of the rest of the line, overflows the header's
+  // byte-rate field. (An index outside the table is the converter's to refuse.)
+  if (settings.CommandLineError.empty() && settings.SampleRate != 0 &&
+      IsValidQuality(settings.QualityIndex)) {
+    const QualityFormat& row = kQualityTable[static_cast<size_t>(settings.QualityIndex)];
+    const uint32_t bits =
+        settings.SampleBits != 0 ? static_cast<uint32_t>(settings.SampleBits) : row.bitsPerSample;
+    if (ByteRateOf(settings.SampleRate, row.channels, bits) > kMaxRate)
+      settings.CommandLineError = ByteRateTooLargeText(settings.SampleRate, row.channels, bits);
   }
 }
 

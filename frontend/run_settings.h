@@ -2,10 +2,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "convert/wav_header.h"
 
 namespace quovel {
 
@@ -21,7 +24,12 @@ struct RunSettings {
   bool Converted = false;              // a conversion has been attempted in this run
   bool NoWindow = false;               // convert on the terminal even where a display exists
   std::vector<std::string> FileNames;  // every file name, in order (a third or later is ignored)
-  std::vector<int> QualityOptions;     // the quality options given, by number, in order
+  std::vector<int> QualityOptions;     // the quality options given, by number, in order (0-14)
+  // Beyond the sixteen qualities: 0 where the quality index decides.
+  uint32_t SampleRate = 0;       // /rate:N: the rate, in place of the index's
+  int SampleBits = 0;            // /24, /32: the bits per sample, in place of the index's
+  int ValueBytes = 0;            // /int24, /int32: 3 or 4 bytes a number (0: Int16Values decides)
+  std::string CommandLineError;  // why the command line cannot be run; "" when it can
 };
 
 // Pieces of QualityText: 0-3 by rate index, 4 + channel index, 6 + bits index.
@@ -54,7 +62,32 @@ inline constexpr std::array<std::string_view, 3> ConventionOptions = {"--help", 
 // "-" as a file name: standard input for the input, standard output for the output.
 inline constexpr std::string_view kStandardStream = "-";
 
-// The option number whose text equals `argument` byte for byte, or -1.
+// Options beyond that table, numbered on from it (19 to 22): 24- and 32-bit samples in the
+// header (quality options, like /8 and /16), and 3- or 4-byte values (like /int16).
+inline constexpr std::array<std::string_view, 4> WidthOptionTable = {"/24", "/32", "/int24",
+                                                                     "/int32"};
+inline constexpr int kWidthOptionBase = static_cast<int>(OptionTable.size());
+
+// Any rate: "/rate:" and a whole number of samples per second, 1 to 4294967295, where the
+// byte rate still fits the header's 32-bit field. A quality option replacing the rate.
+inline constexpr std::string_view kRateOption = "/rate:";
+
+// QualityText pieces of any rate and width: " 48000 Гц;", " 24 бит;" (the design's entries
+// for its own rates and widths).
+std::string RateText(uint32_t sampleRate);
+std::string BitsText(int bits);
+// The words of the channel count, as in QualityTexts: " моно;", " стерео;".
+std::string ChannelsText(int channels);
+
+// The format and value width the settings give: the quality index's row, with the rate and
+// bits that /rate:N, /24 and /32 put in its place. False when the index is outside the table.
+bool FormatOf(const RunSettings& settings, QualityFormat& format);
+int ValueBytesOf(const RunSettings& settings);
+// Whether anything beyond the sixteen qualities and /int16 was asked for.
+bool UsesWideFormat(const RunSettings& settings);
+
+// The option number whose text equals `argument` byte for byte (OptionTable, then
+// WidthOptionTable), or -1.
 int MatchOption(std::string_view argument);
 
 // Whether an argument looks like an option: a slash and then only letters and digits

@@ -34,13 +34,24 @@ const char* Plural(uint64_t n, const char* one, const char* few, const char* man
   return many;
 }
 
-// The quality in the words of the header row: "44100 Гц; стерео; 16 бит".
-std::string QualityWords(int quality) {
-  std::string words;
-  for (size_t entry : {static_cast<size_t>(quality / 4), static_cast<size_t>(4 + (quality / 2) % 2),
-                       static_cast<size_t>(6 + quality % 2)})
-    words += QualityTexts[entry];
+// The format in the words of the quality texts: "44100 Гц; стерео; 16 бит".
+std::string QualityWords(const QualityFormat& format) {
+  const std::string words =
+      RateText(format.sampleRate) + ChannelsText(format.channels) + BitsText(format.bitsPerSample);
   return words.substr(1, words.size() - 2);  // without the first blank and the last semicolon
+}
+
+// The values a number of `valueBytes` bytes stands for, by width: "16-битного отсчёта (от
+// −32768 до 65535)".
+std::string ValueRangeWords(int valueBytes) {
+  static const char* const kRanges[4] = {
+      "от −128 до 255",
+      "от −32768 до 65535",
+      "от −8388608 до 16777215",
+      "от −2147483648 до 4294967295",
+  };
+  return std::to_string(8 * valueBytes) + "-битного отсчёта (" +
+         kRanges[static_cast<size_t>(valueBytes - 1)] + ")";
 }
 
 std::string OptionList(const RunSettings& settings) {
@@ -77,7 +88,7 @@ void AddLine(std::string& text, const std::string& line) {
 }  // namespace
 
 std::string SummaryText(const ConvertReport& report) {
-  const QualityFormat& format = kQualityTable[static_cast<size_t>(report.quality)];
+  const QualityFormat& format = report.format;
   const uint64_t frames = report.dataBytes / format.blockAlign;
   // Hundredths of a second, rounded; a sound shorter than that is not shown as none.
   const uint64_t hundredths = (frames * 100 + format.sampleRate / 2) / format.sampleRate;
@@ -115,7 +126,7 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
   if (const std::string groups = RepeatedGroups(settings); !groups.empty()) {
     AddLine(text, "Предупреждение: ключи качества сложились (" + OptionList(settings) +
                       "; повторяется: " + groups + "); записано качество " +
-                      QualityWords(settings.QualityIndex) + ".");
+                      QualityWords(report.format) + ".");
   }
   if (report.dataBytes == 0) {
     AddLine(text,
@@ -126,20 +137,21 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
     const uint64_t n = report.outOfRange;
     std::string line = "Предупреждение: " + Grouped(n) + " " +
                        Plural(n, "число", "числа", "чисел") + " за пределами " +
-                       (report.int16Values ? "16-битного отсчёта (от −32768 до 65535)"
-                                           : "8-битного отсчёта (от −128 до 255)") +
-                       "; первое — ";
+                       ValueRangeWords(report.valueBytes) + "; первое — ";
     line += report.outOfRangeLine > 0
                 ? "в строке " + std::to_string(report.outOfRangeLine)
                 : "около байта " + std::to_string(report.outOfRangeOffset) + " от начала файла";
-    line += std::string(". Записаны их младшие ") + (report.int16Values ? "16" : "8") + " бит.";
-    const bool sixteenBitQuality = report.quality % 2 == 1;
-    if (!report.int16Values && sixteenBitQuality)
-      line += " Для 16-битного качества укажите /int16, чтобы каждое число давало один отсчёт.";
+    line += ". Записаны их младшие " + std::to_string(8 * report.valueBytes) + " бит.";
+    // Values narrower than the samples: the width option that matches the quality.
+    const int bits = report.format.bitsPerSample;
+    if (8 * report.valueBytes < bits && bits % 8 == 0 && bits <= 32) {
+      const std::string n = std::to_string(bits);
+      line += " Для " + n + "-битного качества укажите /int" + n +
+              ", чтобы каждое число давало один отсчёт.";
+    }
     AddLine(text, line);
   }
-  if (report.partialFrame)
-    AddLine(text, DescribeReport(report));
+  AddLine(text, DescribeReport(report));  // a partial last frame, CRs that joined digits
   return text;
 }
 

@@ -16,7 +16,7 @@ std::string SummaryText(const ConvertReport& report);
 
 // The warnings about a run's command line and result, one a line ("" when there is nothing
 // to say): quality options that added up, ignored file names, numbers that do not fit the
-// sample, an input without numbers, a partial last frame.
+// sample, an input without numbers, a partial last frame, CRs that joined digits.
 std::string RunWarnings(const RunSettings& settings, const ConvertReport& report, bool converted);
 
 // The refusal of a quality index outside the table, naming the options that added up to it.

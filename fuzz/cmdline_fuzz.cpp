@@ -3,7 +3,7 @@
 // The input is one command line. SplitCommandLine must agree with a plain splitter written
 // here from the splitting rules and keep its promises (no empty argument, none longer than
 // the limit, no quotation mark left); ParseCommandLine must agree with a plain fold over the
-// arguments.
+// arguments, "/rate:N" and the width options included.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -75,6 +75,11 @@ constexpr PlainOption kPlainOptions[] = {
     {"/close", 0, -1, nullptr},
     {"/silent", 0, -1, nullptr},
     {"/nowindow", 0, -1, nullptr},
+    // Beyond the design's table: header widths (quality options), then value widths.
+    {"/24", 0, -1, " 24 бит;"},
+    {"/32", 0, -1, " 32 бит;"},
+    {"/int24", 0, -1, nullptr},
+    {"/int32", 0, -1, nullptr},
 };
 constexpr int kOptionCount = sizeof kPlainOptions / sizeof kPlainOptions[0];
 
@@ -93,15 +98,41 @@ RunSettings PlainParse(const std::vector<std::string>& arguments) {
   std::vector<std::string> files;
   for (const std::string& a : arguments) {
     const int k = PlainMatch(a);
-    if (k < 0) {
+    if (a.rfind("/rate:", 0) == 0) {
+      // Digits only, 1 to 4294967295.
+      const std::string digits = a.substr(6);
+      bool number = !digits.empty() && digits.size() <= 10;
+      for (const char c : digits)
+        number = number && c >= '0' && c <= '9';
+      const unsigned long long rate = number ? std::stoull(digits) : 0;
+      s.CommandLineMode = true;
+      if (rate == 0 || rate > 0xFFFFFFFFull) {
+        if (s.CommandLineError.empty())
+          s.CommandLineError = "bad rate";
+      } else {
+        s.SampleRate = static_cast<uint32_t>(rate);
+        // The design's rates have these same words in their table.
+        s.QualityText.append(" ").append(digits.substr(digits.find_first_not_of('0')));
+        s.QualityText.append(" Гц;");
+      }
+    } else if (k < 0) {
       files.push_back(a);
+    } else if (k == 21 || k == 22) {
+      s.ValueBytes = k == 21 ? 3 : 4;
     } else if (kPlainOptions[k].words == nullptr) {
+      if (k == 15)
+        s.ValueBytes = 0;
       (k == 15 ? s.Int16Values : k == 18 ? s.NoWindow : s.CloseOnShow) = true;
     } else {
       s.CommandLineMode = true;
-      if (kPlainOptions[k].preset >= 0) {
+      if (k == 19 || k == 20) {
+        s.SampleBits = k == 19 ? 24 : 32;
+        s.QualityText += kPlainOptions[k].words;
+      } else if (kPlainOptions[k].preset >= 0) {
         s.QualityIndex = kPlainOptions[k].preset;
         s.QualityText = kPlainOptions[k].words;
+        s.SampleRate = 0;
+        s.SampleBits = 0;
       } else {
         s.QualityIndex += kPlainOptions[k].add;
         s.QualityText += kPlainOptions[k].words;
@@ -144,6 +175,12 @@ void CheckLine(std::string_view line) {
   CHECK(got.CommandLineMode == want.CommandLineMode, "CommandLineMode is wrong");
   CHECK(got.Int16Values == want.Int16Values, "Int16Values is wrong");
   CHECK(got.CloseOnShow == want.CloseOnShow, "CloseOnShow is wrong");
+  CHECK(got.SampleRate == want.SampleRate, "SampleRate is wrong");
+  CHECK(got.SampleBits == want.SampleBits, "SampleBits is wrong");
+  CHECK(got.ValueBytes == want.ValueBytes, "ValueBytes is wrong");
+  // A bad rate is refused; a good one may still be refused for its byte rate.
+  CHECK(want.CommandLineError.empty() || !got.CommandLineError.empty(), "a bad rate accepted");
+  CHECK(got.CommandLineError.empty() || got.CommandLineMode, "a refusal outside command-line mode");
   CHECK(got.NoWindow == want.NoWindow, "NoWindow is wrong");
   CHECK(got.FileNames == want.FileNames, "FileNames is wrong");
   // An option-shaped argument in neither table is named as unknown; nothing else is.
@@ -162,7 +199,7 @@ void CheckLine(std::string_view line) {
   if (unknown.has_value()) {
     CHECK(PlainMatch(unknown->argument) < 0, "a known option named as unknown");
     CHECK(unknown->suggestion.empty() || MatchOption(unknown->suggestion) >= 0 ||
-              unknown->suggestion[0] == '-',
+              unknown->suggestion[0] == '-' || unknown->suggestion == "/rate:N",
           "the suggestion is no option");
   }
   CHECK(!got.Converted, "Converted set by parsing");

@@ -1,7 +1,8 @@
 // Fuzz target: every reader of the converter against the reference reader of the tests.
 //
 // Each input is read as a whole text: through the block interface of every reader, split into
-// blocks of many sizes (and an irregular split), with and without 16-bit values; and end to
+// blocks of many sizes (and an irregular split), with and without 16-bit values, and with
+// three- and four-byte values through the plain reader; and end to
 // end, through ConvertTextToWav into a scratch folder. Any difference from the reference, a
 // broken contract or a sanitizer report is a finding.
 #include <fcntl.h>
@@ -99,6 +100,9 @@ void CheckBlocks(const ReaderChoice& reader, std::string_view text, bool int16,
         CHECK(state.signOffset == scalarState.signOffset && state.negative == scalarState.negative,
               where() + "the pending sign differs from the scalar reader's");
       }
+      CHECK(state.joinedCrs == scalarState.joinedCrs &&
+                (state.joinedCrs == 0 || state.firstJoinedCr == scalarState.firstJoinedCr),
+            where() + "the CRs that joined digits differ from the scalar reader's");
     }
     data.insert(data.end(), out.get(), out.get() + r.outBytes);
     pos += n;
@@ -140,8 +144,52 @@ uint64_t Hash(std::string_view text) {
   return h;
 }
 
+// Three- and four-byte values, which the plain reader alone gives, in a few splits: the
+// samples, the stop and the count of numbers out of range.
+void CheckWide(std::string_view text) {
+  for (int valueBytes : {3, 4}) {
+    const ReferenceResult want = testing::ReferenceReadBytes(text, valueBytes);
+    for (size_t block : {1, 7, 64, 4096}) {
+      if (block < 8 && text.size() > 512)
+        continue;
+      const std::string where =
+          std::to_string(valueBytes) + "-byte values, blocks of " + std::to_string(block) + ": ";
+      ReaderState state;
+      std::vector<uint8_t> data;
+      BlockResult r;
+      for (size_t pos = 0; pos < text.size() || pos == 0; pos += block) {
+        const size_t n = std::min(block, text.size() - pos);
+        std::unique_ptr<uint8_t[]> in(new uint8_t[n ? n : 1]);
+        std::unique_ptr<uint8_t[]> out(new uint8_t[MaxOutBytesWide(n, valueBytes)]);
+        std::memcpy(in.get(), text.data() + pos, n);
+        r = ReadBlockWide(state, in.get(), n, valueBytes, out.get());
+        CHECK(r.outBytes <= MaxOutBytesWide(n, valueBytes) - kOutSlack,
+              where + "more sample bytes than MaxOutBytesWide allows");
+        data.insert(data.end(), out.get(), out.get() + r.outBytes);
+        if (r.stop != ReadStop::kNone || text.empty())
+          break;
+      }
+      if (r.stop == ReadStop::kNone) {
+        uint8_t last[kMaxValueBytes];
+        r = FinishInputWide(state, valueBytes, last);
+        data.insert(data.end(), last, last + r.outBytes);
+      }
+      CHECK(r.stop == want.stop,
+            where + "stop " + StopName(r.stop) + ", the reference says " + StopName(want.stop));
+      CHECK(want.stop == ReadStop::kNone || r.stopOffset == want.stopOffset,
+            where + "the stop is not where the reference has it");
+      CHECK(data == want.data, where + "the sample bytes differ from the reference's");
+      CHECK(state.outOfRange == want.outOfRange,
+            where + "the count of numbers out of range differs from the reference's");
+      CHECK(want.outOfRange == 0 || state.firstOutOfRange == want.firstOutOfRange,
+            where + "the first number out of range is not where the reference has it");
+    }
+  }
+}
+
 void CheckAllSplits(std::string_view text) {
   const uint64_t seed = Hash(text);  // for the irregular split
+  CheckWide(text);
 
   for (bool int16 : {false, true}) {
     const ReferenceResult want = ReferenceRead(text, int16);

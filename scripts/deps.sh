@@ -10,11 +10,13 @@ set -euo pipefail
 build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev)
 # scripts/package.sh: the Debian package's build.
 package=("${build[@]}" build-essential dpkg-dev debhelper)
-# The package's test also needs lintian, appstream (appstreamcli) and x11-utils (xwininfo).
+# The package's test also needs lintian, appstream (appstreamcli) and x11-utils (xwininfo);
+# the readers' test ffmpeg (ffprobe), python3-scipy and sndfile-programs (sndfile-info).
 test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
-      pulseaudio pulseaudio-utils xdotool util-linux bsdutils groff man-db)
+      pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
+      sndfile-programs groff man-db)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in

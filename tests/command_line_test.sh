@@ -14,6 +14,9 @@ make_inputs() {
   printf '10 20 30 40\n' >in.txt
   printf '1 2\n300 -200\n5 6\n' >wide8.txt     # two values too large for a byte, from line 2
   printf '1\n70000 -40000 3\n' >wide16.txt     # two outside 16 bits, from line 2
+  printf '1\n16777216 -8388609 3\n' >wide24.txt           # two outside 24 bits, from line 2
+  printf '1\n4294967296 -2147483649 3\n' >wide32.txt      # two outside 32 bits, from line 2
+  printf '1\r2\r3\r' >cr.txt                             # lines ended by a lone CR: one number
   : >empty.txt
   seq 2000 | sed 's/.*/128/' >two-thousand.txt  # 0.25 s at 8000 Hz
 }
@@ -31,6 +34,12 @@ cases=(
   "values too large for a byte|||/tf wide8.txt out.wav|0|out.wav=52|2 числа за пределами 8-битного отсчёта (от −128 до 255); первое — в строке 2. Записаны их младшие 8 бит.|"
   "8-bit data for a 16-bit quality suggests /int16|||/radio wide8.txt out.wav|0|out.wav=52|укажите /int16|"
   "values outside 16 bits|||/radio /int16 wide16.txt out.wav|0|out.wav=54|2 числа за пределами 16-битного отсчёта (от −32768 до 65535); первое — в строке 2.|"
+  "values outside 24 bits|||/rate:48000 /24 /int24 wide24.txt out.wav|0|out.wav=58|2 числа за пределами 24-битного отсчёта (от −8388608 до 16777215); первое — в строке 2. Записаны их младшие 24 бит.|"
+  "values outside 32 bits|||/32 /int32 wide32.txt out.wav|0|out.wav=62|2 числа за пределами 32-битного отсчёта (от −2147483648 до 4294967295); первое — в строке 2. Записаны их младшие 32 бит.|"
+  "16-bit data for a 24-bit quality suggests /int24|||/24 /int16 wide16.txt out.wav|0|out.wav=54|укажите /int24|"
+  "8-bit data for a 32-bit quality suggests /int32|||/32 wide8.txt out.wav|0|out.wav=52|Для 32-битного качества укажите /int32|"
+  "a partial last frame of 32-bit stereo|||/32 /stereo /int24 in.txt out.wav|0|out.wav=58|не кратен размеру кадра выбранного качества|"
+  "CRs that join digits|||/tf cr.txt out.wav|0|out.wav=47|числа, разделённые только CR, слились в одно|"
   "three file names: the middle one is ignored|||/tf in.txt b.wav c.wav|0|c.wav=50 b.wav=-|а «b.wav» не использовано.|"
   "an empty input|||/tf empty.txt out.wav|0|out.wav=46|во входном файле нет ни одного числа|0 отсчётов, 0 с"
   "every success says what was written|||/tf two-thousand.txt out.wav|0|out.wav=2046||2 000 отсчётов, 0,25 с"
@@ -40,6 +49,9 @@ cases=(
   "upper case is no option|||/CD in.txt out.wav|2|out.wav=- /CD=-|нет ключа /CD; может быть, /cd?|"
   "upper-case K|||/44K in.txt out.wav|2|out.wav=-|нет ключа /44K; может быть, /44k?|"
   "a long option of another spelling|||--no-window /tf in.txt out.wav|2|out.wav=-|нет ключа --no-window; может быть, /nowindow?|"
+  "the rate option without its number|||/rate /tf in.txt out.wav|2|out.wav=-|нет ключа /rate; может быть, /rate:N?|"
+  "the rate option without its colon|||/rate48000 in.txt out.wav|2|out.wav=-|нет ключа /rate48000; может быть, /rate:N?|"
+  "a width option in upper case|||/24 /INT24 in.txt out.wav|2|out.wav=-|нет ключа /INT24; может быть, /int24?|"
   "far from every option: no guess|||/xyzzy in.txt out.wav|2|out.wav=-|нет ключа /xyzzy|"
   "two slashes name a root file|||/tf //proc out.wav|1|out.wav=-|«//proc» — это папка|"
   "--help|||--help|0|||/nowindow"

@@ -13,6 +13,9 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   done
   QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" "$@"
 fi
+# Every xdotool call has a time limit: "--sync" waits for an event that a busy or
+# window-manager-less server may never send.
+xdotool() { timeout 10 xdotool "$@"; }
 program=$(readlink -f "$1")
 entry=$2/data/quovel.desktop
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY

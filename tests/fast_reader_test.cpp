@@ -11,6 +11,7 @@
 #include "convert/convert.h"
 #include "convert/number_reader.h"
 #include "tests/reading_cases.h"
+#include "tests/reference_reader.h"
 
 namespace quovel {
 namespace {
@@ -21,6 +22,9 @@ struct Outcome {
   uint64_t stopOffset = 0;
   // The state after every block: offset and phase, and what the phase makes meaningful.
   std::vector<std::string> states;
+  // Numbers out of range in all (ReadWide only), and the offset counted for the first.
+  uint64_t outOfRange = 0;
+  uint64_t firstOutOfRange = 0;
 };
 
 std::string Describe(const ReaderState& s) {
@@ -33,6 +37,9 @@ std::string Describe(const ReaderState& s) {
   }
   if (s.phase == ReaderState::kAfterSign) {
     d += " sign at " + std::to_string(s.signOffset) + (s.negative ? " minus" : " plus");
+  }
+  if (s.joinedCrs > 0) {
+    d += " joined " + std::to_string(s.joinedCrs) + " first at " + std::to_string(s.firstJoinedCr);
   }
   return d;
 }
@@ -262,6 +269,81 @@ TEST(FastReaderTest, DensestInputStaysWithinTheOutputBound) {
   while (spaced.size() < 4001)
     spaced += " 1";
   EXPECT_TRUE(SameAsScalar(spaced, {64, 1 << 13}, "1 1 1..."));
+}
+
+// Values of three and four bytes come from the plain reader alone: checked against the
+// reference reader on every reading case and on random text, in blocks of every size; with
+// one or two bytes it is the plain reader itself.
+Outcome ReadWide(const std::string& input, int valueBytes, size_t blockSize) {
+  Outcome o;
+  ReaderState state;
+  for (size_t from = 0; from < input.size() || from == 0; from += blockSize) {
+    const size_t n = std::min(blockSize, input.size() - from);
+    std::vector<uint8_t> block(input.begin() + static_cast<ptrdiff_t>(from),
+                               input.begin() + static_cast<ptrdiff_t>(from + n));
+    std::vector<uint8_t> out(MaxOutBytesWide(n, valueBytes));
+    const BlockResult r = ReadBlockWide(state, block.data(), n, valueBytes, out.data());
+    o.data.append(reinterpret_cast<const char*>(out.data()), r.outBytes);
+    o.states.push_back(Describe(state));
+    o.outOfRange = state.outOfRange;
+    o.firstOutOfRange = state.firstOutOfRange;
+    if (r.stop != ReadStop::kNone) {
+      o.stop = r.stop;
+      o.stopOffset = r.stopOffset;
+      return o;
+    }
+    if (input.empty())
+      break;
+  }
+  uint8_t last[kMaxValueBytes];
+  const BlockResult r = FinishInputWide(state, valueBytes, last);
+  o.data.append(reinterpret_cast<const char*>(last), r.outBytes);
+  o.stop = r.stop;
+  o.stopOffset = r.stopOffset;
+  o.outOfRange = state.outOfRange;
+  o.firstOutOfRange = state.firstOutOfRange;
+  return o;
+}
+
+TEST(FastReaderTest, WideValuesMatchTheReference) {
+  std::vector<std::string> inputs;
+  for (const testing::ReadingCase& c : testing::ReadingCases())
+    inputs.push_back(c.input.substr(c.input.starts_with("\xEF\xBB\xBF") ? 3 : 0));
+  for (const char* extra :
+       {"8388607 -8388608 16777216 16777215", "2147483647 -2147483648",
+        "4294967296 -1 99999999999999999999", "123456789012345678901234567890",
+        "4294967295 -2147483649 8589934597 429496729\r6\r\n", "-98765432109876543210 +70000"}) {
+    inputs.push_back(extra);
+  }
+  std::mt19937 rng(13);
+  static const char kAlphabet[] = "01234567890123456789   \n\t-+\r";
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    for (size_t i = rng() % 300; i > 0; --i)
+      text += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    inputs.push_back(text);
+  }
+  for (const std::string& input : inputs) {
+    for (int valueBytes = 1; valueBytes <= kMaxValueBytes; ++valueBytes) {
+      const testing::ReferenceResult want = testing::ReferenceReadBytes(input, valueBytes);
+      for (size_t blockSize : {size_t{1}, size_t{2}, size_t{7}, size_t{64}, size_t{1} << 12}) {
+        const Outcome got = ReadWide(input, valueBytes, blockSize);
+        const std::string what = Printable(input) + ", " + std::to_string(valueBytes) +
+                                 " bytes, blocks of " + std::to_string(blockSize);
+        ASSERT_EQ(got.data, std::string(want.data.begin(), want.data.end())) << what;
+        ASSERT_EQ(got.stop, want.stop) << what;
+        ASSERT_EQ(got.stopOffset, want.stopOffset) << what;
+        ASSERT_EQ(got.outOfRange, want.outOfRange) << what;
+        if (want.outOfRange > 0) {
+          ASSERT_EQ(got.firstOutOfRange, want.firstOutOfRange) << what;
+        }
+        if (valueBytes <= 2) {
+          const Outcome plain = Read(&ReadBlockScalar, input, valueBytes == 2, blockSize);
+          ASSERT_EQ(got.states, plain.states) << what;
+        }
+      }
+    }
+  }
 }
 
 // The converter gives the same file with every reader and block size.

@@ -32,7 +32,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help >"$scratc
 # The options, read from the program's own tables.
 options=$(awk '/(OptionTable|ConventionOptions) = \{/ { on = 1 } on { print } on && /\};/ { on = 0 }' \
   "$source_dir/frontend/run_settings.h" | grep -o '"[^"]*"' | tr -d '"')
-check "the option tables were found" test "$(wc -w <<<"$options")" -ge 19
+check "the option tables were found" test "$(wc -w <<<"$options")" -ge 23
+# The rate option, shown with its number: "/rate:N".
+rate=$(grep -o 'kRateOption = "[^"]*"' "$source_dir/frontend/run_settings.h" | grep -o '"[^"]*"' | tr -d '"')
+check "the rate option was found" test -n "$rate"
+options+=" ${rate}N"
 for option in $options; do
   for doc in "$scratch/page.txt" "$source_dir/README.md" "$source_dir/frontend/help/QUOVEL.HLP" \
     "$scratch/help.txt"; do

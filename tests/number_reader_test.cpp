@@ -111,32 +111,48 @@ TEST(NumberReaderTest, StopsAtTheEndMarkWithoutReadingFurther) {
 TEST(NumberReaderTest, CountsNumbersOutsideTheSampleRange) {
   struct Case {
     const char* input;
-    bool int16;
+    int valueBytes;
     uint64_t count;
     uint64_t first;  // the offset counted for the first one
   };
   static const Case kCases[] = {
-      {"0 255 -128 -0 +255", false, 0, 0},
-      {"256", false, 1, 2},
-      {"1 -129 300", false, 2, 5},
-      {"0000000000255 00256", false, 1, 18},
-      {"4294967296", false, 1, 9},  // wraps to 0 modulo 2^32, still too large
-      {"18446744073709551616", true, 1, 19},
-      {"65535 -32768 -0", true, 0, 0},
-      {"65536 -32769\r\n", true, 2, 4},
-      {"7 12\r3 999\r\n", false, 1, 10},  // 123 fits; the CR before the line end is named
-      {"1-256-2", false, 1, 4},
+      {"0 255 -128 -0 +255", 1, 0, 0},
+      {"256", 1, 1, 2},
+      {"1 -129 300", 1, 2, 5},
+      {"0000000000255 00256", 1, 1, 18},
+      {"4294967296", 1, 1, 9},  // wraps to 0 modulo 2^32, still too large
+      {"18446744073709551616", 2, 1, 19},
+      {"65535 -32768 -0", 2, 0, 0},
+      {"65536 -32769\r\n", 2, 2, 4},
+      {"7 12\r3 999\r\n", 1, 1, 10},  // 123 fits; the CR before the line end is named
+      {"1-256-2", 1, 1, 4},
+      {"16777215 -8388608 65536 -0", 3, 0, 0},
+      {"16777216", 3, 1, 7},
+      {"1 -8388609 99999999999", 3, 2, 9},
+      {"4294967295 -2147483648 0004294967295", 4, 0, 0},
+      {"4294967296", 4, 1, 9},  // wraps to 0
+      {"8589934597", 4, 1, 9},  // wraps to 5
+      {"-2147483649 1", 4, 1, 10},
+      {"7 42949672950", 4, 1, 12},
+      {"429496729\r6", 4, 1, 10},  // the CR joins the digits: 4294967296
   };
   for (const Case& c : kCases) {
     const std::string input = c.input;
     for (size_t cut = 0; cut <= input.size(); ++cut) {
       SCOPED_TRACE(std::string(c.input) + " cut at " + std::to_string(cut));
       ReaderState state;
-      std::vector<uint8_t> out(MaxOutBytes(input.size(), c.int16));
+      std::vector<uint8_t> out(MaxOutBytesWide(input.size(), c.valueBytes));
       const auto* p = reinterpret_cast<const uint8_t*>(input.data());
-      ReadBlockScalar(state, p, cut, c.int16, out.data());
-      ReadBlockScalar(state, p + cut, input.size() - cut, c.int16, out.data());
-      FinishInput(state, c.int16, out.data());
+      if (c.valueBytes <= 2) {
+        const bool int16 = c.valueBytes == 2;
+        ReadBlockScalar(state, p, cut, int16, out.data());
+        ReadBlockScalar(state, p + cut, input.size() - cut, int16, out.data());
+        FinishInput(state, int16, out.data());
+      } else {
+        ReadBlockWide(state, p, cut, c.valueBytes, out.data());
+        ReadBlockWide(state, p + cut, input.size() - cut, c.valueBytes, out.data());
+        FinishInputWide(state, c.valueBytes, out.data());
+      }
       EXPECT_EQ(state.outOfRange, c.count);
       if (c.count > 0) {
         EXPECT_EQ(state.firstOutOfRange, c.first);

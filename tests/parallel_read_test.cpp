@@ -46,6 +46,8 @@ void ExpectSame(const Converted& got, const Converted& want, const std::string& 
   EXPECT_EQ(got.report.column, want.report.column) << what;
   EXPECT_EQ(got.report.byte, want.report.byte) << what;
   EXPECT_EQ(got.report.dataBytes, want.report.dataBytes) << what;
+  EXPECT_EQ(got.report.joinedCrs, want.report.joinedCrs) << what;
+  EXPECT_EQ(got.report.firstJoinedCr, want.report.firstJoinedCr) << what;
   EXPECT_EQ(got.report.outOfRange, want.report.outOfRange) << what;
   EXPECT_EQ(got.report.outOfRangeOffset, want.report.outOfRangeOffset) << what;
   EXPECT_EQ(got.report.outOfRangeLine, want.report.outOfRangeLine) << what;

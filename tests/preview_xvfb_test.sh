@@ -14,6 +14,9 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   done
   QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -wr -nolisten tcp" "$0" "$@"
 fi
+# Every xdotool call has a time limit: "--sync" waits for an event that a busy or
+# window-manager-less server may never send.
+xdotool() { timeout 10 xdotool "$@"; }
 program=$(readlink -f "$1")
 save=${2:+$(readlink -f "$2")}
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY

@@ -5,7 +5,7 @@
 //  2. What is left is a series of numbers with white space (tab, LF, VT, FF, blank) around
 //     them. A number is an optional + or - directly followed by one or more digits, and it
 //     ends at the first byte that is not a digit.
-//  3. A number gives its low 8 bits, or its low 16 bits low byte first.
+//  3. A number gives its low 8 bits, or its low 16 (24, 32) bits low byte first.
 //  4. Reading stops at the first byte that fits none of this (its offset is reported), or at a
 //     sign that no digit follows (the sign's offset is reported).
 #pragma once
@@ -31,7 +31,8 @@ struct ReferenceResult {
 };
 
 // Reads `text` from offset `start` (a caller that skips a byte-order mark passes 3).
-inline ReferenceResult ReferenceRead(std::string_view text, bool int16, size_t start = 0) {
+// Each number gives `valueBytes` bytes (1 to 4).
+inline ReferenceResult ReferenceReadBytes(std::string_view text, int valueBytes, size_t start = 0) {
   // Rule 1: the bytes that take part, each with its offset in the text.
   std::vector<std::pair<char, uint64_t>> bytes;
   bool endMark = false;
@@ -74,7 +75,7 @@ inline ReferenceResult ReferenceRead(std::string_view text, bool int16, size_t s
       result.stopOffset = bytes[k].second;
       return result;
     }
-    // The value modulo 2^64: its low 16 bits are those of the exact value.
+    // The value modulo 2^64: its low 32 bits are those of the exact value.
     uint64_t value = 0;
     std::string digits;  // without leading zeros, to compare with the limits as text
     for (; k < bytes.size() && isDigit(bytes[k].first); ++k) {
@@ -82,7 +83,9 @@ inline ReferenceResult ReferenceRead(std::string_view text, bool int16, size_t s
       if (!digits.empty() || bytes[k].first != '0')
         digits += bytes[k].first;
     }
-    const std::string limit = int16 ? (negative ? "32768" : "65535") : (negative ? "128" : "255");
+    static const char* const kLimits[4][2] = {
+        {"255", "128"}, {"65535", "32768"}, {"16777215", "8388608"}, {"4294967295", "2147483648"}};
+    const std::string limit = kLimits[valueBytes - 1][negative ? 1 : 0];
     if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit)) {
       if (result.outOfRange++ == 0) {
         const uint64_t terminator = k < bytes.size() ? bytes[k].second
@@ -93,15 +96,18 @@ inline ReferenceResult ReferenceRead(std::string_view text, bool int16, size_t s
     }
     if (negative)
       value = 0 - value;
-    result.data.push_back(static_cast<uint8_t>(value % 256));
-    if (int16)
-      result.data.push_back(static_cast<uint8_t>(value / 256 % 256));
+    for (int b = 0; b < valueBytes; ++b, value /= 256)
+      result.data.push_back(static_cast<uint8_t>(value % 256));
   }
   if (endMark) {
     result.stop = ReadStop::kEndMark;
     result.stopOffset = endMarkOffset;
   }
   return result;
+}
+
+inline ReferenceResult ReferenceRead(std::string_view text, bool int16, size_t start = 0) {
+  return ReferenceReadBytes(text, int16 ? 2 : 1, start);
 }
 
 }  // namespace quovel::testing

@@ -162,6 +162,15 @@ TEST(FindUnknownOptionTest, Cases) {
       {{"--no-window", "x", "y"}, "--no-window", "/nowindow"},
       {{"/help"}, "/help", "--help"},
       {{"--verison"}, "--verison", "--version"},
+      {{"/INT24", "x", "y"}, "/INT24", "/int24"},
+      {{"/int23", "x", "y"}, "/int23", "/int24"},
+      {{"--int32", "x", "y"}, "--int32", "/int32"},
+      // The rate option is suggested with its number to come.
+      {{"/rate", "x", "y"}, "/rate", "/rate:N"},
+      {{"/rate48000", "x", "y"}, "/rate48000", "/rate:N"},
+      {{"/Rate8000", "x", "y"}, "/Rate8000", "/rate:N"},
+      {{"/rtae", "x", "y"}, "/rtae", "/rate:N"},
+      {{"--rate", "x", "y"}, "--rate", "/rate:N"},
       {{"/xyzzy", "x", "y"}, "/xyzzy", ""},
       {{"/q", "x", "y"}, "/q", ""},
       // Not option-shaped: file names, as the table's rules make them.
@@ -169,6 +178,7 @@ TEST(FindUnknownOptionTest, Cases) {
       // The first unknown one is named.
       {{"/tf", "/A1", "/B2"}, "/A1", ""},
       {{"/nowindow", "--help", "-h", "--version", "/silent"}, "", ""},
+      {{"/24", "/32", "/int24", "/int32", "/rate:48000", "/rate:x"}, "", ""},
   };
   for (const Case& c : kCases) {
     std::string line;

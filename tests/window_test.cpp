@@ -370,6 +370,70 @@ class WindowTest : public QObject {
     }
   }
 
+  // A rate or width beyond the lists' items is added to its list for that run, selected and
+  // disabled; a rate the list holds is selected there. A refused command line converts nothing.
+  void wideFormatInTheLists_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("rates");  // the rate list's items after creation
+    QTest::addColumn<QStringList>("bits");   // the bits list's items
+    QTest::addColumn<QList<int>>("lists");   // selected rate, channel, bits item
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("exitStatus");
+    const QStringList rates = {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"};
+    const QStringList bits = {"8-бит", "16-бит"};
+    const QString ready = "Звуковой файл WAV готов! Качество";
+    QTest::newRow("48 kHz stereo 24 bit")
+        << QStringList{"/rate:48000", "/stereo", "/24", "/int24", "IN", "OUT"}
+        << rates + QStringList{"48000 Hz"} << bits + QStringList{"24-бит"} << QList<int>{4, 1, 2}
+        << ready + " 48000 Гц; стерео; 24 бит;" << 0;
+    QTest::newRow("a design rate is selected, not added")
+        << QStringList{"/rate:22050", "/16", "IN", "OUT"} << rates << bits << QList<int>{2, 0, 1}
+        << ready + " 22050 Гц; 16 бит;" << 0;
+    QTest::newRow("32 bits after a preset")
+        << QStringList{"/cd", "/32", "/int32", "IN", "OUT"} << rates << bits + QStringList{"32-бит"}
+        << QList<int>{3, 1, 2} << ready + " компакт-диск (44100 Гц; 16 бит; стерео) 32 бит;" << 0;
+    QTest::newRow("a bad rate is refused")
+        << QStringList{"/rate:48kHz", "IN", "OUT"} << rates << bits << QList<int>{0, 0, 0}
+        << "Неверный ключ /rate:48kHz: после /rate: нужна частота целым числом от 1 до "
+           "4294967295 (отсчётов в секунду), например /rate:48000. Файлы не тронуты."
+        << 2;
+  }
+
+  void wideFormatInTheLists() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, rates);
+    QFETCH(QStringList, bits);
+    QFETCH(QList<int>, lists);
+    QFETCH(QString, status);
+    QFETCH(int, exitStatus);
+    auto itemsOf = [](const QComboBox* list) {
+      QStringList items;
+      for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+      return items;
+    };
+    auto form = Open(args);
+    QCOMPARE(itemsOf(form->ComboBoxKHz), rates);
+    QCOMPARE(itemsOf(form->ComboBoxBit), bits);
+    QCOMPARE((QList<int>{form->ComboBoxKHz->currentIndex(), form->ComboBoxMS->currentIndex(),
+                         form->ComboBoxBit->currentIndex()}),
+             lists);
+    QVERIFY(!form->ComboBoxKHz->isEnabled() && !form->ComboBoxBit->isEnabled());
+    QVERIFY(!form->ButtonStart->isEnabled());
+    QCOMPARE(form->Label1->text(), status);
+    QCOMPARE(form->ExitStatus(), exitStatus);
+    QCOMPARE(QFile::exists(out_), exitStatus == 0);
+    if (exitStatus == 2) {
+      QVERIFY(!form->Label1->Transparent());
+      QCOMPARE(form->Label1->Color(), quovel::kRed);
+    }
+    // The next window has the design's lists again.
+    auto next = Open({"IN", "OUT"});
+    QCOMPARE(itemsOf(next->ComboBoxKHz),
+             (QStringList{"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}));
+    QCOMPARE(itemsOf(next->ComboBoxBit), (QStringList{"8-бит", "16-бит"}));
+  }
+
   // The labels' colours as they reach the screen: Label2 navy, Label1 black while it asks for
   // a choice, and transparent (the window's face) after a successful run.
   void paintedColours() {

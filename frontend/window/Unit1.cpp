@@ -183,6 +183,14 @@ class ItemHeight : public QStyledItemDelegate {
 };
 constexpr int kItemHeight = 13;
 
+// Items for a rate or width beyond the lists', worded as theirs ("8000 Hz", "8-бит").
+QString RateItem(uint32_t rate) {
+  return QString::number(rate) + FromUtf8(" Hz");
+}
+QString BitsItem(int bits) {
+  return QString::number(bits) + FromUtf8("-бит");
+}
+
 QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items) {
   auto* list = new QComboBox(parent);
   list->setObjectName(name);
@@ -425,6 +433,7 @@ void TForm1::FormCreate() {
     ComboBoxBit->setEnabled(false);
     ComboBoxBit->setCurrentIndex(quality - 4 * ComboBoxKHz->currentIndex() -
                                  2 * ComboBoxMS->currentIndex());
+    ShowWideFormat();
     ButtonStart->setEnabled(false);
     ShortcutOpen->setEnabled(false);
     setAcceptDrops(false);
@@ -446,6 +455,24 @@ void TForm1::FormCreate() {
     if (arguments_.size() == 1 && MatchOption(arguments_[0]) < 0 && IsReadableFile(arguments_[0])) {
       ProposeInput(arguments_[0]);
     }
+  }
+}
+
+// A rate or width beyond the lists' own (/rate:N, /24, /32) is shown as an item of its own,
+// added for this run only; a rate the list holds is selected there.
+void TForm1::ShowWideFormat() {
+  if (settings_.SampleRate != 0) {
+    const QString item = RateItem(settings_.SampleRate);
+    int at = ComboBoxKHz->findText(item);
+    if (at < 0) {
+      ComboBoxKHz->addItem(item);
+      at = ComboBoxKHz->count() - 1;
+    }
+    ComboBoxKHz->setCurrentIndex(at);
+  }
+  if (settings_.SampleBits != 0) {
+    ComboBoxBit->addItem(BitsItem(settings_.SampleBits));
+    ComboBoxBit->setCurrentIndex(ComboBoxBit->count() - 1);
   }
 }
 

@@ -158,6 +158,7 @@ class TForm1 : public QWidget, public ReportView {
   void CreateControls();
   RunOutcome Run(ReportView& view);
   bool AskRepeat();
+  void ShowWideFormat();
   // True when `event` is a help key or what's-this event for `control`, and handles it.
   bool HandleHelpEvent(QWidget* control, QEvent* event);
   void CreatePopupMenu();
