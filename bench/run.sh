@@ -185,6 +185,16 @@ EOF
   unset secs rss
 done
 
+# Start-up and a tiny conversion in each language: English looks its texts up in the gettext
+# catalogue, Russian (the texts' own language, also the C locale's) reads none.
+echo "== start-up on the console path, by locale (a file of four numbers)"
+printf '1 2 3 4\n' >"$work/tiny.txt"
+for locale in C.UTF-8 ru_RU.UTF-8 en_US.UTF-8; do
+  secs=$(LC_ALL=$locale LANGUAGE="" mean $((runs * 10)) "$program" /tf "$work/tiny.txt" "$work/out.wav")
+  said=$(LC_ALL=$locale LANGUAGE='' "$program" /tf "$work/tiny.txt" "$work/out.wav" | tail -1)
+  printf '%-12s %6.2f ms   %s\n' "$locale" "$("$python" -c "print($secs * 1000)")" "$said"
+done
+
 # Placing the output: a new file is not synced; a replaced one is, with its folder, and its
 # writeback starts while it is written. Beside them the disk's own time to write and sync the
 # same bytes. Each run starts with nothing left to write back from the one before.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "convert/language.h"
 
 #include "convert/file_ops.h"
 #include "convert/number_reader.h"
@@ -94,7 +95,7 @@ bool ConvertTextToWav(const QualityFormat& format, const std::string& inputPath,
                       ConvertReport* report = nullptr, const ConvertOptions& options = {});
 
 // The words of the warning about CRs that joined digits.
-inline constexpr const char* kJoinedCrText = "числа, разделённые только CR, слились в одно";
+inline constexpr const char* kJoinedCrText = TrNoop("числа, разделённые только CR, слились в одно");
 
 // The report in words (Russian), for the user: the reason of a failure, or a warning about a
 // successful result ("" when there is nothing to say).

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/language.h"
 
 namespace quovel {
 namespace {
@@ -15,30 +16,30 @@ std::string SystemReason(int error) {
     case 0:
       return "";
     case ENOENT:
-      return "файл или папка не найдены";
+      return Tr("файл или папка не найдены");
     case EACCES:
     case EPERM:
-      return "нет прав доступа";
+      return Tr("нет прав доступа");
     case EISDIR:
-      return "это папка, а не файл";
+      return Tr("это папка, а не файл");
     case ENOTDIR:
-      return "часть пути не является папкой";
+      return Tr("часть пути не является папкой");
     case ENOSPC:
-      return "на диске нет места";
+      return Tr("на диске нет места");
     case EDQUOT:
-      return "исчерпана дисковая квота";
+      return Tr("исчерпана дисковая квота");
     case EFBIG:
-      return "превышен допустимый размер файла";
+      return Tr("превышен допустимый размер файла");
     case EROFS:
-      return "файловая система доступна только для чтения";
+      return Tr("файловая система доступна только для чтения");
     case ENAMETOOLONG:
-      return "слишком длинное имя файла";
+      return Tr("слишком длинное имя файла");
     case ELOOP:
-      return "слишком много символических ссылок";
+      return Tr("слишком много символических ссылок");
     case EIO:
-      return "ошибка ввода-вывода";
+      return Tr("ошибка ввода-вывода");
     case EPIPE:
-      return "получатель данных закрыл канал";
+      return Tr("получатель данных закрыл канал");
     default:
       return strerror(error);
   }
@@ -51,21 +52,17 @@ std::string WithReason(std::string text, int error, const std::string& call = ""
   if (!reason.empty())
     text += ": " + reason;
   if (!call.empty())
-    text += " (вызов " + call + ")";
+    text += Fill(Tr(" (вызов %s)"), {call});
   return text + ".";
 }
 
-// "1 байт", "2 байта", "5 байт", in Russian's plural forms.
+// "1 байт", "2 байта", "5 байт", in the language's plural forms.
 std::string ByteCount(uint64_t n) {
-  const uint64_t last = n % 10, lastTwo = n % 100;
-  const char* word = (last == 1 && lastTwo != 11)                                 ? "байт"
-                     : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? "байта"
-                                                                                  : "байт";
-  return std::to_string(n) + " " + word;
+  return std::to_string(n) + " " + TrPlural(n, "байт", "байта", "байт");
 }
 
 std::string Quoted(const std::string& path) {
-  return "«" + path + "»";
+  return Fill(Tr("«%s»"), {path});
 }
 
 std::string ShowByte(uint8_t byte) {
@@ -81,9 +78,9 @@ std::string ShowByte(uint8_t byte) {
 std::string Where(const ConvertReport& r) {
   std::string text;
   if (r.line > 0) {
-    text = "строка " + std::to_string(r.line) + ", позиция " + std::to_string(r.column) + ", ";
+    text = Fill(Tr("строка %s, позиция %s, "), {std::to_string(r.line), std::to_string(r.column)});
   }
-  return text + "байт " + std::to_string(r.offset) + " от начала файла";
+  return text + Fill(Tr("байт %s от начала файла"), {std::to_string(r.offset)});
 }
 
 }  // namespace
@@ -91,84 +88,94 @@ std::string Where(const ConvertReport& r) {
 std::string DescribeReport(const ConvertReport& r) {
   const std::string path = Quoted(r.path);
   // Said only where it is true: a device or pipe written in place holds what reached it.
-  const std::string kept = r.outputKept ? " Прежний файл оставлен без изменений." : "";
+  const std::string kept = r.outputKept ? Tr(" Прежний файл оставлен без изменений.") : "";
   switch (r.error) {
     case ConvertError::kNone: {
       std::string warnings;
       auto warn = [&](const std::string& text) {
         if (!warnings.empty())
           warnings.push_back('\n');
-        warnings.append("Предупреждение: ").append(text);
+        warnings.append(Fill(Tr("Предупреждение: %s"), {text}));
       };
       if (r.partialFrame) {
-        warn("размер звуковых данных (" + ByteCount(r.dataBytes) +
-             ") не кратен размеру кадра выбранного качества (" + ByteCount(r.format.blockAlign) +
-             "); многие проигрыватели отбросят последний неполный кадр.");
+        warn(Fill(Tr("размер звуковых данных (%s) не кратен размеру кадра выбранного качества "
+                     "(%s); многие проигрыватели отбросят последний неполный кадр."),
+                  {ByteCount(r.dataBytes), ByteCount(r.format.blockAlign)}));
       }
       if (r.joinedCrs > 0) {
-        warn(std::string(kJoinedCrText) + " (мест: " + std::to_string(r.joinedCrs) +
-             ", первое — байт " + std::to_string(r.firstJoinedCr) +
-             " от начала файла): строки, вероятно, кончаются одним CR; замените его на LF.");
+        warn(Fill(
+            Tr("%s (мест: %s, первое — байт %s от начала файла): строки, вероятно, "
+               "кончаются одним CR; замените его на LF."),
+            {Tr(kJoinedCrText), std::to_string(r.joinedCrs), std::to_string(r.firstJoinedCr)}));
       }
       return warnings;
     }
     case ConvertError::kBadQuality:
-      return "Неверный номер качества " + std::to_string(r.quality) +
-             " (допустимы 0–15): частота, стерео или 16 бит указаны в командной строке больше "
-             "одного раза. Файлы не тронуты.";
+      return Fill(Tr("Неверный номер качества %s (допустимы 0–15): частота, стерео или 16 бит "
+                     "указаны в командной строке больше одного раза. Файлы не тронуты."),
+                  {std::to_string(r.quality)});
     case ConvertError::kBadFormat:
-      return "Такой формат в заголовке WAV не записать: частота " +
-             std::to_string(r.format.sampleRate) + " Гц, каналов " +
-             std::to_string(r.format.channels) + ", " + std::to_string(r.format.bitsPerSample) +
-             " бит, байт на число " + std::to_string(r.valueBytes) + ". Файлы не тронуты.";
+      return Fill(Tr("Такой формат в заголовке WAV не записать: частота %s Гц, каналов %s, %s бит, "
+                     "байт на число %s. Файлы не тронуты."),
+                  {std::to_string(r.format.sampleRate), std::to_string(r.format.channels),
+                   std::to_string(r.format.bitsPerSample), std::to_string(r.valueBytes)});
     case ConvertError::kInputOpen:
-      return WithReason("Не удалось открыть входной файл " + path, r.sysError);
+      return WithReason(Fill(Tr("Не удалось открыть входной файл %s"), {path}), r.sysError);
     case ConvertError::kInputIsDirectory:
-      return "Входной файл " + path + " — это папка, а не текстовый файл.";
+      return Fill(Tr("Входной файл %s — это папка, а не текстовый файл."), {path});
     case ConvertError::kInputRead:
-      return WithReason("Ошибка чтения входного файла " + path, r.sysError);
+      return WithReason(Fill(Tr("Ошибка чтения входного файла %s"), {path}), r.sysError);
     case ConvertError::kInputNotRewindable:
-      return "Входной файл " + path +
-             " нельзя прочитать второй раз, а для записи в устройство или канал нужны два "
-             "прохода.";
+      return Fill(Tr("Входной файл %s нельзя прочитать второй раз, а для записи в устройство "
+                     "или канал нужны два прохода."),
+                  {path});
     case ConvertError::kSameFile:
-      return "Входной и выходной файл — один и тот же файл " + path +
-             ": запись уничтожила бы исходные данные.";
+      return Fill(Tr("Входной и выходной файл — один и тот же файл %s: запись уничтожила бы "
+                     "исходные данные."),
+                  {path});
     case ConvertError::kNoOutputName:
-      return "Не указано имя выходного файла.";
+      return Tr("Не указано имя выходного файла.");
     case ConvertError::kUnsafeLink:
-      return "Символическая ссылка " + path +
-             " лежит в общей папке и принадлежит другому пользователю: по ней программа не "
-             "пишет (так же ядро не даёт открыть её). Файлы не тронуты.";
+      return Fill(Tr("Символическая ссылка %s лежит в общей папке и принадлежит другому "
+                     "пользователю: по ней программа не пишет (так же ядро не даёт открыть её). "
+                     "Файлы не тронуты."),
+                  {path});
     case ConvertError::kOutputCreate:
-      return WithReason("Не удалось создать выходной файл " + path, r.sysError, r.call);
+      return WithReason(Fill(Tr("Не удалось создать выходной файл %s"), {path}), r.sysError,
+                        r.call);
     case ConvertError::kTemporaryCreate:
-      return WithReason("Не удалось создать временный файл в папке выходного файла " + path,
-                        r.sysError, r.call) +
+      return WithReason(
+                 Fill(Tr("Не удалось создать временный файл в папке выходного файла %s"), {path}),
+                 r.sysError, r.call) +
              kept;
     case ConvertError::kOutputWrite:
-      return WithReason("Ошибка записи выходного файла " + path, r.sysError, r.call) + kept;
+      return WithReason(Fill(Tr("Ошибка записи выходного файла %s"), {path}), r.sysError, r.call) +
+             kept;
     case ConvertError::kOutputSync:
     case ConvertError::kOutputClose:
-      return WithReason("Не удалось сохранить на диск выходной файл " + path, r.sysError, r.call) +
+      return WithReason(Fill(Tr("Не удалось сохранить на диск выходной файл %s"), {path}),
+                        r.sysError, r.call) +
              kept;
     case ConvertError::kOutputReplace:
-      return WithReason("Не удалось заменить выходной файл " + path, r.sysError, r.call) + kept;
+      return WithReason(Fill(Tr("Не удалось заменить выходной файл %s"), {path}), r.sysError,
+                        r.call) +
+             kept;
     case ConvertError::kOutOfMemory:
-      return "Не хватает памяти для преобразования файла " + path + "." + kept;
+      return Fill(Tr("Не хватает памяти для преобразования файла %s."), {path}) + kept;
     case ConvertError::kBadByte:
-      return "Недопустимый символ " + ShowByte(r.byte) + " во входном файле " + path + ": " +
-             Where(r) +
-             ". Файл должен содержать только целые числа, разделённые пробелами или "
-             "переводами строк.";
+      return Fill(Tr("Недопустимый символ %s во входном файле %s: %s. Файл должен содержать "
+                     "только целые числа, разделённые пробелами или переводами строк."),
+                  {ShowByte(r.byte), path, Where(r)});
     case ConvertError::kLoneSign:
-      return "Знак без цифры сразу за ним во входном файле " + path + ": " + Where(r) + ".";
+      return Fill(Tr("Знак без цифры сразу за ним во входном файле %s: %s."), {path, Where(r)});
     case ConvertError::kOutputIsTerminal:
-      return "Стандартный вывод — это терминал: звуковой файл на экран не выводится. "
-             "Перенаправьте вывод в файл или в канал (> звук.wav, | aplay).";
+      return Tr(
+          "Стандартный вывод — это терминал: звуковой файл на экран не выводится. "
+          "Перенаправьте вывод в файл или в канал (> звук.wav, | aplay).");
     case ConvertError::kTooLarge:
-      return "Слишком много чисел во входном файле " + path +
-             ": звуковые данные не поместятся в файл WAV (предел около 4 ГиБ).";
+      return Fill(Tr("Слишком много чисел во входном файле %s: звуковые данные не поместятся в "
+                     "файл WAV (предел около 4 ГиБ)."),
+                  {path});
   }
   return "";
 }

@@ -1,5 +1,7 @@
 #include "convert/placement.h"
 
+#include "convert/language.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -417,7 +419,7 @@ bool OutputPlacement::CreateTemporary() {
   fd_ = ops_.openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   unnamed_ = fd_ >= 0;
   if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    return Fail(ConvertError::kTemporaryCreate, errno, "open с O_TMPFILE");
+    return Fail(ConvertError::kTemporaryCreate, errno, Tr("open с O_TMPFILE"));
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     const BlockTermination block;
     const std::string name = TemporaryName();
@@ -499,6 +501,17 @@ void OutputPlacement::Forget() {
   pendingSlot_ = -1;
 }
 
+bool OutputPlacement::CloseOutput(bool named) {
+  const int fd = fd_;
+  fd_ = -1;
+  if (ops_.close(fd) == 0)
+    return true;
+  const int error = errno;
+  if (named)
+    unlinkat(dir_, name_.c_str(), 0);
+  return Fail(ConvertError::kOutputClose, error);
+}
+
 bool OutputPlacement::Finish(uint64_t size) {
   if (kind_ == Kind::kInPlace && ftruncate(fd_, static_cast<off_t>(size)) != 0)
     return Fail(ConvertError::kOutputWrite, errno, "ftruncate");
@@ -534,18 +547,18 @@ bool OutputPlacement::Finish(uint64_t size) {
   }
   if (!named && !NameTemporary(unnamed_))
     return Fail(ConvertError::kOutputReplace, errno, "linkat");
-  const int fd = fd_;
-  fd_ = -1;
-  if (ops_.close(fd) != 0) {
-    const int error = errno;
-    if (named)
-      unlinkat(dir_, name_.c_str(), 0);
-    return Fail(ConvertError::kOutputClose, error);
-  }
+  // A replacement is synced, so close has nothing left to report: it is closed only after the
+  // rename, and the temporary name a SIGKILL could leave behind lives for the rename alone.
+  if (!replacing && !CloseOutput(named))
+    return false;
   if (!named) {
     if (ops_.renameat(dir_, temporary_.c_str(), dir_, name_.c_str()) != 0)
       return Fail(ConvertError::kOutputReplace, errno);  // the destructor removes it
     Forget();
+  }
+  if (replacing && !CloseOutput(false)) {
+    error_.outputKept = false;
+    return false;
   }
   if (!replacing)
     return true;

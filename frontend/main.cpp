@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
@@ -65,15 +66,18 @@ int RunWithoutWindow(const std::vector<std::string>& arguments) {
   if (settings.CommandLineMode) {
     return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp());
   }
-  const char* why = settings.NoWindow     ? quovel::kNoWindowNeedsQualityText
-                    : windowModuleMissing ? "Quovel: окно открыть не удалось.\n"
-                    : HasDisplay()
-                        ? "Quovel: не удалось открыть окно: графический дисплей не отвечает.\n"
-                        : "Quovel: для выбора качества в окне нужен графический дисплей "
-                          "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n";
+  const char* why =
+      settings.NoWindow     ? quovel::Tr(quovel::kNoWindowNeedsQualityText)
+      : windowModuleMissing ? quovel::Tr("Quovel: окно открыть не удалось.\n")
+      : HasDisplay()
+          ? quovel::Tr("Quovel: не удалось открыть окно: графический дисплей не отвечает.\n")
+          : quovel::Tr(
+                "Quovel: для выбора качества в окне нужен графический дисплей "
+                "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n");
   std::cerr << why
-            << "Без окна укажите качество в командной строке, например:\n"
-               "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n"
+            << quovel::Tr(
+                   "Без окна укажите качество в командной строке, например:\n"
+                   "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n")
             << NoParametersHelp();
   return quovel::kExitNothingConverted;
 }
@@ -93,8 +97,9 @@ quovel::WindowEntry LoadWindowProgram() {
     }
     errors += std::string("\n  ") + dlerror();
   }
-  std::cerr << "Quovel: оконная часть программы (" << quovel::kWindowModuleName
-            << ") не загружается:" << errors << '\n';
+  std::cerr << quovel::Fill(quovel::Tr("Quovel: оконная часть программы (%s) не загружается:"),
+                            {quovel::kWindowModuleName})
+            << errors << '\n';
   windowModuleMissing = true;
   return nullptr;
 }
@@ -108,6 +113,7 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   try {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    quovel::StartLanguage(quovel::help::ProgramDirectory());
     // The conventions first, and a mistyped option before any file is touched.
     if (Given(arguments, "--help") || Given(arguments, "-h")) {
       std::cout << FullHelp();
@@ -132,8 +138,8 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // The converter reports its own; this is memory for anything else (the arguments, the
     // report's texts). Nothing is half written: an output is named only when complete.
-    static const char kText[] = "Quovel: не хватает памяти.\n";
-    if (write(STDERR_FILENO, kText, sizeof kText - 1) < 0) {
+    const char* text = quovel::Tr("Quovel: не хватает памяти.\n");
+    if (write(STDERR_FILENO, text, std::strlen(text)) < 0) {
       // Nowhere to say it: the status tells.
     }
     return quovel::kExitFailed;

@@ -14,13 +14,13 @@
 namespace quovel {
 namespace {
 
-constexpr const char* kCannotOpen = "не удалось открыть файл";
-constexpr const char* kCannotRead = "не удалось прочитать файл";
-constexpr const char* kNotWav = "это не файл WAV";
-constexpr const char* kNoFormat = "в файле WAV нет описания формата";
-constexpr const char* kNoData = "в файле WAV нет звуковых данных";
-constexpr const char* kNotPcm = "формат файла WAV не PCM";
-constexpr const char* kBadFormat = "неподдерживаемый формат: ";
+// The reasons, in Russian; each shown through Tr().
+constexpr const char* kCannotOpen = kCannotOpenFileText;
+constexpr const char* kCannotRead = TrNoop("не удалось прочитать файл");
+constexpr const char* kNotWav = TrNoop("это не файл WAV");
+constexpr const char* kNoFormat = TrNoop("в файле WAV нет описания формата");
+constexpr const char* kNoData = TrNoop("в файле WAV нет звуковых данных");
+constexpr const char* kNotPcm = TrNoop("формат файла WAV не PCM");
 
 // An open file descriptor, closed on every way out.
 class Fd {
@@ -158,18 +158,18 @@ double FullScale(int bits) {
 WavInfo ReadWavInfo(const std::string& path) {
   Fd fd(path);
   if (fd.get() < 0)
-    return Failure(std::string(kCannotOpen) + ": " + std::strerror(errno));
+    return Failure(std::string(Tr(kCannotOpen)) + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0)
-    return Failure(std::string(kCannotRead) + ": " + std::strerror(errno));
+    return Failure(std::string(Tr(kCannotRead)) + ": " + std::strerror(errno));
   const uint64_t fileSize = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
 
   unsigned char riff[12];
   const ssize_t got = ReadAt(fd.get(), riff, sizeof riff, 0);
   if (got < 0)
-    return Failure(std::string(kCannotRead) + ": " + std::strerror(errno));
+    return Failure(std::string(Tr(kCannotRead)) + ": " + std::strerror(errno));
   if (got < 12 || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
-    return Failure(kNotWav);
+    return Failure(Tr(kNotWav));
 
   WavInfo info;
   WavFormat& f = info.format;
@@ -180,21 +180,21 @@ WavInfo ReadWavInfo(const std::string& path) {
     unsigned char chunk[8];
     const ssize_t n = ReadAt(fd.get(), chunk, sizeof chunk, at);
     if (n < 0)
-      return Failure(std::string(kCannotRead) + ": " + std::strerror(errno));
+      return Failure(std::string(Tr(kCannotRead)) + ": " + std::strerror(errno));
     if (n < 8)
-      return Failure(haveFormat ? kNoData : kNoFormat);
+      return Failure(Tr(haveFormat ? kNoData : kNoFormat));
     const uint64_t size = U32(chunk + 4);
     const uint64_t body = at + 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16)
-        return Failure(kNoFormat);
+        return Failure(Tr(kNoFormat));
       unsigned char fmt[40] = {};
       const size_t want = size_t(std::min<uint64_t>(size, sizeof fmt));
       const ssize_t m = ReadAt(fd.get(), fmt, want, body);
       if (m < 0)
-        return Failure(std::string(kCannotRead) + ": " + std::strerror(errno));
+        return Failure(std::string(Tr(kCannotRead)) + ": " + std::strerror(errno));
       if (size_t(m) < 16)
-        return Failure(kNoFormat);
+        return Failure(Tr(kNoFormat));
       formatTag = U16(fmt);
       f.channels = U16(fmt + 2);
       f.sampleRate = U32(fmt + 4);
@@ -206,7 +206,7 @@ WavInfo ReadWavInfo(const std::string& path) {
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat)
-        return Failure(kNoFormat);
+        return Failure(Tr(kNoFormat));
       f.dataOffset = body;
       // A data chunk cut short (the file ends early) or of an unknown size (0xFFFFFFFF from a
       // writer that never came back to it): the bytes the file has.
@@ -218,13 +218,14 @@ WavInfo ReadWavInfo(const std::string& path) {
   }
 
   if (formatTag != kFormatPcm)
-    return Failure(kNotPcm);
+    return Failure(Tr(kNotPcm));
   const bool widthKnown = f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 ||
                           f.bitsPerSample == 32;
   if (!widthKnown || f.channels == 0 || f.sampleRate == 0 ||
       f.blockAlign != f.channels * (f.bitsPerSample / 8)) {
-    return Failure(std::string(kBadFormat) + std::to_string(f.channels) + " кан., " +
-                   std::to_string(f.bitsPerSample) + " бит, блок " + std::to_string(f.blockAlign));
+    return Failure(Fill(Tr("неподдерживаемый формат: %s кан., %s бит, блок %s"),
+                        {std::to_string(f.channels), std::to_string(f.bitsPerSample),
+                         std::to_string(f.blockAlign)}));
   }
   info.ok = true;
   return info;
@@ -255,7 +256,7 @@ PeakResult ReadPeaks(const std::string& path, const WavFormat& format, size_t co
 
   Fd fd(path);
   if (fd.get() < 0) {
-    result.error = std::string(kCannotOpen) + ": " + std::strerror(errno);
+    result.error = std::string(Tr(kCannotOpen)) + ": " + std::strerror(errno);
     return result;
   }
   // Whole frames in every buffer, so that no frame is ever split between two reads.
@@ -285,11 +286,11 @@ PeakResult ReadPeaks(const std::string& path, const WavFormat& format, size_t co
     const ssize_t got =
         ReadAt(fd.get(), buffer.get(), want * frameBytes, format.dataOffset + frame * frameBytes);
     if (got < 0) {
-      result.error = std::string(kCannotRead) + ": " + std::strerror(errno);
+      result.error = std::string(Tr(kCannotRead)) + ": " + std::strerror(errno);
       return result;
     }
     if (size_t(got) < want * frameBytes) {  // the file shrank under us
-      result.error = std::string(kCannotRead) + ": файл стал короче";
+      result.error = Fill(Tr("%s: файл стал короче"), {Tr(kCannotRead)});
       return result;
     }
     const unsigned char* p = buffer.get();

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "convert/language.h"
+
 namespace quovel {
+
+// Shown by the reader and by the preview window, through Tr().
+inline constexpr const char* kCannotOpenFileText = TrNoop("не удалось открыть файл");
 
 // The PCM format of a WAV file and where its sample data lie.
 struct WavFormat {

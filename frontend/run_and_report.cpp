@@ -14,7 +14,7 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     return RunOutcome::kRefused;
   }
   if (settings.FileCount < 2) {
-    view.SetStatusText(kNoParametersText);
+    view.SetStatusText(Tr(kNoParametersText));
     view.SetStatusTransparent(false);
     view.SetStatusColor(kBlack);
     view.ShowHelpTopic(kHelpTopicNoParameters);
@@ -32,11 +32,11 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
           : ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
                              convertOptions);
   view.SetStatusTransparent(true);
-  view.SetActivityText("Создание " + settings.OutputPath + " из " + settings.InputPath);
+  view.SetActivityText(Fill(Tr("Создание %s из %s"), {settings.OutputPath, settings.InputPath}));
   if (ok) {
-    view.SetStatusText(kSuccessText + settings.QualityText);
+    view.SetStatusText(Tr(kSuccessText) + settings.QualityText);
   } else {
-    view.SetStatusText(kFailureText + settings.OutputPath);
+    view.SetStatusText(Tr(kFailureText) + settings.OutputPath);
     view.SetStatusTransparent(false);
   }
   std::string reason = report.error == ConvertError::kBadQuality ? BadQualityReason(settings)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/language.h"
 #include "frontend/run_settings.h"
 
 namespace quovel {
@@ -42,10 +43,11 @@ class ReportView {
 inline constexpr const char* kStandardInputPath = "/dev/stdin";
 inline constexpr const char* kStandardOutputPath = "/dev/stdout";
 
+// The report's texts in Russian, each shown through Tr().
 inline constexpr const char* kNoParametersText =
-    "Нет параметров в командной строке. Прочтите помощь";
-inline constexpr const char* kSuccessText = "Звуковой файл WAV готов! Качество";
-inline constexpr const char* kFailureText = "Ошибка! Не удалось создать ";
+    TrNoop("Нет параметров в командной строке. Прочтите помощь");
+inline constexpr const char* kSuccessText = TrNoop("Звуковой файл WAV готов! Качество");
+inline constexpr const char* kFailureText = TrNoop("Ошибка! Не удалось создать ");
 
 // The outcome of a run, for the program's exit status: kRefused when the command line asks
 // for something that cannot be written (nothing is touched then).

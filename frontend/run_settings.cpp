@@ -9,28 +9,28 @@ namespace quovel {
 namespace {
 
 struct OptionEffect {
-  int addToIndex;   // added to QualityIndex
-  int textEntry;    // QualityTexts entry appended to QualityText
-  int presetIndex;  // -1, or the index a preset sets (its text replaces QualityText)
-  std::string_view presetText;
+  int addToIndex;          // added to QualityIndex
+  int textEntry;           // QualityTexts entry appended to QualityText
+  int presetIndex;         // -1, or the index a preset sets (its text replaces QualityText)
+  const char* presetText;  // marked with TrNoop, shown through Tr()
 };
 
 constexpr std::array<OptionEffect, 15> kQualityEffects = {{
-    {0, 0, -1, {}},   // /8k
-    {4, 1, -1, {}},   // /11k
-    {8, 2, -1, {}},   // /22k
-    {12, 3, -1, {}},  // /44k
-    {0, 4, -1, {}},   // /mono
-    {0, 4, -1, {}},   // /m
-    {2, 5, -1, {}},   // /stereo
-    {2, 5, -1, {}},   // /s
-    {0, 6, -1, {}},   // /8
-    {0, 6, -1, {}},   // /8bit
-    {1, 7, -1, {}},   // /16
-    {1, 7, -1, {}},   // /16bit
-    {0, -1, 0, " телефон (8000 Гц; 8 бит; моно)"},
-    {0, -1, 5, " АМ радио (11025 Гц; 16 бит; моно)"},
-    {0, -1, 15, " компакт-диск (44100 Гц; 16 бит; стерео)"},
+    {0, 0, -1, nullptr},   // /8k
+    {4, 1, -1, nullptr},   // /11k
+    {8, 2, -1, nullptr},   // /22k
+    {12, 3, -1, nullptr},  // /44k
+    {0, 4, -1, nullptr},   // /mono
+    {0, 4, -1, nullptr},   // /m
+    {2, 5, -1, nullptr},   // /stereo
+    {2, 5, -1, nullptr},   // /s
+    {0, 6, -1, nullptr},   // /8
+    {0, 6, -1, nullptr},   // /8bit
+    {1, 7, -1, nullptr},   // /16
+    {1, 7, -1, nullptr},   // /16bit
+    {0, -1, 0, TrNoop(" телефон (8000 Гц; 8 бит; моно)")},
+    {0, -1, 5, TrNoop(" АМ радио (11025 Гц; 16 бит; моно)")},
+    {0, -1, 15, TrNoop(" компакт-диск (44100 Гц; 16 бит; стерео)")},
 }};
 
 constexpr int kInt16Option = 15;
@@ -53,17 +53,21 @@ uint32_t ParseRate(std::string_view digits) {
 }
 
 std::string BadRateText(std::string_view argument) {
-  return "Неверный ключ " + std::string(argument) + ": после " + std::string(kRateOption) +
-         " нужна частота целым числом от 1 до " + std::to_string(kMaxRate) +
-         " (отсчётов в секунду), например /rate:48000. Файлы не тронуты.";
+  return Fill(Tr("Неверный ключ %s: после %s нужна частота целым числом от 1 до %s (отсчётов в "
+                 "секунду), например /rate:48000. Файлы не тронуты."),
+              {argument, kRateOption, std::to_string(kMaxRate)});
 }
 
 std::string ByteRateTooLargeText(uint32_t rate, uint32_t channels, uint32_t bits) {
-  return "Частота " + std::to_string(rate) + " Гц при " + std::to_string(channels) +
-         (channels == 1 ? " канале и " : " каналах и ") + std::to_string(bits) + " битах даёт " +
-         std::to_string(ByteRateOf(rate, channels, bits)) +
-         " байт в секунду, а поле заголовка WAV вмещает не более " + std::to_string(kMaxRate) +
-         ": уменьшите частоту, число каналов или разрядность. Файлы не тронуты.";
+  return Fill(channels == 1
+                  ? Tr("Частота %s Гц при %s канале и %s битах даёт %s байт в секунду, а поле "
+                       "заголовка WAV вмещает не более %s: уменьшите частоту, число каналов или "
+                       "разрядность. Файлы не тронуты.")
+                  : Tr("Частота %s Гц при %s каналах и %s битах даёт %s байт в секунду, а поле "
+                       "заголовка WAV вмещает не более %s: уменьшите частоту, число каналов или "
+                       "разрядность. Файлы не тронуты."),
+              {std::to_string(rate), std::to_string(channels), std::to_string(bits),
+               std::to_string(ByteRateOf(rate, channels, bits)), std::to_string(kMaxRate)});
 }
 
 bool IsAsciiAlnum(char c) {
@@ -143,19 +147,19 @@ std::string NearestOption(std::string_view argument) {
 std::string RateText(uint32_t sampleRate) {
   for (size_t r = 0; r < kSampleRates.size(); ++r) {
     if (kSampleRates[r] == sampleRate)
-      return std::string(QualityTexts[r]);
+      return Tr(QualityTexts[r]);
   }
-  return std::string(" ").append(std::to_string(sampleRate)).append(" Гц;");
+  return Fill(Tr(" %s Гц;"), {std::to_string(sampleRate)});
 }
 
 std::string BitsText(int bits) {
   if (bits == 8 || bits == 16)
-    return std::string(QualityTexts[bits == 8 ? 6 : 7]);
-  return std::string(" ").append(std::to_string(bits)).append(" бит;");
+    return Tr(QualityTexts[bits == 8 ? 6 : 7]);
+  return Fill(Tr(" %s бит;"), {std::to_string(bits)});
 }
 
 std::string ChannelsText(int channels) {
-  return std::string(QualityTexts[channels == 1 ? 4 : 5]);
+  return Tr(QualityTexts[channels == 1 ? 4 : 5]);
 }
 
 bool FormatOf(const RunSettings& settings, QualityFormat& format) {
@@ -246,13 +250,13 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
       settings.QualityOptions.push_back(k);
       const OptionEffect& e = kQualityEffects[static_cast<size_t>(k)];
       if (e.presetIndex >= 0) {
-        settings.QualityText = e.presetText;
+        settings.QualityText = Tr(e.presetText);
         settings.QualityIndex = e.presetIndex;
         // A preset is a whole quality: its own rate and bits.
         settings.SampleRate = 0;
         settings.SampleBits = 0;
       } else {
-        settings.QualityText += QualityTexts[static_cast<size_t>(e.textEntry)];
+        settings.QualityText += Tr(QualityTexts[static_cast<size_t>(e.textEntry)]);
         settings.QualityIndex += e.addToIndex;
       }
     } else if (k == kInt16Option) {

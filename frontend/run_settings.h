@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/language.h"
 #include "convert/wav_header.h"
 
 namespace quovel {
@@ -32,10 +33,11 @@ struct RunSettings {
   std::string CommandLineError;  // why the command line cannot be run; "" when it can
 };
 
-// Pieces of QualityText: 0-3 by rate index, 4 + channel index, 6 + bits index.
-inline constexpr std::array<std::string_view, 8> QualityTexts = {
-    " 8000 Гц;", " 11025 Гц;", " 22050 Гц;", " 44100 Гц;",
-    " моно;",    " стерео;",   " 8 бит;",    " 16 бит;",
+// Pieces of QualityText: 0-3 by rate index, 4 + channel index, 6 + bits index; in Russian,
+// each shown through Tr().
+inline constexpr std::array<const char*, 8> QualityTexts = {
+    TrNoop(" 8000 Гц;"), TrNoop(" 11025 Гц;"), TrNoop(" 22050 Гц;"), TrNoop(" 44100 Гц;"),
+    TrNoop(" моно;"),    TrNoop(" стерео;"),   TrNoop(" 8 бит;"),    TrNoop(" 16 бит;"),
 };
 
 // An option's position is its option number; 0 to 14 are the quality options.

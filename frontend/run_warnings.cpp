@@ -24,16 +24,6 @@ void Append(std::string& list, std::string_view separator, std::string_view item
   list.append(item);
 }
 
-// The Russian plural form for n: one (1, 21), few (2-4, 22-24) or many (5-20, 25).
-const char* Plural(uint64_t n, const char* one, const char* few, const char* many) {
-  const uint64_t last = n % 10, lastTwo = n % 100;
-  if (last == 1 && lastTwo != 11)
-    return one;
-  if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-    return few;
-  return many;
-}
-
 // The format in the words of the quality texts: "44100 Гц; стерео; 16 бит".
 std::string QualityWords(const QualityFormat& format) {
   const std::string words =
@@ -45,13 +35,13 @@ std::string QualityWords(const QualityFormat& format) {
 // −32768 до 65535)".
 std::string ValueRangeWords(int valueBytes) {
   static const char* const kRanges[4] = {
-      "от −128 до 255",
-      "от −32768 до 65535",
-      "от −8388608 до 16777215",
-      "от −2147483648 до 4294967295",
+      TrNoop("от −128 до 255"),
+      TrNoop("от −32768 до 65535"),
+      TrNoop("от −8388608 до 16777215"),
+      TrNoop("от −2147483648 до 4294967295"),
   };
-  return std::to_string(8 * valueBytes) + "-битного отсчёта (" +
-         kRanges[static_cast<size_t>(valueBytes - 1)] + ")";
+  return Fill(Tr("%s-битного отсчёта (%s)"),
+              {std::to_string(8 * valueBytes), Tr(kRanges[static_cast<size_t>(valueBytes - 1)])});
 }
 
 std::string OptionList(const RunSettings& settings) {
@@ -72,11 +62,11 @@ std::string RepeatedGroups(const RunSettings& settings) {
       ++given[static_cast<int>(group)];
     }
   }
-  static const char* const kNames[3] = {"частота", "каналы", "разрядность"};
+  static const char* const kNames[3] = {TrNoop("частота"), TrNoop("каналы"), TrNoop("разрядность")};
   std::string names;
   for (int g = 0; g < 3; ++g)
     if (given[g] > 1)
-      Append(names, ", ", kNames[g]);
+      Append(names, ", ", Tr(kNames[g]));
   return names;
 }
 
@@ -94,19 +84,21 @@ std::string SummaryText(const ConvertReport& report) {
   const uint64_t hundredths = (frames * 100 + format.sampleRate / 2) / format.sampleRate;
   std::string seconds;
   if (frames > 0 && hundredths == 0) {
-    seconds = "меньше 0,01";
+    seconds = Tr("меньше 0,01");
   } else {
     seconds = Grouped(hundredths / 100);
     if (hundredths % 100 != 0) {
       char fraction[8];
-      std::snprintf(fraction, sizeof fraction, ",%02u", static_cast<unsigned>(hundredths % 100));
-      seconds += fraction;
+      std::snprintf(fraction, sizeof fraction, "%02u", static_cast<unsigned>(hundredths % 100));
+      // The decimal separator is the language's.
+      seconds = Fill(Tr("%s,%s"), {seconds, fraction});
       if (seconds.back() == '0')
         seconds.pop_back();
     }
   }
-  return Grouped(frames) + " " + Plural(frames, "отсчёт", "отсчёта", "отсчётов") +
-         (format.channels > 1 ? " на канал" : "") + ", " + seconds + " с";
+  const char* samples = TrPlural(frames, "отсчёт", "отсчёта", "отсчётов");
+  return Fill(format.channels > 1 ? Tr("%s %s на канал, %s с") : Tr("%s %s, %s с"),
+              {Grouped(frames), samples, seconds});
 }
 
 std::string RunWarnings(const RunSettings& settings, const ConvertReport& report, bool converted) {
@@ -114,40 +106,42 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
   if (settings.FileNames.size() > 2) {
     std::string ignored;
     for (size_t i = 1; i + 1 < settings.FileNames.size(); ++i)
-      Append(ignored, ", ", "«" + settings.FileNames[i] + "»");
-    AddLine(text,
-            "Предупреждение: имён файлов больше двух; входной файл — первое, выходной — "
-            "последнее, а " +
-                ignored + " не " +
-                (settings.FileNames.size() > 3 ? "использованы." : "использовано."));
+      Append(ignored, ", ", Fill(Tr("«%s»"), {settings.FileNames[i]}));
+    AddLine(text, Fill(settings.FileNames.size() > 3
+                           ? Tr("Предупреждение: имён файлов больше двух; входной файл — первое, "
+                                "выходной — последнее, а %s не использованы.")
+                           : Tr("Предупреждение: имён файлов больше двух; входной файл — первое, "
+                                "выходной — последнее, а %s не использовано."),
+                       {ignored}));
   }
   if (!converted)
     return text;
   if (const std::string groups = RepeatedGroups(settings); !groups.empty()) {
-    AddLine(text, "Предупреждение: ключи качества сложились (" + OptionList(settings) +
-                      "; повторяется: " + groups + "); записано качество " +
-                      QualityWords(report.format) + ".");
+    AddLine(text, Fill(Tr("Предупреждение: ключи качества сложились (%s; повторяется: %s); "
+                          "записано качество %s."),
+                       {OptionList(settings), groups, QualityWords(report.format)}));
   }
   if (report.dataBytes == 0) {
-    AddLine(text,
-            "Предупреждение: во входном файле нет ни одного числа; файл WAV записан без "
-            "звука (только заголовок).");
+    AddLine(text, Tr("Предупреждение: во входном файле нет ни одного числа; файл WAV записан "
+                     "без звука (только заголовок)."));
   }
   if (report.outOfRange > 0) {
     const uint64_t n = report.outOfRange;
-    std::string line = "Предупреждение: " + Grouped(n) + " " +
-                       Plural(n, "число", "числа", "чисел") + " за пределами " +
-                       ValueRangeWords(report.valueBytes) + "; первое — ";
-    line += report.outOfRangeLine > 0
-                ? "в строке " + std::to_string(report.outOfRangeLine)
-                : "около байта " + std::to_string(report.outOfRangeOffset) + " от начала файла";
-    line += ". Записаны их младшие " + std::to_string(8 * report.valueBytes) + " бит.";
+    const std::string first =
+        report.outOfRangeLine > 0
+            ? Fill(Tr("в строке %s"), {std::to_string(report.outOfRangeLine)})
+            : Fill(Tr("около байта %s от начала файла"), {std::to_string(report.outOfRangeOffset)});
+    std::string line =
+        Fill(Tr("Предупреждение: %s %s за пределами %s; первое — %s. Записаны их младшие %s бит."),
+             {Grouped(n), TrPlural(n, "число", "числа", "чисел"),
+              ValueRangeWords(report.valueBytes), first, std::to_string(8 * report.valueBytes)});
     // Values narrower than the samples: the width option that matches the quality.
     const int bits = report.format.bitsPerSample;
     if (8 * report.valueBytes < bits && bits % 8 == 0 && bits <= 32) {
       const std::string n = std::to_string(bits);
-      line += " Для " + n + "-битного качества укажите /int" + n +
-              ", чтобы каждое число давало один отсчёт.";
+      line += Fill(Tr(" Для %s-битного качества укажите /int%s, чтобы каждое число давало один "
+                      "отсчёт."),
+                   {n, n});
     }
     AddLine(text, line);
   }
@@ -156,20 +150,21 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
 }
 
 std::string BadQualityReason(const RunSettings& settings) {
-  return "Неверный номер качества " + std::to_string(settings.QualityIndex) +
-         " (допустимы 0–15): ключи " + OptionList(settings) +
-         " сложились за пределы таблицы качеств (частота, /stereo или /16 указаны больше одного "
-         "раза). Файлы не тронуты.";
+  return Fill(Tr("Неверный номер качества %s (допустимы 0–15): ключи %s сложились за пределы "
+                 "таблицы качеств (частота, /stereo или /16 указаны больше одного раза). Файлы не "
+                 "тронуты."),
+              {std::to_string(settings.QualityIndex), OptionList(settings)});
 }
 
 std::string UnknownOptionText(const UnknownOption& unknown) {
-  std::string text = "нет ключа " + unknown.argument;
+  std::string text = Fill(Tr("нет ключа %s"), {unknown.argument});
   if (!unknown.suggestion.empty())
-    text += "; может быть, " + unknown.suggestion + "?";
-  text += "\nСписок ключей: quovel --help.";
-  if (unknown.argument[0] == '/')
-    text += " Файл в корневой папке с таким именем пишите с двумя косыми чертами: /" +
-            unknown.argument + ".";
+    text += Fill(Tr("; может быть, %s?"), {unknown.suggestion});
+  text += Tr("\nСписок ключей: quovel --help.");
+  if (unknown.argument[0] == '/') {
+    text += Fill(Tr(" Файл в корневой папке с таким именем пишите с двумя косыми чертами: /%s."),
+                 {unknown.argument});
+  }
   return text;
 }
 

@@ -8,6 +8,8 @@
 #include "convert/convert.h"
 #include "frontend/run_settings.h"
 
+#include "convert/language.h"
+
 namespace quovel {
 
 // After a successful run: how many samples each channel holds and how long the sound is,
@@ -26,7 +28,8 @@ std::string BadQualityReason(const RunSettings& settings);
 std::string UnknownOptionText(const UnknownOption& unknown);
 
 // Why a window was not opened although the program wanted one (with /nowindow).
-inline constexpr const char* kNoWindowNeedsQualityText =
-    "Quovel: с ключом /nowindow окно не открывается, а качество в командной строке не указано.\n";
+// In Russian; shown through Tr().
+inline constexpr const char* kNoWindowNeedsQualityText = TrNoop(
+    "Quovel: с ключом /nowindow окно не открывается, а качество в командной строке не указано.\n");
 
 }  // namespace quovel

@@ -7,7 +7,8 @@ set -euo pipefail
 # Qt Multimedia's sound output (QAudioSink) talks to the PulseAudio server through libpulse
 # (a dependency of qt6-multimedia-dev's libraries); it loads none of the ffmpeg or GStreamer
 # media plugins, so those need no packages. The tests start their own PulseAudio server.
-build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev)
+build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev gettext qt6-tools-dev
+       qt6-l10n-tools)
 # scripts/package.sh: the Debian package's build.
 package=("${build[@]}" build-essential dpkg-dev debhelper)
 # The package's test also needs lintian, appstream (appstreamcli) and x11-utils (xwininfo);
@@ -16,7 +17,7 @@ test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth image
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
       pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
-      sndfile-programs groff man-db)
+      sndfile-programs groff man-db locales)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in
@@ -27,12 +28,40 @@ case "${1:-}" in
   *) echo "usage: $0 build|package|test|bench" >&2; exit 2 ;;
 esac
 
+# The locales the language tests run under.
+locales=(en_US.UTF-8 ru_RU.UTF-8)
+
+locales_missing() {
+  [ "$1" = test ] || return 1
+  local have
+  have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+  for l in "${locales[@]}"; do
+    l=$(echo "$l" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+    grep -qx "$l" <<<"$have" || return 0
+  done
+  return 1
+}
+
+generate_locales() {
+  for l in "${locales[@]}"; do
+    localedef -i "${l%%.*}" -f "${l#*.}" "$l"
+  done
+}
+
 missing=()
 for pkg in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
   [ "$status" = installed ] || missing+=("$pkg")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  locales_missing "$1" || exit 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing locales ${locales[*]}. Run as root: bash scripts/deps.sh test" >&2
+    exit 1
+  fi
+  generate_locales
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. Run as root:" >&2
@@ -43,3 +72,4 @@ echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 apt-get -o DPkg::Lock::Timeout=900 update -qq
 apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if locales_missing "$1"; then generate_locales; fi

@@ -24,20 +24,35 @@ void PrintTo(const Span& s, std::ostream* os) {
 
 namespace {
 
-LoadResult Shipped() {
-  return LoadHelpFile(QUOVEL_SOURCE_DIR "/frontend/help/QUOVEL.HLP");
+// The shipped help files, one per language: the same tests run on each.
+struct ShippedFile {
+  Language language;
+  const char* usage;  // how topic 2 begins its usage line
+};
+
+void PrintTo(const ShippedFile& f, std::ostream* os) {
+  *os << LanguageCode(f.language);
 }
 
-TEST(ShippedHelpFile, ReadsWithTheTopicsTheProgramAsksFor) {
-  const LoadResult loaded = Shipped();
+LoadResult Shipped(Language language) {
+  return LoadHelpFile(QUOVEL_SOURCE_DIR "/frontend/help/" + HelpFileName(language));
+}
+
+class ShippedHelpFile : public testing::TestWithParam<ShippedFile> {
+ protected:
+  LoadResult Load() const { return Shipped(GetParam().language); }
+};
+
+TEST_P(ShippedHelpFile, ReadsWithTheTopicsTheProgramAsksFor) {
+  const LoadResult loaded = Load();
   ASSERT_TRUE(loaded.ok) << loaded.error;
   for (const int topic : {kContentsPage, 2, 100, 101, 102}) {
     EXPECT_NE(loaded.document.Find(topic), nullptr) << "topic " << topic;
   }
 }
 
-TEST(ShippedHelpFile, EveryPageCanBeReachedFromTheContents) {
-  const LoadResult loaded = Shipped();
+TEST_P(ShippedHelpFile, EveryPageCanBeReachedFromTheContents) {
+  const LoadResult loaded = Load();
   ASSERT_TRUE(loaded.ok) << loaded.error;
   std::set<int> reached = {kContentsPage};
   std::vector<int> queue = {kContentsPage};
@@ -56,16 +71,46 @@ TEST(ShippedHelpFile, EveryPageCanBeReachedFromTheContents) {
   }
 }
 
-TEST(ShippedHelpFile, TopicTwoTellsHowToRunTheProgram) {
-  const LoadResult loaded = Shipped();
+TEST_P(ShippedHelpFile, TopicTwoTellsHowToRunTheProgram) {
+  const LoadResult loaded = Load();
   ASSERT_TRUE(loaded.ok) << loaded.error;
   const std::string text = PageAsText(*loaded.document.Find(2));
-  EXPECT_NE(text.find("Использование: quovel"), std::string::npos) << text;
+  EXPECT_NE(text.find(GetParam().usage), std::string::npos) << text;
   EXPECT_NE(text.find("/cd"), std::string::npos);
 }
 
+// A translation has the Russian file's pages, each linking to the same pages.
+TEST_P(ShippedHelpFile, HasTheRussianFilesPagesAndLinks) {
+  const LoadResult loaded = Load(), russian = Shipped(Language::kRussian);
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  ASSERT_TRUE(russian.ok) << russian.error;
+  auto links = [](const Page& page) {
+    std::vector<int> targets;
+    for (const Block& b : page.blocks) {
+      for (const Span& s : b.spans) {
+        if (s.link >= 0)
+          targets.push_back(s.link);
+      }
+    }
+    return targets;
+  };
+  ASSERT_EQ(loaded.document.pages.size(), russian.document.pages.size());
+  for (const auto& [number, page] : russian.document.pages) {
+    const Page* translated = loaded.document.Find(number);
+    ASSERT_NE(translated, nullptr) << "page " << number;
+    EXPECT_EQ(links(*translated), links(page)) << "page " << number;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedHelpFile,
+                         testing::Values(ShippedFile{Language::kRussian, "Использование: quovel"},
+                                         ShippedFile{Language::kEnglish, "Usage: quovel"}),
+                         [](const testing::TestParamInfo<ShippedFile>& info) {
+                           return std::string(LanguageCode(info.param.language));
+                         });
+
 TEST(ShippedHelpFile, TellsHowToOpenThePreview) {
-  const LoadResult loaded = Shipped();
+  const LoadResult loaded = Shipped(Language::kRussian);
   ASSERT_TRUE(loaded.ok) << loaded.error;
   const Page* page = loaded.document.Find(14);
   ASSERT_NE(page, nullptr);
@@ -175,6 +220,40 @@ TEST(HelpFileSearch, BesideTheProgramFirstThenTheDataFolder) {
   ASSERT_GE(candidates.size(), 2u);
   EXPECT_EQ(candidates[0], "/opt/q/bin/QUOVEL.HLP");
   EXPECT_EQ(candidates[1], "/opt/q/bin/../share/quovel/QUOVEL.HLP");
+}
+
+TEST(HelpFileSearch, InEnglishTheEnglishFileFirstThenTheRussianOneInEachFolder) {
+  const std::vector<std::string> candidates = HelpFileCandidates("/opt/q/bin", Language::kEnglish);
+  ASSERT_GE(candidates.size(), 4u);
+  EXPECT_EQ(candidates[0], "/opt/q/bin/QUOVEL.en.HLP");
+  EXPECT_EQ(candidates[1], "/opt/q/bin/QUOVEL.HLP");
+  EXPECT_EQ(candidates[2], "/opt/q/bin/../share/quovel/QUOVEL.en.HLP");
+  EXPECT_EQ(candidates[3], "/opt/q/bin/../share/quovel/QUOVEL.HLP");
+}
+
+TEST(HelpFileSearch, TheLanguagesFileIsReadAndRussianStandsInForAMissingOne) {
+  char dirTemplate[] = "/tmp/quovel-help-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  std::ofstream(dir + "/QUOVEL.HLP") << "QUOVEL-HELP 1\n== 0 Содержание\n";
+  EXPECT_EQ(FindAndLoadHelpFile(dir, Language::kEnglish).document.Find(0)->title, "Содержание");
+  std::ofstream(dir + "/QUOVEL.en.HLP") << "QUOVEL-HELP 1\n== 0 Contents\n";
+  EXPECT_EQ(FindAndLoadHelpFile(dir, Language::kEnglish).document.Find(0)->title, "Contents");
+  EXPECT_EQ(FindAndLoadHelpFile(dir, Language::kRussian).document.Find(0)->title, "Содержание");
+  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// The reader's errors come from the catalogue in English.
+TEST(HelpFileErrors, InEnglish) {
+  UseLanguage(Language::kEnglish, {QUOVEL_BINARY_DIR "/locale"});
+  const LoadResult r = ParseHelpText("QUOVEL-HELP 1\n== 5 a\n== 5 b\n");
+  const LoadResult missing = FindAndLoadHelpFile("/nonexistent/quovel/bin");
+  UseLanguage(Language::kRussian, {});
+  EXPECT_EQ(r.error, "line 3: page 5 was already given");
+  if (!missing.ok) {
+    EXPECT_EQ(missing.error.find("file QUOVEL.en.HLP not found. It was looked for here:"), 0u)
+        << missing.error;
+  }
 }
 
 TEST(HelpFileSearch, TheFirstThatExistsIsRead) {

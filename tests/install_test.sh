@@ -14,6 +14,8 @@ prefix=$scratch/usr
 check "cmake --install succeeds" cmake --install "$build" --prefix "$prefix"
 check "the program" test -x "$prefix/bin/quovel"
 check "the help file" test -f "$prefix/share/quovel/QUOVEL.HLP"
+check "the English help file" test -f "$prefix/share/quovel/QUOVEL.en.HLP"
+check "the English catalogue" test -s "$prefix/share/locale/en/LC_MESSAGES/quovel.mo"
 desktop=$prefix/share/applications/quovel.desktop
 check "the desktop entry" test -f "$desktop"
 check "desktop entry opens one file" grep -qx "Exec=quovel %f" "$desktop"
@@ -29,6 +31,9 @@ check "the AppStream entry" test -f "$metainfo"
 check "the AppStream entry launches the desktop entry" \
   grep -q '<launchable type="desktop-id">quovel.desktop</launchable>' "$metainfo"
 check "the manual page" test -s "$prefix/share/man/man1/quovel.1"
+check "the Russian manual page" test -s "$prefix/share/man/ru/man1/quovel.1"
+check "the manual page in share/man/man1 is the English one" \
+  grep -q '^\.SH NAME' "$prefix/share/man/man1/quovel.1"
 check "the manual page names the version" \
   grep -q "\"quovel $("$prefix/bin/quovel" --version | cut -d' ' -f2)\"" "$prefix/share/man/man1/quovel.1"
 
@@ -37,5 +42,11 @@ cd "$scratch"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quovel" /cd in.txt >out.log 2>err.log
 check "installed program: status 2 without file names" test $? -eq 2
 check "installed program: finds its help file" grep -q "^Не указаны файлы$" err.log
+# In English: the installed catalogue and help file.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL -u LC_MESSAGES LANGUAGE= \
+  LANG=en_US.UTF-8 "$prefix/bin/quovel" /cd in.txt >out.log 2>err.log
+check "installed program in English: the report" \
+  grep -qx "No parameters on the command line. Read the help" err.log
+check "installed program in English: the English help file" grep -q "^No files given$" err.log
 
 finish

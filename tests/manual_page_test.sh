@@ -2,12 +2,22 @@
 # The manual page: groff and man render it without a warning; its version is the program's;
 # and every option of the program's tables is named by the manual page, README, the help file
 # and `quovel --help` alike.
-# Usage: manual_page_test.sh MANUAL_PAGE PROGRAM SOURCE_DIR
+# Usage: manual_page_test.sh MANUAL_PAGE PROGRAM SOURCE_DIR [en]
+# With "en", the English page, checked against the English help file and --help in English.
 set -u
 . "$(dirname "$0")/check.sh"
 page=$1
 program=$2
 source_dir=$3
+language=${4:-ru}
+if [ "$language" = en ]; then
+  sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "INPUT FILE" "EXIT STATUS" FILES EXAMPLES)
+  help_file=$source_dir/frontend/help/QUOVEL.en.HLP
+  export LC_ALL=en_US.UTF-8 LANGUAGE=
+else
+  sections=(ИМЯ СИНТАКСИС ОПИСАНИЕ КЛЮЧИ "ВХОДНОЙ ФАЙЛ" "КОДЫ ЗАВЕРШЕНИЯ" ФАЙЛЫ ПРИМЕРЫ)
+  help_file=$source_dir/frontend/help/QUOVEL.HLP
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 for tool in groff man; do
@@ -24,7 +34,7 @@ cat "$scratch/man.log"
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version)
 check "--version: name and version" grep -qE '^quovel [0-9]+\.[0-9]+' <<<"$version"
 check "the page's version is the program's ($version)" grep -q "$version" "$scratch/page.txt"
-for section in ИМЯ СИНТАКСИС ОПИСАНИЕ КЛЮЧИ "ВХОДНОЙ ФАЙЛ" "КОДЫ ЗАВЕРШЕНИЯ" ФАЙЛЫ ПРИМЕРЫ; do
+for section in "${sections[@]}"; do
   check "section $section" grep -q "^$section" "$scratch/page.txt"
 done
 
@@ -38,7 +48,7 @@ rate=$(grep -o 'kRateOption = "[^"]*"' "$source_dir/frontend/run_settings.h" | g
 check "the rate option was found" test -n "$rate"
 options+=" ${rate}N"
 for option in $options; do
-  for doc in "$scratch/page.txt" "$source_dir/README.md" "$source_dir/frontend/help/QUOVEL.HLP" \
+  for doc in "$scratch/page.txt" "$source_dir/README.md" "$help_file" \
     "$scratch/help.txt"; do
     check "$option in $(basename "$doc")" grep -qE -- "(^|[^[:alnum:]/-])$option([^[:alnum:]]|\$)" "$doc"
   done

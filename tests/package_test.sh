@@ -105,6 +105,7 @@ check "dependencies are computed from the binaries (Qt's widget library among th
 # entry, copyright and changelog; nothing else than /usr.
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||; /^$/d' | sort >files.txt
 for file in /usr/bin/quovel /usr/lib/quovel/quovel-window.so /usr/share/quovel/QUOVEL.HLP \
+  /usr/share/quovel/QUOVEL.en.HLP /usr/share/locale/en/LC_MESSAGES/quovel.mo \
   /usr/share/applications/quovel.desktop /usr/share/icons/hicolor/scalable/apps/quovel.svg \
   /usr/share/icons/hicolor/128x128/apps/quovel.png /usr/share/doc/quovel/copyright \
   /usr/share/doc/quovel/changelog.gz; do
@@ -196,6 +197,10 @@ check "console: the report names the file" grep -q "^Создание console.wa
 console /cd in8.txt >help.log 2>&1
 check "console: one file name gives status 2" test $? -eq 2
 check "console: the installed help file's topic is shown" grep -q "^Не указаны файлы$" help.log
+LC_ALL=en_US.UTF-8 console /cd in8.txt >help-en.log 2>&1
+check "console in English: the installed catalogue" \
+  grep -qx "No parameters on the command line. Read the help" help-en.log
+check "console in English: the installed English help file" grep -q "^No files given$" help-en.log
 if console --version >version.log 2>&1; then
   check "console: --version names $version" grep -q "$version" version.log
 fi

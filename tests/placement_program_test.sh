@@ -140,28 +140,41 @@ for try in 1 2 3; do
   [ "$took" -eq 0 ] || [ "$t" -lt "$took" ] && took=$t
 done
 rm -f timed.wav
-rounds=60 killed=0 finished=0 leftovers=0 intact=0
+# Rounds go on until 50 runs were killed while converting (at most 150 rounds). A busy machine
+# changes how long a run takes: a round whose run finished before the signal shortens the wait
+# of the next ones, so that the kills keep landing inside conversions.
+wanted=50 limit=150
+rounds=0 killed=0 finished=0 leftovers=0 intact=0 left=""
 signals=(KILL INT TERM)
-for round in $(seq "$rounds"); do
-  if [ $((round % 4)) -eq 0 ]; then rm -f out.wav; else cp old.wav out.wav; fi
+while [ "$killed" -lt "$wanted" ] && [ "$rounds" -lt "$limit" ]; do
+  rounds=$((rounds + 1))
+  if [ $((rounds % 4)) -eq 0 ]; then rm -f out.wav; else cp old.wav out.wav; fi
   "$program" /tf big.txt out.wav >/dev/null 2>&1 &
   pid=$!
   sleep "$(awk -v t="$took" -v r="$RANDOM" 'BEGIN { printf "%.6f", t * r / 32768 / 1e6 }')"
-  kill -s "${signals[$((round % 3))]}" "$pid" 2>/dev/null
+  kill -s "${signals[$((rounds % 3))]}" "$pid" 2>/dev/null
   { wait "$pid"; } 2>/dev/null  # no "Killed" line from the shell
-  [ $? -gt 128 ] && killed=$((killed + 1)) || finished=$((finished + 1))
+  if [ $? -gt 128 ]; then
+    killed=$((killed + 1))
+  else
+    finished=$((finished + 1))
+    took=$((took * 9 / 10))
+  fi
   if [ ! -e out.wav ] || cmp -s out.wav old.wav || cmp -s out.wav bigref.wav; then
     intact=$((intact + 1))
   fi
   only big.txt bigref.wav in.txt old.wav ref.wav out.wav err.log out.log ||
-    only big.txt bigref.wav in.txt old.wav ref.wav err.log out.log ||
-    { leftovers=$((leftovers + 1)); ls -A | grep -v -e '^big' -e '\.log$' -e '^in.txt$' \
-        -e '^old.wav$' -e '^ref.wav$' -e '^out.wav$' | xargs -r rm -f; }
+    only big.txt bigref.wav in.txt old.wav ref.wav err.log out.log || {
+    leftovers=$((leftovers + 1))
+    extra=$(ls -A | grep -v -e '^big' -e '\.log$' -e '^in.txt$' -e '^old.wav$' -e '^ref.wav$' \
+      -e '^out.wav$')
+    left="$left round $rounds (SIG${signals[$((rounds % 3))]}): $(echo $extra);"
+    echo "$extra" | xargs -r rm -f
+  }
 done
-echo "kill loop: $rounds rounds of $((took / 1000)) ms each, $killed killed during the conversion," \
-  "$finished finished first, $leftovers left a file behind, $intact outputs intact"
-check "kill loop: a third of the rounds or more killed during the conversion" \
-  test "$killed" -ge $((rounds / 3))
+echo "kill loop: $rounds rounds, $killed killed during the conversion, $finished finished first," \
+  "$leftovers left a file behind, $intact outputs intact${left:+; left:$left}"
+check "kill loop: $wanted runs killed during the conversion" test "$killed" -ge "$wanted"
 check "kill loop: no file left behind" test "$leftovers" -eq 0
 check "kill loop: every output the old or the complete new file" test "$intact" -eq "$rounds"
 

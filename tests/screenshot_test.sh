@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program under Xvfb in interactive mode: a screenshot of the whole screen checked
 # against the window's design (its size and place, Label2's navy, Label1's black while it asks
-# for a choice). Optionally keeps the window's picture.
-# Usage: screenshot_test.sh PROGRAM [SAVE_PNG]
+# for a choice). Optionally keeps the window's picture; LOCALE (en_US.UTF-8) shows the window in
+# that locale's language.
+# Usage: screenshot_test.sh PROGRAM [SAVE_PNG|-] [LOCALE]
 # Runs itself again inside xvfb-run when there is no X display of its own.
 set -u
 . "$(dirname "$0")/check.sh"
@@ -12,7 +13,10 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24 -wr -nolisten tcp" "$0" "$@"
 fi
 program=$(readlink -f "$1")
-save=${2:+$(readlink -f "$2")}
+save=
+[ "${2:--}" = - ] || save=$(readlink -f "$2")
+locale_vars=()
+[ -z "${3:-}" ] || locale_vars=(LC_ALL="$3" LANGUAGE=)
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 scratch=$(mktemp -d)
 cd "$scratch"
@@ -26,7 +30,7 @@ share() {
       END { printf "%d\n", 100 * found / total }'
 }
 
-"$program" in.txt out.wav >program.log 2>&1 &
+env "${locale_vars[@]}" "$program" in.txt out.wav >program.log 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
 

@@ -65,7 +65,11 @@ bool ParseNumber(std::string_view s, int& value) {
 }
 
 std::string LineError(size_t line, const std::string& what) {
-  return "строка " + std::to_string(line) + ": " + what;
+  return Fill(Tr("строка %s: %s"), {std::to_string(line), what});
+}
+
+std::string NoMagicError() {
+  return LineError(1, Fill(Tr("нет заголовка «%s»"), {kMagic}));
 }
 
 // Adds plain text, joining it to plain text before it.
@@ -90,12 +94,12 @@ std::string ParseSpans(std::string_view line, std::vector<Span>& spans,
     }
     const size_t close = line.find("]]");
     if (close == std::string_view::npos)
-      return "ссылка «[[» не закрыта «]]» на той же строке";
+      return Tr("ссылка «[[» не закрыта «]]» на той же строке");
     const std::string_view inside = line.substr(2, close - 2);
     const size_t bar = inside.find('|');
     int target;
     if (!ParseNumber(inside.substr(0, bar), target)) {
-      return "в ссылке «[[" + std::string(inside) + "]]» нет номера страницы";
+      return Fill(Tr("в ссылке «[[%s]]» нет номера страницы"), {inside});
     }
     spans.push_back(
         {bar == std::string_view::npos ? "" : std::string(inside.substr(bar + 1)), target});
@@ -130,7 +134,7 @@ void AppendHtmlEscaped(std::string& out, std::string_view text) {
 std::string SpansAsText(const std::vector<Span>& spans) {
   std::string text;
   for (const Span& s : spans)
-    text += s.link >= 0 ? "«" + s.text + "»" : s.text;
+    text += s.link >= 0 ? Fill(Tr("«%s»"), {s.text}) : s.text;
   return text;
 }
 
@@ -173,7 +177,7 @@ LoadResult ParseHelpText(std::string_view text) {
     const size_t n = Utf8SequenceLength(text.substr(i));
     if (n == 0) {
       const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + i, '\n'));
-      result.error = LineError(line, "байт, который не входит в текст UTF-8");
+      result.error = LineError(line, Tr("байт, который не входит в текст UTF-8"));
       return result;
     }
     i += n;
@@ -196,7 +200,7 @@ LoadResult ParseHelpText(std::string_view text) {
       if (line.substr(0, 3) == "\xEF\xBB\xBF")
         line.remove_prefix(3);
       if (line != kMagic) {
-        result.error = LineError(1, "нет заголовка «" + std::string(kMagic) + "»");
+        result.error = NoMagicError();
         return result;
       }
       continue;
@@ -210,20 +214,21 @@ LoadResult ParseHelpText(std::string_view text) {
       const size_t blank = head.find(' ');
       int number;
       if (!ParseNumber(head.substr(0, blank), number)) {
-        result.error = LineError(lineNumber, "после «==» нет номера страницы");
+        result.error = LineError(lineNumber, Tr("после «==» нет номера страницы"));
         return result;
       }
       std::string_view title = blank == std::string_view::npos ? "" : head.substr(blank + 1);
       while (title.starts_with(' '))
         title.remove_prefix(1);
       if (title.empty()) {
-        result.error =
-            LineError(lineNumber, "у страницы " + std::to_string(number) + " нет заголовка");
+        result.error = LineError(lineNumber,
+                                 Fill(Tr("у страницы %s нет заголовка"), {std::to_string(number)}));
         return result;
       }
       const auto [it, added] = result.document.pages.try_emplace(number);
       if (!added) {
-        result.error = LineError(lineNumber, "страница " + std::to_string(number) + " уже была");
+        result.error =
+            LineError(lineNumber, Fill(Tr("страница %s уже была"), {std::to_string(number)}));
         return result;
       }
       page = &it->second;
@@ -236,7 +241,7 @@ LoadResult ParseHelpText(std::string_view text) {
     if (page == nullptr) {
       if (blankLine)
         continue;
-      result.error = LineError(lineNumber, "текст до первой страницы («== номер заголовок»)");
+      result.error = LineError(lineNumber, Tr("текст до первой страницы («== номер заголовок»)"));
       return result;
     }
     if (blankLine) {
@@ -273,17 +278,17 @@ LoadResult ParseHelpText(std::string_view text) {
       links.emplace_back(t, lineNumber);
   }
   if (lineNumber == 0) {
-    result.error = LineError(1, "нет заголовка «" + std::string(kMagic) + "»");
+    result.error = NoMagicError();
     return result;
   }
   if (result.document.pages.empty()) {
-    result.error = "в файле нет ни одной страницы";
+    result.error = Tr("в файле нет ни одной страницы");
     return result;
   }
   for (const auto& [target, line] : links) {
     if (result.document.Find(target) == nullptr) {
-      result.error =
-          LineError(line, "ссылка на страницу " + std::to_string(target) + ", которой нет в файле");
+      result.error = LineError(
+          line, Fill(Tr("ссылка на страницу %s, которой нет в файле"), {std::to_string(target)}));
       return result;
     }
   }
@@ -305,14 +310,14 @@ LoadResult LoadHelpFile(const std::string& path) {
   if (!in) {
     const int error = errno;
     result.path = path;
-    result.error = "не удалось открыть файл: " + std::string(std::strerror(error));
+    result.error = Fill(Tr("не удалось открыть файл: %s"), {std::strerror(error)});
     return result;
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
     result.path = path;
-    result.error = "ошибка чтения файла";
+    result.error = Tr("ошибка чтения файла");
     return result;
   }
   result = ParseHelpText(text.str());
@@ -320,30 +325,43 @@ LoadResult LoadHelpFile(const std::string& path) {
   return result;
 }
 
-std::vector<std::string> HelpFileCandidates(const std::string& programDirectory) {
-  std::vector<std::string> candidates;
+std::string HelpFileName(Language language) {
+  return language == Language::kRussian ? kHelpFileName
+                                        : std::string("QUOVEL.") + LanguageCode(language) + ".HLP";
+}
+
+std::vector<std::string> HelpFileCandidates(const std::string& programDirectory,
+                                            Language language) {
+  std::vector<std::string> folders;
   if (!programDirectory.empty()) {
-    candidates.push_back(programDirectory + "/" + kHelpFileName);
-    candidates.push_back(programDirectory + "/../share/quovel/" + kHelpFileName);
+    folders.push_back(programDirectory);
+    folders.push_back(programDirectory + "/../share/quovel");
   }
   const std::string installed = QUOVEL_HELP_INSTALL_DIR;
-  if (!installed.empty()) {
-    const std::string path = installed + "/" + kHelpFileName;
-    if (std::find(candidates.begin(), candidates.end(), path) == candidates.end()) {
-      candidates.push_back(path);
+  if (!installed.empty() && std::find(folders.begin(), folders.end(), installed) == folders.end())
+    folders.push_back(installed);
+  std::vector<std::string> names = {HelpFileName(language)};
+  if (language != Language::kRussian)
+    names.push_back(kHelpFileName);
+  std::vector<std::string> candidates;
+  for (const std::string& folder : folders) {
+    for (const std::string& name : names) {
+      const std::string path = folder + "/" + name;
+      if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
+        candidates.push_back(path);
     }
   }
   return candidates;
 }
 
-LoadResult FindAndLoadHelpFile(const std::string& programDirectory) {
-  const std::vector<std::string> candidates = HelpFileCandidates(programDirectory);
+LoadResult FindAndLoadHelpFile(const std::string& programDirectory, Language language) {
+  const std::vector<std::string> candidates = HelpFileCandidates(programDirectory, language);
   for (const std::string& path : candidates) {
     if (access(path.c_str(), F_OK) == 0)
       return LoadHelpFile(path);
   }
   LoadResult result;
-  result.error = std::string("файл ") + kHelpFileName + " не найден. Он искался здесь:";
+  result.error = Fill(Tr("файл %s не найден. Он искался здесь:"), {HelpFileName(language)});
   for (const std::string& path : candidates)
     result.error += "\n" + path;
   return result;

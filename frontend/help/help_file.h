@@ -23,9 +23,14 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/language.h"
+
 namespace quovel::help {
 
 inline constexpr const char* kHelpFileName = "QUOVEL.HLP";
+// The help file in the program's language: QUOVEL.HLP (Russian) or QUOVEL.en.HLP, with the
+// same pages under the same numbers.
+std::string HelpFileName(Language language);
 inline constexpr int kContentsPage = 0;
 
 // A piece of a text line: plain words, or a link to a page.
@@ -56,7 +61,7 @@ struct Document {
 struct LoadResult {
   bool ok = false;
   std::string path;   // the file read ("" when none was found)
-  std::string error;  // in Russian, for the help window: what is wrong and on which line
+  std::string error;  // for the help window: what is wrong and on which line
   Document document;
 };
 
@@ -65,10 +70,13 @@ LoadResult LoadHelpFile(const std::string& path);
 
 // Where the help file is looked for, in order: beside the program, then in the data folder
 // of an installation around it (PROGRAM_DIR/../share/quovel), then in the data folder the
-// build was configured to install to.
-std::vector<std::string> HelpFileCandidates(const std::string& programDirectory);
+// build was configured to install to. In each folder the file of `language` comes first,
+// then (for a language other than Russian) the Russian file.
+std::vector<std::string> HelpFileCandidates(const std::string& programDirectory,
+                                            Language language = CurrentLanguage());
 // The first candidate that exists is read; when none does, the error lists them all.
-LoadResult FindAndLoadHelpFile(const std::string& programDirectory);
+LoadResult FindAndLoadHelpFile(const std::string& programDirectory,
+                               Language language = CurrentLanguage());
 
 // The folder that holds the running program ("" when it cannot be told).
 std::string ProgramDirectory();

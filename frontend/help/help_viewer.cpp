@@ -84,18 +84,19 @@ QString HelpViewer::PageHtml(int page, bool* found) {
   const LoadResult& loaded = Loaded();
   *found = false;
   if (!loaded.ok) {
-    std::string where = loaded.path.empty() ? std::string(kHelpFileName) : loaded.path;
-    return FromUtf8(MessageAsHtml(
-        "Помощь недоступна",
+    const QString error = FromUtf8(loaded.error);
+    const QString text =
         loaded.path.empty()
-            ? "Не найден файл помощи: " + loaded.error
-            : "Файл помощи " + where + " повреждён или не читается: " + loaded.error + "."));
+            ? tr("Не найден файл помощи: %1").arg(error)
+            : tr("Файл помощи %1 повреждён или не читается: %2.").arg(FromUtf8(loaded.path), error);
+    return FromUtf8(MessageAsHtml(tr("Помощь недоступна").toStdString(), text.toStdString()));
   }
   const Page* p = loaded.document.Find(page);
   if (p == nullptr) {
-    return FromUtf8(MessageAsHtml(
-        "Раздел не найден",
-        "В файле помощи " + loaded.path + " нет раздела " + std::to_string(page) + "."));
+    return FromUtf8(MessageAsHtml(tr("Раздел не найден").toStdString(),
+                                  tr("В файле помощи %1 нет раздела %2.")
+                                      .arg(FromUtf8(loaded.path), QString::number(page))
+                                      .toStdString()));
   }
   *found = true;
   return FromUtf8(PageAsHtml(*p));
@@ -107,11 +108,11 @@ void HelpViewer::EnsureWindow() {
   window_ = new QWidget(nullptr, Qt::Window);
   window_->setAttribute(Qt::WA_QuitOnClose, false);
   window_->setObjectName("HelpWindow");
-  window_->setWindowTitle(QString::fromUtf8("Помощь: Quovel"));
+  window_->setWindowTitle(tr("Помощь: Quovel"));
   window_->resize(kWindowWidth, kWindowHeight);
-  auto* contents = new QPushButton(QString::fromUtf8("Содержание"), window_);
+  auto* contents = new QPushButton(tr("Содержание"), window_);
   contents->setObjectName("HelpContentsButton");
-  backButton_ = new QPushButton(QString::fromUtf8("Назад"), window_);
+  backButton_ = new QPushButton(tr("Назад"), window_);
   backButton_->setObjectName("HelpBackButton");
   browser_ = new QTextBrowser(window_);
   browser_->setOpenLinks(false);

@@ -42,30 +42,32 @@ constexpr const char* kHelpContextProperty = "HelpContext";
 constexpr int kHelpButtonTopic = 101;  // Button2
 constexpr int kEndButtonTopic = 102;   // Button1
 
-constexpr const char* kChooseText = "Укажите требуемое качество и нажмите кнопку \"Старт\"";
-constexpr const char* kRepeatCaption = "Программа уже сработала";
-constexpr const char* kRepeatText = "Хотите снова преобразовать?";
-constexpr const char* kListenText = "Прослушать";
-constexpr const char* kWaveformText = "Показать форму волны";
-constexpr const char* kOpenFolderText = "Открыть папку";
-constexpr const char* kCreditText =
-    "Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
-    "проекта Quovel";
+// The main window's context menu.
+constexpr const char* kListenText = QT_TRANSLATE_NOOP("quovel::TForm1", "Прослушать");
+constexpr const char* kWaveformText = QT_TRANSLATE_NOOP("quovel::TForm1", "Показать форму волны");
+constexpr const char* kOpenFolderText = QT_TRANSLATE_NOOP("quovel::TForm1", "Открыть папку");
 
 // Prompts and refusals about the files; %1 and %2 stand for file names.
-constexpr const char* kInputNamedText = "Исходный файл: %1";
-constexpr const char* kWillCreateText = "Будет создан %1 из %2";
-constexpr const char* kReadyText = "Нажмите кнопку \"Старт\", чтобы преобразовать %1";
-constexpr const char* kDropOneFileText = "Перетащите только один файл.";
-constexpr const char* kDropFolderText = "Это папка, а не файл: %1";
-constexpr const char* kDropNotLocalText = "Перетащите файл с этого компьютера.";
-constexpr const char* kDropUnreadableText = "Не удаётся прочитать файл %1";
+constexpr const char* kInputNamedText = QT_TRANSLATE_NOOP("quovel::TForm1", "Исходный файл: %1");
+constexpr const char* kWillCreateText =
+    QT_TRANSLATE_NOOP("quovel::TForm1", "Будет создан %1 из %2");
+constexpr const char* kReadyText =
+    QT_TRANSLATE_NOOP("quovel::TForm1", "Нажмите кнопку \"Старт\", чтобы преобразовать %1");
+constexpr const char* kDropOneFileText =
+    QT_TRANSLATE_NOOP("quovel::TForm1", "Перетащите только один файл.");
+constexpr const char* kDropFolderText =
+    QT_TRANSLATE_NOOP("quovel::TForm1", "Это папка, а не файл: %1");
+constexpr const char* kDropNotLocalText =
+    QT_TRANSLATE_NOOP("quovel::TForm1", "Перетащите файл с этого компьютера.");
+constexpr const char* kDropUnreadableText =
+    QT_TRANSLATE_NOOP("quovel::TForm1", "Не удаётся прочитать файл %1");
 
 QString FromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
+// A text marked with QT_TRANSLATE_NOOP above, in the window's language.
 QString Text(const char* text) {
-  return QString::fromUtf8(text);
+  return QCoreApplication::translate("quovel::TForm1", text);
 }
 
 // File names between the file system's bytes and the window's texts.
@@ -188,7 +190,7 @@ QString RateItem(uint32_t rate) {
   return QString::number(rate) + FromUtf8(" Hz");
 }
 QString BitsItem(int bits) {
-  return QString::number(bits) + FromUtf8("-бит");
+  return QCoreApplication::translate("quovel::TForm1", "%1-бит").arg(bits);
 }
 
 QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items) {
@@ -201,9 +203,9 @@ QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, const QSt
   return list;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const char* caption,
+QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const QString& caption,
                         const QFont& font) {
-  auto* button = new QPushButton(FromUtf8(caption), parent);
+  auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
   button->setGeometry(geometry);
   button->setFont(font);
@@ -317,18 +319,19 @@ void TForm1::CreateControls() {
   setAutoFillBackground(true);
   setFont(DesignFont(kSansSerif, 11));
 
-  Button1 = MakeButton(this, "Button1", {212, 184, 89, 33}, "Конец", DesignFont(kSansSerif, 19));
+  Button1 =
+      MakeButton(this, "Button1", {212, 184, 89, 33}, tr("Конец"), DesignFont(kSansSerif, 19));
   Button1->setProperty(kHelpContextProperty, kEndButtonTopic);
-  Button2 = MakeButton(this, "Button2", {288, 8, 105, 33}, "Помощь",
+  Button2 = MakeButton(this, "Button2", {288, 8, 105, 33}, tr("Помощь"),
                        DesignFont(kArialBlack, 12, QFont::Black));
   Button2->setProperty(kHelpContextProperty, kHelpButtonTopic);
   ComboBoxKHz = MakeList(this, "ComboBoxKHz", {15, 14, 95, 21},
                          {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"});
-  ComboBoxMS = MakeList(this, "ComboBoxMS", {117, 14, 75, 21}, {"моно", "стерео"});
-  ComboBoxBit = MakeList(this, "ComboBoxBit", {198, 14, 65, 21}, {"8-бит", "16-бит"});
-  ButtonStart = MakeButton(this, "ButtonStart", {86, 184, 87, 32}, "Старт",
+  ComboBoxMS = MakeList(this, "ComboBoxMS", {117, 14, 75, 21}, {tr("моно"), tr("стерео")});
+  ComboBoxBit = MakeList(this, "ComboBoxBit", {198, 14, 65, 21}, {tr("8-бит"), tr("16-бит")});
+  ButtonStart = MakeButton(this, "ButtonStart", {86, 184, 87, 32}, tr("Старт"),
                            DesignFont(kSansSerif, 16, QFont::Bold));
-  ButtonStart->setToolTip(FromUtf8("Нажмите чтобы запустить"));
+  ButtonStart->setToolTip(tr("Нажмите чтобы запустить"));
   ButtonStart->setCursor(Qt::PointingHandCursor);
 
   Label1 = new TLabel(this);
@@ -349,7 +352,9 @@ void TForm1::CreateControls() {
   Label2->SetFontColor(kWhite);
   Label2->SetColor(kNavy);
   Label2->SetTransparent(false);
-  Label2->ShowText(FromUtf8(kCreditText));
+  Label2->ShowText(
+      tr("Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
+         "проекта Quovel"));
 
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, ComboBoxKHz);
@@ -390,13 +395,13 @@ int TForm1::HelpContextOf(const QWidget* widget) {
 void TForm1::CreatePopupMenu() {
   PopupMenu = new QMenu(this);
   PopupMenu->setObjectName("PopupMenu");
-  ActionListen = PopupMenu->addAction(FromUtf8(kListenText));
+  ActionListen = PopupMenu->addAction(Text(kListenText));
   ActionListen->setObjectName("ActionListen");
   ActionListen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   addAction(ActionListen);  // the shortcut works with the menu closed
-  ActionWaveform = PopupMenu->addAction(FromUtf8(kWaveformText));
+  ActionWaveform = PopupMenu->addAction(Text(kWaveformText));
   ActionWaveform->setObjectName("ActionWaveform");
-  ActionOpenFolder = PopupMenu->addAction(FromUtf8(kOpenFolderText));
+  ActionOpenFolder = PopupMenu->addAction(Text(kOpenFolderText));
   ActionOpenFolder->setObjectName("ActionOpenFolder");
   for (QAction* action : {ActionListen, ActionWaveform, ActionOpenFolder})
     action->setEnabled(false);  // until a conversion succeeds
@@ -443,7 +448,7 @@ void TForm1::FormCreate() {
     creationOutcome_ = Run(terminal);
     PrintReport(terminal, *creationOutcome_, toStandardOutput, std::cout, std::cerr, "");
   } else {
-    Label1->ShowText(FromUtf8(kChooseText));
+    Label1->ShowText(tr("Укажите требуемое качество и нажмите кнопку \"Старт\""));
     Label1->SetTransparent(false);
     Label1->SetColor(kBlack);
     ComboBoxKHz->setCurrentIndex(0);
@@ -477,13 +482,13 @@ void TForm1::ShowWideFormat() {
 }
 
 bool TForm1::AskRepeat() {
-  QMessageBox box(QMessageBox::NoIcon, FromUtf8(kRepeatCaption), FromUtf8(kRepeatText),
-                  QMessageBox::Yes | QMessageBox::No, this);
+  QMessageBox box(QMessageBox::NoIcon, tr("Программа уже сработала"),
+                  tr("Хотите снова преобразовать?"), QMessageBox::Yes | QMessageBox::No, this);
   box.setObjectName("RepeatQuestion");
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
-  box.button(QMessageBox::Yes)->setText(FromUtf8("Да"));
-  box.button(QMessageBox::No)->setText(FromUtf8("Нет"));
+  box.button(QMessageBox::Yes)->setText(tr("Да"));
+  box.button(QMessageBox::No)->setText(tr("Нет"));
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
@@ -541,9 +546,9 @@ void TForm1::ButtonStartClick() {
   const int rate = ComboBoxKHz->currentIndex();
   const int channels = ComboBoxMS->currentIndex();
   const int bits = ComboBoxBit->currentIndex();
-  settings_.QualityText = std::string(QualityTexts.at(size_t(rate))) +
-                          std::string(QualityTexts.at(size_t(4 + channels))) +
-                          std::string(QualityTexts.at(size_t(6 + bits)));
+  settings_.QualityText = std::string(Tr(QualityTexts.at(size_t(rate)))) +
+                          Tr(QualityTexts.at(size_t(4 + channels))) +
+                          Tr(QualityTexts.at(size_t(6 + bits)));
   settings_.QualityIndex = rate * 4 + channels * 2 + bits;
   Run(*this);
 }

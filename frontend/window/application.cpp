@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTranslator>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -22,6 +23,16 @@ bool QuovelApplication::notify(QObject* receiver, QEvent* event) {
   }
 }
 
+bool InstallWindowTranslation(Language language) {
+  static QTranslator translator;
+  QCoreApplication::removeTranslator(&translator);
+  if (language == Language::kRussian)
+    return true;
+  if (!translator.load(QString(":/translations/quovel_") + LanguageCode(language)))
+    return false;
+  return QCoreApplication::installTranslator(&translator);
+}
+
 void PrepareApplication() {
   QCoreApplication::setApplicationName(kApplicationTitle);
   QGuiApplication::setDesktopFileName("quovel");
@@ -34,7 +45,7 @@ void ShowCurrentException() {
   } catch (const std::exception& e) {
     message = QString::fromUtf8(e.what());
   } catch (...) {
-    message = QString::fromUtf8("Неизвестная ошибка.");
+    message = QCoreApplication::translate("quovel::QuovelApplication", "Неизвестная ошибка.");
   }
   QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
                   QMessageBox::Ok);
@@ -72,6 +83,9 @@ int RunWindowProgram(const char* programName, const std::vector<std::string>& ar
   name = programName != nullptr ? programName : "quovel";
   static char* qtArguments[] = {name.data(), nullptr};
   static int qtArgumentCount = 1;
+  // The module keeps its own copy of the program's texts: the language is chosen again, by
+  // the same rule, before the toolkit starts any thread.
+  StartLanguage(help::ProgramDirectory());
   startUpFallback = withoutWindow;
   startUpArguments = &arguments;
   previousHandler = qInstallMessageHandler(StartUpMessages);
@@ -81,6 +95,7 @@ int RunWindowProgram(const char* programName, const std::vector<std::string>& ar
   int status = kExitFailed;
   try {
     PrepareApplication();
+    InstallWindowTranslation(CurrentLanguage());
     help::HelpViewer helpViewer(help::ProgramDirectory());
     {
       TForm1 form(arguments, helpViewer);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/language.h"
+
 namespace quovel {
 
 inline constexpr const char* kApplicationTitle = "Quovel";
@@ -16,6 +18,11 @@ class QuovelApplication : public QApplication {
   QuovelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Installs the window's texts in `language` (built into the module from
+// frontend/window/translations/); Russian, the texts' own language, needs none. False when the
+// translation cannot be loaded: the window then speaks Russian.
+bool InstallWindowTranslation(Language language);
 
 // Sets the application's title (it captions the error box) and desktop name.
 void PrepareApplication();

@@ -9,17 +9,21 @@ namespace {
 class QtFileDialogs : public FileDialogs {
  public:
   QString OpenTextFile(QWidget* parent, const QString& folder) override {
-    return QFileDialog::getOpenFileName(parent, QString::fromUtf8(kOpenCaption), folder,
-                                        QString::fromUtf8(kOpenFilter));
+    return QFileDialog::getOpenFileName(parent, DialogText(kOpenCaption), folder,
+                                        DialogText(kOpenFilter));
   }
   QString SaveWavFile(QWidget* parent, const QString& proposed) override {
     // The dialog asks before it replaces an existing file (QFileDialog's default).
-    return QFileDialog::getSaveFileName(parent, QString::fromUtf8(kSaveCaption), proposed,
-                                        QString::fromUtf8(kSaveFilter));
+    return QFileDialog::getSaveFileName(parent, DialogText(kSaveCaption), proposed,
+                                        DialogText(kSaveFilter));
   }
 };
 
 }  // namespace
+
+QString DialogText(const char* text) {
+  return QCoreApplication::translate("quovel::FileDialogs", text);
+}
 
 FileDialogs& PlatformFileDialogs() {
   static QtFileDialogs dialogs;

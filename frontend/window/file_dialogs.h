@@ -3,6 +3,7 @@
 // functions, which use the desktop's native dialogs where there are any.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 class QWidget;
@@ -22,10 +23,16 @@ class FileDialogs {
 // The platform's dialogs.
 FileDialogs& PlatformFileDialogs();
 
-// The dialogs' captions and filters.
-inline constexpr const char* kOpenCaption = "Выберите текстовый файл с числами";
-inline constexpr const char* kOpenFilter = "Текстовые файлы (*.txt);;Все файлы (*)";
-inline constexpr const char* kSaveCaption = "Сохранить звуковой файл WAV";
-inline constexpr const char* kSaveFilter = "Звуковые файлы WAV (*.wav);;Все файлы (*)";
+// The dialogs' captions and filters, in Russian; shown through DialogText().
+inline constexpr const char* kOpenCaption =
+    QT_TRANSLATE_NOOP("quovel::FileDialogs", "Выберите текстовый файл с числами");
+inline constexpr const char* kOpenFilter =
+    QT_TRANSLATE_NOOP("quovel::FileDialogs", "Текстовые файлы (*.txt);;Все файлы (*)");
+inline constexpr const char* kSaveCaption =
+    QT_TRANSLATE_NOOP("quovel::FileDialogs", "Сохранить звуковой файл WAV");
+inline constexpr const char* kSaveFilter =
+    QT_TRANSLATE_NOOP("quovel::FileDialogs", "Звуковые файлы WAV (*.wav);;Все файлы (*)");
+// One of the texts above in the window's language.
+QString DialogText(const char* text);
 
 }  // namespace quovel

@@ -4,6 +4,7 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,26 +22,30 @@ namespace quovel {
 namespace {
 
 // The window's texts.
-constexpr const char* kTitle = "Прослушивание: ";
-constexpr const char* kPlayCaption = "Слушать";
-constexpr const char* kStopCaption = "Стоп";
-constexpr const char* kReadingText = "чтение формы волны...";
-constexpr const char* kReadyText = "готово к прослушиванию";
-constexpr const char* kPlayingText = "воспроизведение";
-constexpr const char* kStoppedText = "остановлено";
-constexpr const char* kEndedText = "воспроизведение закончено";
-constexpr const char* kNoDeviceText = "нет звукового устройства";
-constexpr const char* kPlaybackErrorText = "ошибка воспроизведения";
-constexpr const char* kNotPlayableText = "звуковое устройство не принимает этот формат";
-constexpr const char* kErrorText = "Ошибка: ";
-constexpr const char* kCannotOpenText = "не удалось открыть файл";
-constexpr const char* kHertz = " Гц; ";
-constexpr const char* kBits = " бит; ";
-constexpr const char* kMono = "моно";
-constexpr const char* kStereo = "стерео";
-constexpr const char* kChannels = " каналов";
-constexpr const char* kDuration = "; длительность ";
-constexpr const char* kSecondsUnit = " с";
+constexpr const char* kTitle = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "Прослушивание: ");
+constexpr const char* kPlayCaption = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "Слушать");
+constexpr const char* kStopCaption = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "Стоп");
+constexpr const char* kReadingText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "чтение формы волны...");
+constexpr const char* kReadyText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "готово к прослушиванию");
+constexpr const char* kPlayingText = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "воспроизведение");
+constexpr const char* kStoppedText = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "остановлено");
+constexpr const char* kEndedText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "воспроизведение закончено");
+constexpr const char* kNoDeviceText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "нет звукового устройства");
+constexpr const char* kPlaybackErrorText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "ошибка воспроизведения");
+constexpr const char* kNotPlayableText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "звуковое устройство не принимает этот формат");
+constexpr const char* kErrorText = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "Ошибка: ");
+constexpr const char* kMono = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "моно");
+constexpr const char* kStereo = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "стерео");
+// The quality line: rate, bits, channels, length.
+constexpr const char* kInfoText =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "%1 Гц; %2 бит; %3; длительность %4");
+constexpr const char* kChannelsText = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "%1 каналов");
 
 // The progress bar shows only when reading the peaks takes longer than this.
 constexpr int kProgressDelayMs = 250;
@@ -51,16 +56,20 @@ QString FromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+QString Text(const char* text) {
+  return QCoreApplication::translate("quovel::PreviewWindow", text);
+}
+
 QString SecondsText(double seconds) {
-  return QString::number(seconds, 'f', 3).replace('.', ',') + FromUtf8(kSecondsUnit);
+  return SecondsWithUnit(seconds, 3);
 }
 
 QString InfoText(const WavFormat& f) {
-  QString channels = f.channels == 1   ? FromUtf8(kMono)
-                     : f.channels == 2 ? FromUtf8(kStereo)
-                                       : QString::number(f.channels) + FromUtf8(kChannels);
-  return QString::number(f.sampleRate) + FromUtf8(kHertz) + QString::number(f.bitsPerSample) +
-         FromUtf8(kBits) + channels + FromUtf8(kDuration) + SecondsText(f.Seconds());
+  QString channels = f.channels == 1   ? Text(kMono)
+                     : f.channels == 2 ? Text(kStereo)
+                                       : Text(kChannelsText).arg(f.channels);
+  return Text(kInfoText).arg(QString::number(f.sampleRate), QString::number(f.bitsPerSample),
+                             channels, SecondsText(f.Seconds()));
 }
 
 QAudioFormat::SampleFormat SampleFormatOf(const WavFormat& f) {
@@ -111,7 +120,7 @@ qint64 WavDataDevice::readData(char* data, qint64 maxSize) {
 PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent)
     : QWidget(parent, Qt::Window), path_(path), info_(ReadWavInfo(path)) {
   setObjectName("PreviewWindow");
-  setWindowTitle(FromUtf8(kTitle) + QFileInfo(QFile::decodeName(path.c_str())).fileName());
+  setWindowTitle(Text(kTitle) + QFileInfo(QFile::decodeName(path.c_str())).fileName());
   setFocusPolicy(Qt::StrongFocus);
 
   LabelInfo = new QLabel(this);
@@ -123,7 +132,7 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent)
   ProgressBar->setRange(0, 1000);
   ProgressBar->setTextVisible(false);
   ProgressBar->hide();
-  ButtonPlay = new QPushButton(FromUtf8(kPlayCaption), this);
+  ButtonPlay = new QPushButton(Text(kPlayCaption), this);
   ButtonPlay->setObjectName("ButtonPlay");
   ButtonPlay->setFocusPolicy(Qt::NoFocus);  // Space belongs to the window: Play/Stop
   LabelStatus = new QLabel(this);
@@ -147,8 +156,8 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent)
   connect(Waveform, &WaveformView::clickedAt, this, [this](double seconds) { Play(seconds); });
 
   if (!info_.ok) {
-    LabelInfo->setText(FromUtf8(kErrorText) + FromUtf8(info_.error));
-    SetStatus(FromUtf8(kErrorText) + FromUtf8(info_.error));
+    LabelInfo->setText(Text(kErrorText) + FromUtf8(info_.error));
+    SetStatus(Text(kErrorText) + FromUtf8(info_.error));
     ButtonPlay->setEnabled(false);
     peaksDone_ = true;
     return;
@@ -166,7 +175,7 @@ PreviewWindow::~PreviewWindow() {
 }
 
 void PreviewWindow::StartPeaks() {
-  SetStatus(FromUtf8(kReadingText));
+  SetStatus(Text(kReadingText));
   QTimer::singleShot(kProgressDelayMs, this, [this] {
     if (!peaksDone_)
       ProgressBar->show();
@@ -196,11 +205,11 @@ void PreviewWindow::PeaksFinished(std::shared_ptr<PeakResult> result) {
     worker_.join();
   if (result->status == PeakResult::Status::kFailed) {
     if (!IsPlaying())
-      SetStatus(FromUtf8(kErrorText) + FromUtf8(result->error));
+      SetStatus(Text(kErrorText) + FromUtf8(result->error));
   } else if (result->status == PeakResult::Status::kOk) {
     Waveform->SetPeaks(std::move(*result));
-    if (!IsPlaying() && LabelStatus->text() == FromUtf8(kReadingText))
-      SetStatus(FromUtf8(kReadyText));
+    if (!IsPlaying() && LabelStatus->text() == Text(kReadingText))
+      SetStatus(Text(kReadyText));
   }
   emit peaksReady();
 }
@@ -223,7 +232,7 @@ void PreviewWindow::Play(double seconds) {
   startFrame_ = std::min(uint64_t(std::max(0.0, seconds) * f.sampleRate), f.Frames());
   source_ = new WavDataDevice(path_, f, startFrame_, this);
   if (!source_->open(QIODevice::ReadOnly)) {
-    const QString reason = FromUtf8(kErrorText) + FromUtf8(kCannotOpenText);
+    const QString reason = Text(kErrorText) + FromUtf8(Tr(kCannotOpenFileText));
     source_->deleteLater();
     source_ = nullptr;
     SetStatus(reason);
@@ -238,8 +247,8 @@ void PreviewWindow::Play(double seconds) {
   sink_->start(source_);
   if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState)
     return EndPlayback(sink_->error() == QAudio::OpenError ? kNoDeviceText : kPlaybackErrorText);
-  ButtonPlay->setText(FromUtf8(kStopCaption));
-  SetStatus(FromUtf8(kPlayingText));
+  ButtonPlay->setText(Text(kStopCaption));
+  SetStatus(Text(kPlayingText));
   Waveform->SetCursorSeconds(double(startFrame_) / f.sampleRate);
   cursorTimer_->start();
   emit playbackStarted();
@@ -300,8 +309,8 @@ void PreviewWindow::EndPlayback(const char* status) {
     source_ = nullptr;
   }
   Waveform->SetCursorSeconds(std::nullopt);
-  ButtonPlay->setText(FromUtf8(kPlayCaption));
-  SetStatus(FromUtf8(status));
+  ButtonPlay->setText(Text(kPlayCaption));
+  SetStatus(Text(status));
   emit playbackEnded();
 }
 

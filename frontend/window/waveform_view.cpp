@@ -1,11 +1,20 @@
 #include "frontend/window/waveform_view.h"
 
+#include <QCoreApplication>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 namespace quovel {
+
+QString SecondsWithUnit(double seconds, int decimals) {
+  const QString separator =
+      QCoreApplication::translate("quovel::WaveformView", ",", "decimal separator");
+  return QCoreApplication::translate("quovel::WaveformView", "%1 с")
+      .arg(QString::number(seconds, 'f', decimals).replace('.', separator));
+}
 
 WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
   setObjectName("Waveform");
@@ -112,8 +121,7 @@ void WaveformView::PaintRuler(QPainter& painter) const {
       break;
     const int x = XOf(t);
     painter.drawLine(x, ruler.top(), x, ruler.top() + 5);
-    const QString label =
-        QString::number(t, 'f', decimals).replace('.', ',') + QString::fromUtf8(" с");
+    const QString label = SecondsWithUnit(t, decimals);
     painter.drawText(QRect(x + 3, ruler.top() + 3, 80, kRulerHeight - 4),
                      Qt::AlignLeft | Qt::AlignTop, label);
   }

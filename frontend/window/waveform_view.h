@@ -10,6 +10,9 @@
 
 namespace quovel {
 
+// Seconds as the window's texts show them: "1,5 с" in Russian, "1.5 s" in English.
+QString SecondsWithUnit(double seconds, int decimals);
+
 class WaveformView : public QWidget {
   Q_OBJECT
 

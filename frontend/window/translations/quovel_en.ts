@@ -1,0 +1,303 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>quovel::FileDialogs</name>
+    <message>
+        <location filename="../file_dialogs.h" line="+28"/>
+        <source>Выберите текстовый файл с числами</source>
+        <translation>Choose a text file of numbers</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Текстовые файлы (*.txt);;Все файлы (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Сохранить звуковой файл WAV</source>
+        <translation>Save the WAV sound file</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Звуковые файлы WAV (*.wav);;Все файлы (*)</source>
+        <translation>WAV sound files (*.wav);;All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>quovel::PreviewWindow</name>
+    <message>
+        <location filename="../preview_window.cpp" line="+25"/>
+        <source>Прослушивание: </source>
+        <translation>Listening: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Слушать</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>чтение формы волны...</source>
+        <translation>reading the waveform...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>готово к прослушиванию</source>
+        <translation>ready to play</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>воспроизведение</source>
+        <translation>playing</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>остановлено</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>воспроизведение закончено</source>
+        <translation>playback finished</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>нет звукового устройства</source>
+        <translation>no sound device</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>ошибка воспроизведения</source>
+        <translation>playback error</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>звуковое устройство не принимает этот формат</source>
+        <translation>the sound device does not take this format</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ошибка: </source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>моно</source>
+        <translation>mono</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>стерео</source>
+        <translation>stereo</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 Гц; %2 бит; %3; длительность %4</source>
+        <translation>%1 Hz; %2 bit; %3; length %4</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 каналов</source>
+        <translation>%1 channels</translation>
+    </message>
+</context>
+<context>
+    <name>quovel::QuovelApplication</name>
+    <message>
+        <location filename="../application.cpp" line="+48"/>
+        <source>Неизвестная ошибка.</source>
+        <translation>Unknown error.</translation>
+    </message>
+</context>
+<context>
+    <name>quovel::TForm1</name>
+    <message>
+        <location filename="../Unit1.cpp" line="+46"/>
+        <source>Прослушать</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Показать форму волны</source>
+        <translation>Show the waveform</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Открыть папку</source>
+        <translation>Open the folder</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Исходный файл: %1</source>
+        <translation>Input file: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Будет создан %1 из %2</source>
+        <translation>%1 will be created from %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Нажмите кнопку &quot;Старт&quot;, чтобы преобразовать %1</source>
+        <translation>Press the &quot;Start&quot; button to convert %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Перетащите только один файл.</source>
+        <translation>Drop only one file.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Это папка, а не файл: %1</source>
+        <translation>This is a folder, not a file: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Перетащите файл с этого компьютера.</source>
+        <translation>Drop a file from this computer.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Не удаётся прочитать файл %1</source>
+        <translation>Cannot read the file %1</translation>
+    </message>
+    <message>
+        <location line="+130"/>
+        <source>%1-бит</source>
+        <translation>%1-bit</translation>
+    </message>
+    <message>
+        <location line="+130"/>
+        <source>Конец</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Помощь</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>моно</source>
+        <translation>mono</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>стерео</source>
+        <translation>stereo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>8-бит</source>
+        <translation>8-bit</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>16-бит</source>
+        <translation>16-bit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Старт</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Нажмите чтобы запустить</source>
+        <translation>Press to start</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel</source>
+        <translation>Quovel 0.3 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
+    </message>
+    <message>
+        <location line="+95"/>
+        <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
+        <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>Программа уже сработала</source>
+        <translation>The program has already run</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Хотите снова преобразовать?</source>
+        <translation>Do you want to convert again?</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Да</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Нет</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>quovel::WaveformView</name>
+    <message>
+        <location filename="../waveform_view.cpp" line="+14"/>
+        <source>,</source>
+        <comment>decimal separator</comment>
+        <translation>.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+</context>
+<context>
+    <name>quovel::help::HelpViewer</name>
+    <message>
+        <location filename="../../help/help_viewer.cpp" line="+90"/>
+        <source>Не найден файл помощи: %1</source>
+        <translation>Help file not found: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Файл помощи %1 повреждён или не читается: %2.</source>
+        <translation>The help file %1 is damaged or cannot be read: %2.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Помощь недоступна</source>
+        <translation>Help is not available</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Раздел не найден</source>
+        <translation>Topic not found</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>В файле помощи %1 нет раздела %2.</source>
+        <translation>The help file %1 has no topic %2.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Помощь: Quovel</source>
+        <translation>Help: Quovel</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Содержание</source>
+        <translation>Contents</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Назад</source>
+        <translation>Back</translation>
+    </message>
+</context>
+</TS>
