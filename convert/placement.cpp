@@ -501,17 +501,6 @@ void OutputPlacement::Forget() {
   pendingSlot_ = -1;
 }
 
-bool OutputPlacement::CloseOutput(bool named) {
-  const int fd = fd_;
-  fd_ = -1;
-  if (ops_.close(fd) == 0)
-    return true;
-  const int error = errno;
-  if (named)
-    unlinkat(dir_, name_.c_str(), 0);
-  return Fail(ConvertError::kOutputClose, error);
-}
-
 bool OutputPlacement::Finish(uint64_t size) {
   if (kind_ == Kind::kInPlace && ftruncate(fd_, static_cast<off_t>(size)) != 0)
     return Fail(ConvertError::kOutputWrite, errno, "ftruncate");
@@ -547,18 +536,18 @@ bool OutputPlacement::Finish(uint64_t size) {
   }
   if (!named && !NameTemporary(unnamed_))
     return Fail(ConvertError::kOutputReplace, errno, "linkat");
-  // A replacement is synced, so close has nothing left to report: it is closed only after the
-  // rename, and the temporary name a SIGKILL could leave behind lives for the rename alone.
-  if (!replacing && !CloseOutput(named))
-    return false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (ops_.close(fd) != 0) {
+    const int error = errno;
+    if (named)
+      unlinkat(dir_, name_.c_str(), 0);
+    return Fail(ConvertError::kOutputClose, error);
+  }
   if (!named) {
     if (ops_.renameat(dir_, temporary_.c_str(), dir_, name_.c_str()) != 0)
       return Fail(ConvertError::kOutputReplace, errno);  // the destructor removes it
     Forget();
-  }
-  if (replacing && !CloseOutput(false)) {
-    error_.outputKept = false;
-    return false;
   }
   if (!replacing)
     return true;

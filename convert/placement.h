@@ -72,7 +72,6 @@ class OutputPlacement {
   bool CreateTemporary();
   bool LinkUnnamed(const char* name);
   bool NameTemporary(bool unnamed);
-  bool CloseOutput(bool named);  // removes the name given at once where close fails
   void Forget();
 
   const FileOps& ops_;
