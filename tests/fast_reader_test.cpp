@@ -226,15 +226,23 @@ TEST(FastReaderTest, OutOfRangeValuesAtEveryPosition) {
       "255",    "256",   "-128",  "-129", "250",  "259",    "199",    "-120",   "-130",
       "1000",   "00256", "0255",  "999",  "-999", "65535",  "65536",  "-32768", "-32769",
       "-32000", "69999", "99999", "6553", "65",   "100000", "-00129", "+300",   "25",
+      "258",    "260",   "-125",  "-12",  "026",  "-32800", "65540",
   };
-  const std::string base = CleanText(200, 6);
-  for (const char* value : kValues) {
-    for (size_t at = 0; at <= 140; ++at) {
-      for (const char* after : {" ", "\r\n", "-7 "}) {
-        const std::string input = base.substr(0, at) + " " + value + after + base.substr(at);
-        if (!SameAsScalar(input, {64, 65, 1 << 12},
-                          std::string(value) + " at " + std::to_string(at)))
-          return;
+  // Mixed text, and text of values that fit 8 bits with no number of more than three digits
+  // (nor one of 250 or more), where the chunks around the value have nothing to count.
+  std::string fitting;
+  static const char* const kFitting[] = {"7", "42", "199", "-128", "+3", "0", "249", "-99"};
+  for (size_t i = 0; fitting.size() < 200; ++i)
+    fitting += std::string(kFitting[i * 5 % std::size(kFitting)]) + (i % 3 == 0 ? "\n" : " ");
+  for (const std::string& base : {CleanText(200, 6), fitting}) {
+    for (const char* value : kValues) {
+      for (size_t at = 0; at <= 140; ++at) {
+        for (const char* after : {" ", "\r\n", "-7 "}) {
+          const std::string input = base.substr(0, at) + " " + value + after + base.substr(at);
+          if (!SameAsScalar(input, {64, 65, 1 << 12},
+                            std::string(value) + " at " + std::to_string(at)))
+            return;
+        }
       }
     }
   }
