@@ -22,8 +22,11 @@ def main():
         raw = w.readframes(w.getnframes())
     if width == 1:
         x = np.frombuffer(raw, dtype=np.uint8).astype(np.float64) - 128
+    elif width == 3:  # three bytes, low first, signed: shifted into the top of 32 bits
+        b = np.frombuffer(raw, dtype=np.uint8).reshape(-1, 3).astype(np.int32)
+        x = ((b[:, 0] << 8 | b[:, 1] << 16 | b[:, 2] << 24) >> 8).astype(np.float64)
     else:
-        x = np.frombuffer(raw, dtype="<i2").astype(np.float64)
+        x = np.frombuffer(raw, dtype="<i%d" % width).astype(np.float64)
     whole = x.reshape(-1, file_channels)[:, 0]
     x = resample(whole[int(start * file_rate) :], file_rate, rate)
 

@@ -97,6 +97,9 @@ print(' '.join(map(str, values)))" >"$name.txt"
 
 play_case tone16 "/44k /mono /16 /int16" "int(16000 * math.sin(2 * math.pi * 440 * i / rate))" 44100 1
 play_case tone8 "/8k /stereo /8" "128 + int(100 * math.sin(2 * math.pi * 440 * i / rate))" 8000 2
+# 24-bit samples at a rate of their own, which the sound output takes widened to 32 bits.
+play_case tone24 "/rate:48000 /mono /24 /int24" \
+  "int(4000000 * math.sin(2 * math.pi * 440 * i / rate))" 48000 1
 # 200 Hz rising to 2200 Hz: each stretch of it has a frequency of its own.
 play_case sweep16 "/22k /mono /16 /int16" \
   "int(12000 * math.sin(2 * math.pi * (200 * i / rate + 1000 * (i / rate) ** 2)))" 22050 1 0.5

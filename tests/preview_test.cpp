@@ -248,6 +248,36 @@ class PreviewTest : public QObject {
     QVERIFY(device.atEnd());
   }
 
+  // 24-bit samples reach the sound device as 32-bit ones: each sample's three bytes above a
+  // zero byte, in file order, from the chosen frame on; a partial frame after them is dropped.
+  void data24BitWidenedTo32() {
+    const QString path = File("wide.wav");
+    const quovel::QualityFormat f = quovel::MakeFormat(8000, 2, 24);
+    QByteArray data;
+    for (int i = 0; i < 2000 * 2 * 3; ++i)
+      data += char(i * 13 + i / 7);
+    data += "xy";  // part of a frame
+    const quovel::WavHeader h = quovel::MakeWavHeader(f, uint32_t(data.size()));
+    WriteFile(path,
+              QByteArray(reinterpret_cast<const char*>(h.data()), qsizetype(h.size())) + data);
+    const quovel::WavInfo info = quovel::ReadWavInfo(path.toStdString());
+    QVERIFY(info.ok);
+    for (int firstFrame : {0, 777}) {
+      quovel::WavDataDevice device(path.toStdString(), info.format, uint64_t(firstFrame));
+      QVERIFY(device.open(QIODevice::ReadOnly));
+      QCOMPARE(device.bytesAvailable(), qint64(2000 - firstFrame) * 2 * 4);
+      QByteArray read;
+      char chunk[333];  // not a whole number of samples
+      for (qint64 n; (n = device.read(chunk, sizeof chunk)) > 0;)
+        read.append(chunk, n);
+      QByteArray expected;
+      for (int i = firstFrame * 2; i < 2000 * 2; ++i)
+        expected += '\0' + data.mid(i * 3, 3);
+      QCOMPARE(read, expected);
+      QVERIFY(device.atEnd());
+    }
+  }
+
   void brokenFileIsAMessage() {
     const QString path = File("broken.wav");
     WriteFile(path, "128 130 127\n");

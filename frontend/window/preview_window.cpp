@@ -78,10 +78,11 @@ QAudioFormat::SampleFormat SampleFormatOf(const WavFormat& f) {
       return QAudioFormat::UInt8;
     case 16:
       return QAudioFormat::Int16;
+    case 24:  // widened to 32 bits as they are read
     case 32:
       return QAudioFormat::Int32;
     default:
-      return QAudioFormat::Unknown;  // 24-bit samples have no format of their own here
+      return QAudioFormat::Unknown;
   }
 }
 
@@ -92,7 +93,8 @@ WavDataDevice::WavDataDevice(const std::string& path, const WavFormat& format, u
     : QIODevice(parent),
       file_(std::make_unique<QFile>(QFile::decodeName(path.c_str()))),
       next_(format.dataOffset + std::min(firstFrame, format.Frames()) * format.blockAlign),
-      end_(format.dataOffset + format.Frames() * format.blockAlign) {}
+      end_(format.dataOffset + format.Frames() * format.blockAlign),
+      widen24_(format.bitsPerSample == 24) {}
 
 WavDataDevice::~WavDataDevice() = default;
 
@@ -103,18 +105,42 @@ bool WavDataDevice::open(OpenMode mode) {
 }
 
 qint64 WavDataDevice::bytesAvailable() const {
-  return qint64(end_ - next_) + QIODevice::bytesAvailable();
+  const uint64_t left = end_ - next_;
+  return qint64(widen24_ ? left / 3 * 4 : left) + QIODevice::bytesAvailable();
 }
 
 qint64 WavDataDevice::readData(char* data, qint64 maxSize) {
-  const qint64 want = std::min<qint64>(maxSize, qint64(end_ - next_));
-  if (want <= 0)
+  if (!widen24_) {
+    const qint64 want = std::min<qint64>(maxSize, qint64(end_ - next_));
+    if (want <= 0)
+      return 0;
+    const qint64 got = file_->read(data, want);
+    if (got < 0)
+      return -1;
+    next_ += uint64_t(got);
+    return got;
+  }
+  // Three bytes of the file for every four given out: the samples are read into the upper
+  // three quarters of `data`, then spread out from the front, so no byte is overwritten
+  // before it is moved.
+  const qint64 samples = std::min<qint64>(maxSize / 4, qint64((end_ - next_) / 3));
+  if (samples <= 0)
     return 0;
-  const qint64 got = file_->read(data, want);
+  char* packed = data + samples;
+  const qint64 got = file_->read(packed, samples * 3);
   if (got < 0)
     return -1;
-  next_ += uint64_t(got);
-  return got;
+  const qint64 whole = got / 3;
+  for (qint64 i = 0; i < whole; ++i) {
+    data[4 * i] = 0;
+    data[4 * i + 1] = packed[3 * i];
+    data[4 * i + 2] = packed[3 * i + 1];
+    data[4 * i + 3] = packed[3 * i + 2];
+  }
+  next_ += uint64_t(whole * 3);
+  if (got != whole * 3 && !file_->seek(qint64(next_)))
+    return -1;
+  return whole * 4;
 }
 
 PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent)

@@ -25,6 +25,8 @@ namespace quovel {
 class WaveformView;
 
 // The sample data of a WAV file as a stream, from a given frame to the last whole frame.
+// 24-bit samples, which the sound output has no format for, come out as 32-bit ones (a zero
+// low byte below the three), so that they play at their own value.
 class WavDataDevice : public QIODevice {
   Q_OBJECT
 
@@ -44,6 +46,7 @@ class WavDataDevice : public QIODevice {
   std::unique_ptr<QFile> file_;
   uint64_t next_;  // the next byte to read, in the file
   uint64_t end_;   // the byte after the last whole frame
+  bool widen24_;   // 24-bit samples are read as 32-bit ones
 };
 
 class PreviewWindow : public QWidget {
