@@ -149,7 +149,9 @@ signals=(KILL INT TERM)
 while [ "$killed" -lt "$wanted" ] && [ "$rounds" -lt "$limit" ]; do
   rounds=$((rounds + 1))
   if [ $((rounds % 4)) -eq 0 ]; then rm -f out.wav; else cp old.wav out.wav; fi
-  "$program" /tf big.txt out.wav >/dev/null 2>&1 &
+  # A shell starts a background job with SIGINT ignored; the run gets the default action back,
+  # as a program started from a terminal has it.
+  env --default-signal=INT "$program" /tf big.txt out.wav >/dev/null 2>&1 &
   pid=$!
   sleep "$(awk -v t="$took" -v r="$RANDOM" 'BEGIN { printf "%.6f", t * r / 32768 / 1e6 }')"
   kill -s "${signals[$((rounds % 3))]}" "$pid" 2>/dev/null
