@@ -22,7 +22,7 @@ struct Outcome {
   uint64_t stopOffset = 0;
   // The state after every block: offset and phase, and what the phase makes meaningful.
   std::vector<std::string> states;
-  // Numbers out of range in all (ReadWide only), and the offset counted for the first.
+  // Numbers out of range in all, and the offset counted for the first.
   uint64_t outOfRange = 0;
   uint64_t firstOutOfRange = 0;
 };
@@ -45,33 +45,46 @@ std::string Describe(const ReaderState& s) {
 }
 
 // Feeds `input` in blocks of `blockSize` bytes (the last one shorter), each block in a heap
-// buffer of exactly its size and with an output buffer of exactly MaxOutBytes, so that the
-// sanitizer build catches any read or write outside them.
-Outcome Read(ReadBlockFn read, const std::string& input, bool int16, size_t blockSize) {
+// buffer of exactly its size and with an output buffer of exactly `outBytes(n)`, so that the
+// sanitizer build catches any read or write outside them; `finish` ends the input into a
+// buffer of `lastBytes`.
+template <class OutBytes, class ReadOne, class Finish>
+Outcome Feed(const std::string& input, size_t blockSize, OutBytes outBytes, ReadOne readOne,
+             size_t lastBytes, Finish finish) {
   Outcome o;
   ReaderState state;
+  auto take = [&](const BlockResult& r, const std::vector<uint8_t>& out) {
+    o.data.append(reinterpret_cast<const char*>(out.data()), r.outBytes);
+    o.stop = r.stop;
+    o.stopOffset = r.stopOffset;
+    o.outOfRange = state.outOfRange;
+    o.firstOutOfRange = state.firstOutOfRange;
+  };
   for (size_t from = 0; from < input.size() || from == 0; from += blockSize) {
     const size_t n = std::min(blockSize, input.size() - from);
     std::vector<uint8_t> block(input.begin() + static_cast<ptrdiff_t>(from),
                                input.begin() + static_cast<ptrdiff_t>(from + n));
-    std::vector<uint8_t> out(MaxOutBytes(n, int16));
-    const BlockResult r = read(state, block.data(), n, int16, out.data());
-    o.data.append(reinterpret_cast<const char*>(out.data()), r.outBytes);
+    std::vector<uint8_t> out(outBytes(n));
+    take(readOne(state, block.data(), n, out.data()), out);
     o.states.push_back(Describe(state));
-    if (r.stop != ReadStop::kNone) {
-      o.stop = r.stop;
-      o.stopOffset = r.stopOffset;
+    if (o.stop != ReadStop::kNone)
       return o;
-    }
     if (input.empty())
       break;
   }
-  uint8_t last[MaxOutBytes(0, true)];
-  const BlockResult r = FinishInput(state, int16, last);
-  o.data.append(reinterpret_cast<const char*>(last), r.outBytes);
-  o.stop = r.stop;
-  o.stopOffset = r.stopOffset;
+  std::vector<uint8_t> last(lastBytes);
+  take(finish(state, last.data()), last);
   return o;
+}
+
+Outcome Read(ReadBlockFn read, const std::string& input, bool int16, size_t blockSize) {
+  return Feed(
+      input, blockSize, [&](size_t n) { return MaxOutBytes(n, int16); },
+      [&](ReaderState& st, const uint8_t* in, size_t n, uint8_t* out) {
+        return read(st, in, n, int16, out);
+      },
+      MaxOutBytes(0, true),
+      [&](ReaderState& st, uint8_t* out) { return FinishInput(st, int16, out); });
 }
 
 // Control bytes and bytes from 80 hex shown as \xNN, for the messages.
@@ -283,34 +296,13 @@ TEST(FastReaderTest, DensestInputStaysWithinTheOutputBound) {
 // reference reader on every reading case and on random text, in blocks of every size; with
 // one or two bytes it is the plain reader itself.
 Outcome ReadWide(const std::string& input, int valueBytes, size_t blockSize) {
-  Outcome o;
-  ReaderState state;
-  for (size_t from = 0; from < input.size() || from == 0; from += blockSize) {
-    const size_t n = std::min(blockSize, input.size() - from);
-    std::vector<uint8_t> block(input.begin() + static_cast<ptrdiff_t>(from),
-                               input.begin() + static_cast<ptrdiff_t>(from + n));
-    std::vector<uint8_t> out(MaxOutBytesWide(n, valueBytes));
-    const BlockResult r = ReadBlockWide(state, block.data(), n, valueBytes, out.data());
-    o.data.append(reinterpret_cast<const char*>(out.data()), r.outBytes);
-    o.states.push_back(Describe(state));
-    o.outOfRange = state.outOfRange;
-    o.firstOutOfRange = state.firstOutOfRange;
-    if (r.stop != ReadStop::kNone) {
-      o.stop = r.stop;
-      o.stopOffset = r.stopOffset;
-      return o;
-    }
-    if (input.empty())
-      break;
-  }
-  uint8_t last[kMaxValueBytes];
-  const BlockResult r = FinishInputWide(state, valueBytes, last);
-  o.data.append(reinterpret_cast<const char*>(last), r.outBytes);
-  o.stop = r.stop;
-  o.stopOffset = r.stopOffset;
-  o.outOfRange = state.outOfRange;
-  o.firstOutOfRange = state.firstOutOfRange;
-  return o;
+  return Feed(
+      input, blockSize, [&](size_t n) { return MaxOutBytesWide(n, valueBytes); },
+      [&](ReaderState& st, const uint8_t* in, size_t n, uint8_t* out) {
+        return ReadBlockWide(st, in, n, valueBytes, out);
+      },
+      size_t{kMaxValueBytes},
+      [&](ReaderState& st, uint8_t* out) { return FinishInputWide(st, valueBytes, out); });
 }
 
 TEST(FastReaderTest, WideValuesMatchTheReference) {
