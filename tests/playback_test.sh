@@ -82,6 +82,7 @@ print(' '.join(map(str, values)))" >"$name.txt"
   sleep 0.3
   timeout 30 "$play" "$name.wav" "$from" >"$name.status" 2>"$name.log"
   local status=$?
+  [ "$status" -eq 0 ] || sed 's/^/  | /' "$name.log" | tail -40  # what the player said
   sleep 0.5
   kill -INT "$recorder"
   wait "$recorder" 2>/dev/null
