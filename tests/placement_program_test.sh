@@ -102,7 +102,10 @@ rm -rf shared secret.wav secret.expected
 
 # ---- A name holding control characters, shown on a terminal ------------------------------
 name=$'a\e[31mb.wav'
-script -qec "$(printf '%q ' "$program" /tf in.txt "$name")" /dev/null >tty.log 2>&1
+# script runs its command with $SHELL, which may be any sh: the names reach it through the
+# environment, never through quoting.
+QUOVEL_PROGRAM=$program QUOVEL_NAME=$name \
+  script -qec '"$QUOVEL_PROGRAM" /tf in.txt "$QUOVEL_NAME"' /dev/null >tty.log 2>&1
 check "terminal: the conversion ran" cmp -s "$name" ref.wav
 check "terminal: the escape sequence shown escaped" grep -qF 'a\x1B[31mb.wav' tty.log
 check "terminal: no raw escape byte" sh -c "! grep -q $'\e' tty.log"
@@ -168,10 +171,14 @@ while [ "$killed" -lt "$wanted" ] && [ "$rounds" -lt "$limit" ]; do
   only big.txt bigref.wav in.txt old.wav ref.wav out.wav err.log out.log ||
     only big.txt bigref.wav in.txt old.wav ref.wav err.log out.log || {
     leftovers=$((leftovers + 1))
-    extra=$(ls -A | grep -v -e '^big' -e '\.log$' -e '^in.txt$' -e '^old.wav$' -e '^ref.wav$' \
-      -e '^out.wav$')
-    left="$left round $rounds (SIG${signals[$((rounds % 3))]}): $(echo $extra);"
-    echo "$extra" | xargs -r rm -f
+    left="$left round $rounds (SIG${signals[$((rounds % 3))]}):"
+    for f in .[!.]* ..?* *; do  # every name, whatever bytes it holds
+      [ -e "$f" ] || [ -L "$f" ] || continue
+      case $f in big.txt | bigref.wav | in.txt | old.wav | ref.wav | out.wav | *.log) continue ;; esac
+      left="$left $(printf '%q' "$f")"
+      rm -f -- "$f"
+    done
+    left="$left;"
   }
 done
 echo "kill loop: $rounds rounds, $killed killed during the conversion, $finished finished first," \
