@@ -100,17 +100,26 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 
 // The option nearest to `argument` among the tables, the rate option and the conventions, or
 // "" when none is near enough to be what was meant (at most two edits, and fewer than half
-// the option's letters). The rate option is offered as "/rate:N" for its word with or without
-// a number after it ("/rate", "/rate48000", "/rtae:").
+// the option's letters). Only the word before a ':' or '=' is compared. The rate option is
+// offered for its word with or without a number after it ("/rate", "/rate48000", "/RATE:48000",
+// "/rtae="), as "/rate:" and that number, or "/rate:N" when there is none.
 std::string NearestOption(std::string_view argument) {
   const std::string_view rateWord = kRateOption.substr(0, kRateOption.size() - 1);  // "/rate"
-  std::string_view rateArgument = argument;  // without the number and colon after the word
-  while (
-      rateArgument.size() > 1 &&
-      (std::isdigit(static_cast<unsigned char>(rateArgument.back())) || rateArgument.back() == ':'))
+  const size_t separator = argument.find_first_of(":=");
+  const std::string_view head = argument.substr(0, separator);
+  std::string_view rateArgument = head;  // without the number after the word
+  while (rateArgument.size() > 1 && std::isdigit(static_cast<unsigned char>(rateArgument.back())))
     rateArgument.remove_suffix(1);
+  const std::string_view rateNumber = separator != std::string_view::npos
+                                          ? argument.substr(separator + 1)
+                                          : head.substr(rateArgument.size());
+  const bool hasNumber =
+      !rateNumber.empty() && std::all_of(rateNumber.begin(), rateNumber.end(),
+                                         [](char c) { return c >= '0' && c <= '9'; });
   auto shown = [&](std::string_view option) {
-    return option == rateWord ? std::string(kRateOption) + "N" : std::string(option);
+    if (option != rateWord)
+      return std::string(option);
+    return std::string(kRateOption) + (hasNumber ? std::string(rateNumber) : std::string("N"));
   };
   std::vector<std::string_view> options(OptionTable.begin(), OptionTable.end());
   options.insert(options.end(), WidthOptionTable.begin(), WidthOptionTable.end());
@@ -120,7 +129,7 @@ std::string NearestOption(std::string_view argument) {
   std::string_view best;
   size_t bestDistance = ~size_t{0};
   for (std::string_view option : options) {
-    const size_t distance = EditDistance(option == rateWord ? rateArgument : argument, option);
+    const size_t distance = EditDistance(option == rateWord ? rateArgument : head, option);
     if (distance < bestDistance) {
       best = option;
       bestDistance = distance;
@@ -135,7 +144,7 @@ std::string NearestOption(std::string_view argument) {
     return w;
   };
   for (std::string_view option : options)
-    if (word(option) == word(option == rateWord ? rateArgument : argument))
+    if (word(option) == word(option == rateWord ? rateArgument : head))
       return shown(option);
   if (bestDistance > 2 || 2 * bestDistance >= best.size() - 1)
     return "";
@@ -186,11 +195,19 @@ bool UsesWideFormat(const RunSettings& settings) {
 }
 
 bool HasOptionShape(std::string_view argument) {
-  if (argument.size() >= 2 && argument[0] == '/') {
-    return std::all_of(argument.begin() + 1, argument.end(), IsAsciiAlnum);
+  // A value after ':' or '=' ("/RATE:48000", "--rate=8000") may hold digits, letters, '.', '+'
+  // and '-', but no further slash.
+  const size_t separator = argument.find_first_of(":=");
+  const std::string_view word = argument.substr(0, separator);
+  if (separator != std::string_view::npos &&
+      !std::all_of(argument.begin() + static_cast<std::ptrdiff_t>(separator) + 1, argument.end(),
+                   [](char c) { return IsAsciiAlnum(c) || c == '.' || c == '+' || c == '-'; }))
+    return false;
+  if (word.size() >= 2 && word[0] == '/') {
+    return std::all_of(word.begin() + 1, word.end(), IsAsciiAlnum);
   }
-  if (argument.size() >= 3 && argument.substr(0, 2) == "--") {
-    return std::all_of(argument.begin() + 2, argument.end(),
+  if (word.size() >= 3 && word.substr(0, 2) == "--") {
+    return std::all_of(word.begin() + 2, word.end(),
                        [](char c) { return IsAsciiAlnum(c) || c == '-'; });
   }
   return false;
@@ -199,6 +216,7 @@ bool HasOptionShape(std::string_view argument) {
 std::optional<UnknownOption> FindUnknownOption(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (!HasOptionShape(argument) || MatchOption(argument) >= 0 ||
+        std::string_view(argument).starts_with(kRateOption) ||  // its own message
         std::find(ConventionOptions.begin(), ConventionOptions.end(), argument) !=
             ConventionOptions.end())
       continue;

@@ -93,7 +93,8 @@ bool UsesWideFormat(const RunSettings& settings);
 int MatchOption(std::string_view argument);
 
 // Whether an argument looks like an option: a slash and then only letters and digits
-// ("/CD", "/clsoe"), or two hyphens and then letters, digits and hyphens ("--no-window").
+// ("/CD", "/clsoe"), or two hyphens and then letters, digits and hyphens ("--no-window"),
+// either perhaps followed by ':' or '=' and a value without a slash ("/RATE:48000").
 // Such an argument that is in neither table is refused rather than taken for a file name; a
 // file at the root with such a name is written with two slashes ("//data").
 bool HasOptionShape(std::string_view argument);

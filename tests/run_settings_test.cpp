@@ -165,16 +165,25 @@ TEST(FindUnknownOptionTest, Cases) {
       {{"/INT24", "x", "y"}, "/INT24", "/int24"},
       {{"/int23", "x", "y"}, "/int23", "/int24"},
       {{"--int32", "x", "y"}, "--int32", "/int32"},
-      // The rate option is suggested with its number to come.
+      // The rate option is suggested with the number given, or with N for it.
       {{"/rate", "x", "y"}, "/rate", "/rate:N"},
-      {{"/rate48000", "x", "y"}, "/rate48000", "/rate:N"},
-      {{"/Rate8000", "x", "y"}, "/Rate8000", "/rate:N"},
+      {{"/rate48000", "x", "y"}, "/rate48000", "/rate:48000"},
+      {{"/Rate8000", "x", "y"}, "/Rate8000", "/rate:8000"},
       {{"/rtae", "x", "y"}, "/rtae", "/rate:N"},
       {{"--rate", "x", "y"}, "--rate", "/rate:N"},
+      // A value after ':' or '=' keeps the option shape; only the word is compared.
+      {{"/tf", "in.txt", "/RATE:48000"}, "/RATE:48000", "/rate:48000"},
+      {{"/rate=48000", "x", "y"}, "/rate=48000", "/rate:48000"},
+      {{"--rate=16000", "x", "y"}, "--rate=16000", "/rate:16000"},
+      {{"/rtae:", "x", "y"}, "/rtae:", "/rate:N"},
+      {{"/Rate:44.1k", "x", "y"}, "/Rate:44.1k", "/rate:N"},
+      {{"/close:yes", "x", "y"}, "/close:yes", "/close"},
+      {{"/cd:", "x", "y"}, "/cd:", "/cd"},
       {{"/xyzzy", "x", "y"}, "/xyzzy", ""},
       {{"/q", "x", "y"}, "/q", ""},
       // Not option-shaped: file names, as the table's rules make them.
       {{"//clsoe", "/cd,", "/tmp/x", "-platform", "-", "/", "--", "/cd x"}, "", ""},
+      {{"/tmp/a:b", "/mnt:/x", "/:48000", "/a:b c", "//RATE:48000"}, "", ""},
       // The first unknown one is named.
       {{"/tf", "/A1", "/B2"}, "/A1", ""},
       {{"/nowindow", "--help", "-h", "--version", "/silent"}, "", ""},
