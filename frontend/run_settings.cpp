@@ -146,6 +146,27 @@ std::string NearestOption(std::string_view argument) {
   for (std::string_view option : options)
     if (word(option) == word(option == rateWord ? rateArgument : head))
       return shown(option);
+  // A rate in kilohertz as the presets write theirs ("/48k", "/16K"): the rate option for it,
+  // never the nearest preset of another rate.
+  if (head.size() >= 3 && head[0] == '/' && Lower(head.back()) == 'k') {
+    const std::string_view digits = head.substr(1, head.size() - 2);
+    if (digits.size() <= 3 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      const int kilo = std::stoi(std::string(digits));
+      const int rate = kilo == 88 ? 88200 : kilo == 176 ? 176400 : kilo * 1000;
+      if (kilo > 0)
+        return std::string(kRateOption) + std::to_string(rate);
+    }
+  }
+  // A width with its unit ("/24bit", "/32bits"): the width option.
+  for (std::string_view unit : {std::string_view("bits"), std::string_view("bit")}) {
+    if (head.size() > unit.size() && word(head.substr(head.size() - unit.size())) == unit) {
+      const std::string_view bare = head.substr(0, head.size() - unit.size());
+      for (std::string_view option : WidthOptionTable)
+        if (option == bare)
+          return std::string(option);
+    }
+  }
   if (bestDistance > 2 || 2 * bestDistance >= best.size() - 1)
     return "";
   return shown(best);

@@ -52,6 +52,8 @@ cases=(
   "the rate option without its number|||/rate /tf in.txt out.wav|2|out.wav=-|нет ключа /rate; может быть, /rate:N?|"
   "the rate option without its colon|||/rate48000 in.txt out.wav|2|out.wav=-|нет ключа /rate48000; может быть, /rate:48000?|"
   "the rate option in upper case, last, names no root file|||/tf in.txt /RATE:48000|2|/RATE:48000=-|нет ключа /RATE:48000; может быть, /rate:48000?|"
+  "a rate in kilohertz|||/48k in.txt out.wav|2|out.wav=-|нет ключа /48k; может быть, /rate:48000?|"
+  "a width with its unit|||/24bit in.txt out.wav|2|out.wav=-|нет ключа /24bit; может быть, /24?|"
   "the rate option with '='|||/rate=48000 in.txt out.wav|2|out.wav=-|нет ключа /rate=48000; может быть, /rate:48000?|"
   "a width option in upper case|||/24 /INT24 in.txt out.wav|2|out.wav=-|нет ключа /INT24; может быть, /int24?|"
   "far from every option: no guess|||/xyzzy in.txt out.wav|2|out.wav=-|нет ключа /xyzzy|"

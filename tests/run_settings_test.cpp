@@ -179,6 +179,15 @@ TEST(FindUnknownOptionTest, Cases) {
       {{"/Rate:44.1k", "x", "y"}, "/Rate:44.1k", "/rate:N"},
       {{"/close:yes", "x", "y"}, "/close:yes", "/close"},
       {{"/cd:", "x", "y"}, "/cd:", "/cd"},
+      // A rate in kilohertz is the rate option, not the nearest preset of another rate; a
+      // width with its unit is the width option.
+      {{"/48k", "x", "y"}, "/48k", "/rate:48000"},
+      {{"/16K", "x", "y"}, "/16K", "/rate:16000"},
+      {{"/88k", "x", "y"}, "/88k", "/rate:88200"},
+      {{"/0k", "x", "y"}, "/0k", ""},
+      {{"/24bit", "x", "y"}, "/24bit", "/24"},
+      {{"/32Bits", "x", "y"}, "/32Bits", "/32"},
+      {{"/8bits", "x", "y"}, "/8bits", "/8bit"},
       {{"/xyzzy", "x", "y"}, "/xyzzy", ""},
       {{"/q", "x", "y"}, "/q", ""},
       // Not option-shaped: file names, as the table's rules make them.
