@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -200,6 +201,7 @@ class WindowTest : public QObject {
  private slots:
   void initTestCase() {
     quovel::PrepareApplication();
+    QVERIFY(quovel::InstallWindowTranslation(quovel::Language::kRussian));
     QVERIFY(dir_.isValid());
     in_ = dir_.filePath("in.txt");
     out_ = dir_.filePath("out.wav");
@@ -869,18 +871,25 @@ class WindowTest : public QObject {
   }
 
   // The platform's dialogs (Qt's own on this platform): the filters, the offered name, and the
-  // question before an existing file is replaced.
+  // question before an existing file is replaced, all in Russian, the toolkit's texts too.
   void platformDialogs() {
     auto form = Open({});
     ShowAndWait(*form);
     quovel::FileDialogs& dialogs = quovel::PlatformFileDialogs();
     QStringList filters;
-    QString offered;
+    QString offered, openButton, saveButton, replaceQuestion;
     bool askedToReplace = false;
+    auto acceptText = [](QFileDialog* dialog) {
+      auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+      return buttons != nullptr && !buttons->buttons().isEmpty()
+                 ? buttons->buttons().first()->text()
+                 : QString();
+    };
     auto opening = WhenModals({[&](QWidget* w) {
       auto* dialog = qobject_cast<QFileDialog*>(w);
       QVERIFY(dialog != nullptr);
       filters = dialog->nameFilters();
+      openButton = acceptText(dialog);
       auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
       QVERIFY(edit != nullptr);
       edit->setText(in_);
@@ -888,12 +897,14 @@ class WindowTest : public QObject {
     }});
     QCOMPARE(dialogs.OpenTextFile(form.get(), dir_.path()), in_);
     QCOMPARE(filters, (QStringList{"Текстовые файлы (*.txt)", "Все файлы (*)"}));
+    QCOMPARE(openButton, "&Открыть");
 
     WriteFile(dir_.filePath("in.wav"), "keep");
     auto saving = WhenModals({[&](QWidget* w) {
                                 auto* dialog = qobject_cast<QFileDialog*>(w);
                                 QVERIFY(dialog != nullptr);
                                 filters = dialog->nameFilters();
+                                saveButton = acceptText(dialog);
                                 auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
                                 QVERIFY(edit != nullptr);
                                 offered = QDir(dialog->directory()).filePath(edit->text());
@@ -902,12 +913,16 @@ class WindowTest : public QObject {
                               [&](QWidget* w) {
                                 auto* box = qobject_cast<QMessageBox*>(w);
                                 askedToReplace = box != nullptr;
-                                if (box != nullptr)
+                                if (box != nullptr) {
+                                  replaceQuestion = box->text();
                                   box->button(QMessageBox::Yes)->click();
+                                }
                               }});
     QCOMPARE(dialogs.SaveWavFile(form.get(), dir_.filePath("in.wav")), dir_.filePath("in.wav"));
     QCOMPARE(offered, dir_.filePath("in.wav"));
     QVERIFY(askedToReplace);
+    QCOMPARE(saveButton, "&Сохранить");
+    QVERIFY2(replaceQuestion.contains("уже существует"), qPrintable(replaceQuestion));
     QCOMPARE(filters, (QStringList{"Звуковые файлы WAV (*.wav)", "Все файлы (*)"}));
     QFile::remove(dir_.filePath("in.wav"));
   }

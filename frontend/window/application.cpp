@@ -1,6 +1,7 @@
 #include "frontend/window/application.h"
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
 #include <cstdlib>
@@ -25,9 +26,17 @@ bool QuovelApplication::notify(QObject* receiver, QEvent* event) {
 
 bool InstallWindowTranslation(Language language) {
   static QTranslator translator;
+  static QTranslator toolkit;
   QCoreApplication::removeTranslator(&translator);
-  if (language == Language::kRussian)
+  QCoreApplication::removeTranslator(&toolkit);
+  if (language == Language::kRussian) {
+    // The toolkit's own texts (the file dialog's, its replace question's) are English at the
+    // source; Russian comes from the system's Qt catalogue, where it is installed.
+    if (toolkit.load(QString("qt_") + LanguageCode(language),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      QCoreApplication::installTranslator(&toolkit);
     return true;
+  }
   if (!translator.load(QString(":/translations/quovel_") + LanguageCode(language)))
     return false;
   return QCoreApplication::installTranslator(&translator);

@@ -20,8 +20,9 @@ class QuovelApplication : public QApplication {
 };
 
 // Installs the window's texts in `language` (built into the module from
-// frontend/window/translations/); Russian, the texts' own language, needs none. False when the
-// translation cannot be loaded: the window then speaks Russian.
+// frontend/window/translations/); Russian, the texts' own language, needs none, but takes the
+// toolkit's own Russian texts from the system's Qt catalogue (qt_ru.qm, where installed). False
+// when the translation cannot be loaded: the window then speaks Russian.
 bool InstallWindowTranslation(Language language);
 
 // Sets the application's title (it captions the error box) and desktop name.
