@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "convert/wav_header.h"
 #include "frontend/window/Unit1.h"
@@ -307,6 +310,73 @@ class PreviewTest : public QObject {
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
     w.reset();  // joins the worker: it stopped at its next buffer
+  }
+
+  // The progress bar on a slow read: hidden while the read is short, shown with the share read
+  // once it has taken longer, gone with the waveform when it ends; never shown for a quick one.
+  // The reading is held by a stand-in for a slow disk, which then reads the file for real.
+  void progressBarOnASlowRead_data() {
+    QTest::addColumn<int>("holdMs");  // how long the read is held after its first progress
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("quick: no bar") << 0 << false;
+    QTest::newRow("slow: the bar, then the waveform") << 800 << true;
+  }
+  void progressBarOnASlowRead() {
+    QFETCH(int, holdMs);
+    QFETCH(bool, shows);
+    const QString path = File("slow.wav");
+    WriteFile(path, ProgramWav(1, 5000, [](int i, int) { return i % 2 ? 20000 : -20000; }));
+    std::atomic<bool> release{false};
+    auto slowDisk = [&](const std::string& p, const quovel::WavFormat& f, size_t columns,
+                        const quovel::PeakOptions& o) {
+      o.progress(0.4);
+      while (!release && !*o.cancel)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return quovel::ReadPeaks(p, f, columns, o);
+    };
+    PreviewWindow w(path.toStdString(), nullptr, slowDisk);
+    QSignalSpy ready(&w, &PreviewWindow::peaksReady);
+    w.show();
+    QVERIFY(!w.ProgressBar->isVisible());
+    if (holdMs == 0) {
+      release = true;
+      QVERIFY(ready.wait(5000));
+      QTest::qWait(400);  // past the bar's delay
+    } else {
+      QTest::qWait(holdMs);
+      QVERIFY(!w.PeaksRead());
+      QCOMPARE(w.ProgressBar->isVisible(), shows);
+      QCOMPARE(w.ProgressBar->value(), 400);
+      QCOMPARE(w.LabelStatus->text(), QString("чтение формы волны..."));
+      release = true;
+      QVERIFY(ready.wait(5000));
+    }
+    QVERIFY(w.PeaksRead());
+    QVERIFY(!w.ProgressBar->isVisible());
+    QVERIFY(w.Waveform->HasPeaks());
+  }
+
+  // Closing the window while a slow read is held: the read is told to stop, and the window
+  // goes without waiting for it to finish on its own.
+  void closesWhileASlowReadIsHeld() {
+    const QString path = File("held.wav");
+    WriteFile(path, ProgramWav(0, 100, [](int i, int) { return i; }));
+    std::atomic<bool> cancelled{false};
+    auto heldDisk = [&](const std::string&, const quovel::WavFormat&, size_t,
+                        const quovel::PeakOptions& o) {
+      while (!*o.cancel)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      cancelled = true;
+      PeakResult r;
+      r.status = PeakResult::Status::kCancelled;
+      return r;
+    };
+    auto w = std::make_unique<PreviewWindow>(path.toStdString(), nullptr, heldDisk);
+    w->show();
+    QTest::qWait(300);
+    QVERIFY(w->ProgressBar->isVisible());
+    w.reset();
+    QVERIFY(cancelled);
   }
 };
 

@@ -143,8 +143,14 @@ qint64 WavDataDevice::readData(char* data, qint64 maxSize) {
   return whole * 4;
 }
 
-PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent)
-    : QWidget(parent, Qt::Window), path_(path), info_(ReadWavInfo(path)) {
+PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSource source)
+    : QWidget(parent, Qt::Window),
+      path_(path),
+      info_(ReadWavInfo(path)),
+      peakSource_(
+          source ? std::move(source)
+                 : PeakSource([](const std::string& p, const WavFormat& f, size_t columns,
+                                 const PeakOptions& o) { return ReadPeaks(p, f, columns, o); })) {
   setObjectName("PreviewWindow");
   setWindowTitle(Text(kTitle) + QFileInfo(QFile::decodeName(path.c_str())).fileName());
   setFocusPolicy(Qt::StrongFocus);
@@ -206,7 +212,7 @@ void PreviewWindow::StartPeaks() {
     if (!peaksDone_)
       ProgressBar->show();
   });
-  worker_ = std::thread([this, path = path_, format = info_.format] {
+  worker_ = std::thread([this, path = path_, format = info_.format, read = peakSource_] {
     int shown = -1;
     PeakOptions options;
     options.cancel = &cancel_;
@@ -218,7 +224,7 @@ void PreviewWindow::StartPeaks() {
       QMetaObject::invokeMethod(
           this, [this, permille] { ProgressBar->setValue(permille); }, Qt::QueuedConnection);
     };
-    auto result = std::make_shared<PeakResult>(ReadPeaks(path, format, kPeakColumns, options));
+    auto result = std::make_shared<PeakResult>(read(path, format, kPeakColumns, options));
     QMetaObject::invokeMethod(
         this, [this, result] { PeaksFinished(result); }, Qt::QueuedConnection);
   });

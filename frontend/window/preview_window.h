@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,7 +54,13 @@ class PreviewWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit PreviewWindow(const std::string& path, QWidget* parent = nullptr);
+  // How the peaks are read, on the worker thread: ReadPeaks, or a test's stand-in for a slow
+  // disk.
+  using PeakSource = std::function<PeakResult(const std::string& path, const WavFormat& format,
+                                              size_t columns, const PeakOptions& options)>;
+
+  explicit PreviewWindow(const std::string& path, QWidget* parent = nullptr,
+                         PeakSource source = nullptr);
   ~PreviewWindow() override;
 
   static constexpr size_t kPeakColumns = 8192;
@@ -96,6 +103,7 @@ class PreviewWindow : public QWidget {
 
   std::string path_;
   WavInfo info_;
+  PeakSource peakSource_;
   std::thread worker_;
   std::atomic<bool> cancel_{false};
   bool peaksDone_ = false;
