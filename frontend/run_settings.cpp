@@ -102,7 +102,8 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 // "" when none is near enough to be what was meant (at most two edits, and fewer than half
 // the option's letters). Only the word before a ':' or '=' is compared. The rate option is
 // offered for its word with or without a number after it ("/rate", "/rate48000", "/RATE:48000",
-// "/rtae="), as "/rate:" and that number, or "/rate:N" when there is none.
+// "/rtae="), as "/rate:" and that number, or "/rate:N" when there is none or it is no rate the
+// option takes ("/RATE:0").
 std::string NearestOption(std::string_view argument) {
   const std::string_view rateWord = kRateOption.substr(0, kRateOption.size() - 1);  // "/rate"
   const size_t separator = argument.find_first_of(":=");
@@ -113,9 +114,7 @@ std::string NearestOption(std::string_view argument) {
   const std::string_view rateNumber = separator != std::string_view::npos
                                           ? argument.substr(separator + 1)
                                           : head.substr(rateArgument.size());
-  const bool hasNumber =
-      !rateNumber.empty() && std::all_of(rateNumber.begin(), rateNumber.end(),
-                                         [](char c) { return c >= '0' && c <= '9'; });
+  const bool hasNumber = ParseRate(rateNumber) != 0;  // a rate the option takes
   auto shown = [&](std::string_view option) {
     if (option != rateWord)
       return std::string(option);

@@ -91,6 +91,15 @@ int PlainMatch(const std::string& argument) {
   return -1;
 }
 
+// Whether a suggested "/rate:NUMBER" is one the parser takes: a rate with no error.
+bool IsTakenRate(const std::string& suggestion) {
+  if (suggestion.rfind("/rate:", 0) != 0)
+    return false;
+  RunSettings s;
+  ParseCommandLine(s, {suggestion, "x", "y"});
+  return s.CommandLineError.empty() && s.SampleRate != 0;
+}
+
 RunSettings PlainParse(const std::vector<std::string>& arguments) {
   RunSettings s;
   if (arguments.size() < 2)
@@ -199,7 +208,8 @@ void CheckLine(std::string_view line) {
   if (unknown.has_value()) {
     CHECK(PlainMatch(unknown->argument) < 0, "a known option named as unknown");
     CHECK(unknown->suggestion.empty() || MatchOption(unknown->suggestion) >= 0 ||
-              unknown->suggestion[0] == '-' || unknown->suggestion == "/rate:N",
+              unknown->suggestion[0] == '-' || unknown->suggestion == "/rate:N" ||
+              IsTakenRate(unknown->suggestion),
           "the suggestion is no option");
   }
   CHECK(!got.Converted, "Converted set by parsing");
