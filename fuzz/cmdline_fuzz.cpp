@@ -192,14 +192,22 @@ void CheckLine(std::string_view line) {
   CHECK(got.CommandLineError.empty() || got.CommandLineMode, "a refusal outside command-line mode");
   CHECK(got.NoWindow == want.NoWindow, "NoWindow is wrong");
   CHECK(got.FileNames == want.FileNames, "FileNames is wrong");
-  // An option-shaped argument in neither table is named as unknown; nothing else is.
+  // An option-shaped argument in neither table is named as unknown (a slash and letters and
+  // digits, perhaps then ':' or '=' and a value of letters, digits, '.', '+' and '-'); the rate
+  // option has its own refusal.
   const std::optional<UnknownOption> unknown = FindUnknownOption(rest);
+  constexpr const char* kAlnum =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+      "0123456789";
   for (const std::string& a : rest) {
-    const bool shaped = a.size() >= 2 && a[0] == '/' &&
-                        a.find_first_not_of(
-                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                            "0123456789",
-                            1) == std::string::npos;
+    const size_t separator = a.find_first_of(":=");
+    const std::string word = a.substr(0, separator);
+    const bool valueShaped =
+        separator == std::string::npos ||
+        a.find_first_not_of(std::string(kAlnum) + ".+-", separator + 1) == std::string::npos;
+    const bool shaped = word.size() >= 2 && word[0] == '/' &&
+                        word.find_first_not_of(kAlnum, 1) == std::string::npos && valueShaped &&
+                        a.rfind("/rate:", 0) != 0;
     if (shaped && PlainMatch(a) < 0) {
       CHECK(unknown.has_value(), "an unknown option \"" + a + "\" is not refused");
       break;
