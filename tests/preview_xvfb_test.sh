@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The real program under Xvfb, driven by real input events (xdotool): before any conversion
 # Ctrl+P and the context menu open nothing; after a command-line conversion (without /close)
-# Ctrl+P opens the preview window and Esc closes it, and the context menu's "Показать форму
-# волны" opens it again, with the waveform drawn. With /close the program ends by itself.
+# Ctrl+P opens the preview window and Esc closes it, the context menu's "Показать форму
+# волны" opens it again, with the waveform drawn, and its "Открыть папку" hands the output's
+# folder to the desktop (xdg-open, which finds the folder handler this test registers). With
+# /close the program ends by itself.
 # Optionally keeps the preview window's picture.
 # Usage: preview_xvfb_test.sh PROGRAM [SAVE_PNG]
 # Runs itself again inside xvfb-run when there is no X display of its own.
 set -u
 . "$(dirname "$0")/check.sh"
 if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
-  for tool in xvfb-run xdotool import; do
+  for tool in xvfb-run xdotool import xdg-open; do
     command -v "$tool" >/dev/null || { echo "FAILED: $tool not installed (scripts/deps.sh test)"; exit 1; }
   done
   QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -wr -nolisten tcp" "$0" "$@"
@@ -26,6 +28,25 @@ cd "$scratch"
 export PULSE_SERVER=unix:$scratch/no-sound-server HOME=$scratch
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
+
+# The desktop's handler for folders, as a file manager registers itself: a desktop entry for
+# inode/directory, made the default in mimeapps.list; it writes down each folder it is given.
+unset XDG_CURRENT_DESKTOP XDG_DATA_HOME XDG_CONFIG_HOME DESKTOP_SESSION
+mkdir -p .local/share/applications .config
+cat >record-folder <<HANDLER
+#!/bin/sh
+printf '%s\\n' "\$1" >>"$scratch/opened.txt"
+HANDLER
+chmod +x record-folder
+cat >.local/share/applications/record-folder.desktop <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Record folder
+Exec=$scratch/record-folder %f
+MimeType=inode/directory;
+NoDisplay=true
+ENTRY
+printf '[Default Applications]\ninode/directory=record-folder.desktop\n' >.config/mimeapps.list
 
 # Two seconds of stereo 16-bit sound: a fading 440 Hz tone on the left, 660 Hz on the right.
 awk 'BEGIN {
@@ -53,8 +74,11 @@ gone() {
   done
   return 1
 }
-# A right click on the main window's status label (the window is at 220, 132).
+# A right click on the main window's status label (the window is at 220, 132). The pointer
+# first leaves the spot: "mousemove --sync" to where it already is waits for a motion that
+# never comes.
 context_menu() {
+  xdotool mousemove --sync 10 10
   xdotool mousemove --sync 300 250 click 3
   sleep 0.5
 }
@@ -75,12 +99,14 @@ kill "$pid"
 wait "$pid" 2>/dev/null
 pid=""
 
-# Command-line mode without /close: the file just written.
-"$program" /cd /int16 in.txt out.wav >program.log 2>&1 &
+# Command-line mode without /close: the file just written, in a folder whose name has a space
+# and Cyrillic letters.
+mkdir "звук и папка"
+"$program" /cd /int16 in.txt "звук и папка/out.wav" >program.log 2>&1 &
 pid=$!
 main=$(find_window '^Quovel 0\.3$')
 check "the main window appears after the conversion" test -n "$main"
-check "the file was written" test -s out.wav
+check "the file was written" test -s "звук и папка/out.wav"
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key ctrl+p
 preview=$(find_window 'out\.wav$')
@@ -109,6 +135,26 @@ if [ -n "$preview" ]; then
     convert preview.png -strip "$save" && echo "saved the preview window's picture to $save"
   fi
 fi
+check "the program is still running" kill -0 "$pid"
+
+if [ -n "$preview" ]; then
+  xdotool windowfocus --sync "$preview" 2>/dev/null
+  xdotool key Escape
+  check "Esc closes it again" gone 'out\.wav$'
+fi
+xdotool windowfocus --sync "$main" 2>/dev/null
+context_menu
+xdotool key Down Down Down Return  # the third item
+for _ in $(seq 50); do
+  [ -s opened.txt ] && break
+  sleep 0.2
+done
+check "the context menu's \"Открыть папку\" hands the output's folder to the desktop" \
+  test "$(cat opened.txt 2>/dev/null)" = "$scratch/звук и папка"
+[ "$(cat opened.txt 2>/dev/null)" = "$scratch/звук и папка" ] || {
+  echo "the handler was given: $(cat opened.txt 2>/dev/null || echo nothing)"
+  sed 's/^/  program: /' program.log
+}
 check "the program is still running" kill -0 "$pid"
 kill "$pid"
 wait "$pid" 2>/dev/null
