@@ -108,7 +108,7 @@ QUOVEL_PROGRAM=$program QUOVEL_NAME=$name \
   script -qec '"$QUOVEL_PROGRAM" /tf in.txt "$QUOVEL_NAME"' /dev/null >tty.log 2>&1
 check "terminal: the conversion ran" cmp -s "$name" ref.wav
 check "terminal: the escape sequence shown escaped" grep -qF 'a\x1B[31mb.wav' tty.log
-check "terminal: no raw escape byte" sh -c "! grep -q $'\e' tty.log"
+check "terminal: no raw escape byte" bash -c '! grep -qF -- "$1" tty.log' _ $'\e'
 "$program" /tf in.txt "$name" >out.log 2>&1
 check "not a terminal: the name as given" grep -qF "$name" out.log
 rm -f "$name" tty.log
