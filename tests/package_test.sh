@@ -147,9 +147,8 @@ check "metainfo: Russian and English names" \
   bash -c "grep -q '<name>Quovel</name>' '$metainfo' && grep -q '<name xml:lang=\"ru\">' '$metainfo'"
 check "metainfo: the window's screenshot" grep -q '<image>[^<]*/docs/window\.png</image>' "$metainfo"
 check "metainfo: the release is version $version" grep -q "<release version=\"$version\" " "$metainfo"
-check "appstreamcli: nothing even pedantic but the placeholder ID's capital" bash -c \
-  "! appstreamcli validate --no-net --pedantic '$metainfo' 2>&1 | grep -E '^[EWIP]: ' |
-     grep -v cid-contains-uppercase-letter | grep -q ."
+check "appstreamcli: nothing to say, even pedantic" bash -c \
+  "! appstreamcli validate --no-net --pedantic '$metainfo' 2>&1 | grep -q -E '^[EWIP]: '"
 check "metainfo: launched through the desktop entry" \
   grep -q '<launchable type="desktop-id">quovel.desktop</launchable>' "$metainfo"
 check "desktop-file-validate passes" desktop-file-validate root/usr/share/applications/quovel.desktop
