@@ -1,8 +1,28 @@
 #include "frontend/run_and_report.h"
 
+#include <fcntl.h>
+
 #include "frontend/run_warnings.h"
 
 namespace quovel {
+namespace {
+
+std::string ActivityText(const RunSettings& settings) {
+  return Fill(Tr("Создание %s из %s"), {settings.OutputPath, settings.InputPath});
+}
+
+// Why "-" cannot be used: the process was started with that standard stream closed (a
+// descriptor another file could take); "" when both streams that "-" names are open.
+std::string ClosedStreamReason(const RunSettings& settings) {
+  const auto closed = [](int fd) { return fcntl(fd, F_GETFD) == -1; };
+  if (settings.InputPath == kStandardStream && closed(0))
+    return Tr("Стандартный ввод закрыт: входному файлу «-» неоткуда взяться. Файлы не тронуты.");
+  if (settings.OutputPath == kStandardStream && closed(1))
+    return Tr("Стандартный вывод закрыт: выходному файлу «-» некуда писать. Файлы не тронуты.");
+  return "";
+}
+
+}  // namespace
 
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
                         const ConvertOptions& convertOptions) {
@@ -20,6 +40,15 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     view.ShowHelpTopic(kHelpTopicNoParameters);
     return RunOutcome::kNoFiles;
   }
+  if (const std::string closed = ClosedStreamReason(settings); !closed.empty()) {
+    view.SetActivityText(ActivityText(settings));
+    view.SetStatusText(Tr(kFailureText) + settings.OutputPath);
+    view.SetStatusTransparent(false);
+    view.SetSummary("");
+    view.SetFailureReason(closed);
+    settings.Converted = true;
+    return RunOutcome::kFailed;
+  }
   ConvertReport report;
   const std::string input =
       settings.InputPath == kStandardStream ? kStandardInputPath : settings.InputPath;
@@ -32,7 +61,7 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
           : ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
                              convertOptions);
   view.SetStatusTransparent(true);
-  view.SetActivityText(Fill(Tr("Создание %s из %s"), {settings.OutputPath, settings.InputPath}));
+  view.SetActivityText(ActivityText(settings));
   if (ok) {
     view.SetStatusText(Tr(kSuccessText) + settings.QualityText);
   } else {

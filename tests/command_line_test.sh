@@ -67,6 +67,9 @@ cases=(
   "- writes a pipe|||/tf in.txt -|0|stdout=50|Создание - из in.txt|"
   "- writes a regular file in place||file:in.txt|/tf - -|0|stdout=50|Звуковой файл WAV готов!|"
   "- from a pipe to a pipe cannot count first||pipe:in.txt|/tf - -|1|stdout=0|нельзя прочитать второй раз|"
+  "- with standard input closed||closed-in|/tf - out.wav|1|out.wav=-|Стандартный ввод закрыт: входному файлу «-» неоткуда взяться.|"
+  "- with standard output closed||closed-out|/tf in.txt -|1|out.wav=-|Стандартный вывод закрыт: выходному файлу «-» некуда писать.|"
+  "a file name with standard input closed||closed-in|/tf in.txt out.wav|0|out.wav=50||"
 )
 
 n=0
@@ -85,6 +88,10 @@ for row in "${cases[@]}"; do
     pipe:*) cat "${input#pipe:}" | timeout 60 "${env[@]}" "$program" "${arguments[@]}" 2>err.log | cat >out.log
       got=${PIPESTATUS[1]} ;;
     file:*) timeout 60 "${env[@]}" "$program" "${arguments[@]}" <"${input#file:}" >out.log 2>err.log
+      got=$? ;;
+    closed-in) timeout 60 "${env[@]}" "$program" "${arguments[@]}" <&- >out.log 2>err.log
+      got=$? ;;
+    closed-out) timeout 60 "${env[@]}" "$program" "${arguments[@]}" </dev/null >&- 2>err.log
       got=$? ;;
     *) timeout 60 "${env[@]}" "$program" "${arguments[@]}" </dev/null 2>err.log | cat >out.log
       got=${PIPESTATUS[0]} ;;

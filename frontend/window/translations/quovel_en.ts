@@ -110,7 +110,7 @@
 <context>
     <name>quovel::QuovelApplication</name>
     <message>
-        <location filename="../application.cpp" line="+48"/>
+        <location filename="../application.cpp" line="+57"/>
         <source>Неизвестная ошибка.</source>
         <translation>Unknown error.</translation>
     </message>
