@@ -38,6 +38,7 @@ struct Neon {
   static V Xor(V a, V b) { return veorq_u8(a, b); }
   static V Eq8(V a, V b) { return vceqq_u8(a, b); }
   static V LeU8(V a, V b) { return vcleq_u8(a, b); }
+  static V GtS8(V a, V b) { return vcgtq_s8(vreinterpretq_s8_u8(a), vreinterpretq_s8_u8(b)); }
   static uint64_t Bits(V m) {
     // Each byte keeps its own bit; the halves are summed into one byte each.
     static constexpr uint8_t kWeights[16] = {1, 2, 4, 8, 16, 32, 64, 128,

@@ -38,6 +38,7 @@ struct Sse2 {
   static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
   static V Eq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
   static V LeU8(V a, V b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
+  static V GtS8(V a, V b) { return _mm_cmpgt_epi8(a, b); }
   static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
   // Bytes of `cur` moved up by S places, the last S bytes of `prev` entering below.
   template <int S>
@@ -128,6 +129,7 @@ struct Avx2 {
   static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
   static V Eq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
   static V LeU8(V a, V b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
+  static V GtS8(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
   static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); }
   template <int S>
   static V ShiftIn(V prev, V cur) {

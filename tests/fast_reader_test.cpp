@@ -242,12 +242,19 @@ TEST(FastReaderTest, OutOfRangeValuesAtEveryPosition) {
       "258",    "260",   "-125",  "-12",  "026",  "-32800", "65540",
   };
   // Mixed text, and text of values that fit 8 bits with no number of more than three digits
-  // (nor one of 250 or more), where the chunks around the value have nothing to count.
-  std::string fitting;
-  static const char* const kFitting[] = {"7", "42", "199", "-128", "+3", "0", "249", "-99"};
-  for (size_t i = 0; fitting.size() < 200; ++i)
-    fitting += std::string(kFitting[i * 5 % std::size(kFitting)]) + (i % 3 == 0 ? "\n" : " ");
-  for (const std::string& base : {CleanText(200, 6), fitting}) {
+  // (nor one of 250 or more), where the chunks around the value have nothing to count; once
+  // with negative numbers among them, once without (the readers take a shorter way through a
+  // chunk with no negative number).
+  auto fittingText = [](std::initializer_list<const char*> values) {
+    const std::vector<const char*> v(values);
+    std::string text;
+    for (size_t i = 0; text.size() < 200; ++i)
+      text += std::string(v[i * 5 % v.size()]) + (i % 3 == 0 ? "\n" : " ");
+    return text;
+  };
+  const std::string fitting = fittingText({"7", "42", "199", "-128", "+3", "0", "249", "-99"});
+  const std::string positive = fittingText({"7", "42", "199", "128", "+3", "0", "249", "99"});
+  for (const std::string& base : {CleanText(200, 6), fitting, positive}) {
     for (const char* value : kValues) {
       for (size_t at = 0; at <= 140; ++at) {
         for (const char* after : {" ", "\r\n", "-7 "}) {
