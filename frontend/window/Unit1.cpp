@@ -62,9 +62,6 @@ constexpr const char* kDropNotLocalText =
 constexpr const char* kDropUnreadableText =
     QT_TRANSLATE_NOOP("quovel::TForm1", "Не удаётся прочитать файл %1");
 
-QString FromUtf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 // A text marked with QT_TRANSLATE_NOOP above, in the window's language.
 QString Text(const char* text) {
   return QCoreApplication::translate("quovel::TForm1", text);
@@ -187,7 +184,7 @@ constexpr int kItemHeight = 13;
 
 // Items for a rate or width beyond the lists', worded as theirs ("8000 Hz", "8-бит").
 QString RateItem(uint32_t rate) {
-  return QString::number(rate) + FromUtf8(" Hz");
+  return QString::number(rate) + QString(" Hz");
 }
 QString BitsItem(int bits) {
   return QCoreApplication::translate("quovel::TForm1", "%1-бит").arg(bits);
@@ -616,7 +613,8 @@ void TForm1::OpenFolderClick() {
 void TForm1::ShortcutOpenActivated() {
   if (settings_.CommandLineMode || !ChooseFiles(true))
     return;
-  const QString input = FromUtf8(settings_.InputPath), output = FromUtf8(settings_.OutputPath);
+  const QString input = QString::fromStdString(settings_.InputPath),
+                output = QString::fromStdString(settings_.OutputPath);
   Label2->ShowText(Text(kWillCreateText).arg(output, input), {output, input});
   const QString name = QFileInfo(input).fileName();
   ShowStatusPrompt(Text(kReadyText).arg(name), {name});
@@ -671,7 +669,8 @@ void TForm1::ContextHelp(QWidget* control) {
 }
 
 void TForm1::SetStatusText(const std::string& text) {
-  Label1->ShowText(FromUtf8(text), {FromUtf8(settings_.OutputPath), FromUtf8(settings_.InputPath)});
+  Label1->ShowText(QString::fromStdString(text), {QString::fromStdString(settings_.OutputPath),
+                                                  QString::fromStdString(settings_.InputPath)});
 }
 void TForm1::SetStatusTransparent(bool transparent) {
   Label1->SetTransparent(transparent);
@@ -680,7 +679,8 @@ void TForm1::SetStatusColor(Rgb color) {
   Label1->SetColor(color);
 }
 void TForm1::SetActivityText(const std::string& text) {
-  Label2->ShowText(FromUtf8(text), {FromUtf8(settings_.OutputPath), FromUtf8(settings_.InputPath)});
+  Label2->ShowText(QString::fromStdString(text), {QString::fromStdString(settings_.OutputPath),
+                                                  QString::fromStdString(settings_.InputPath)});
 }
 void TForm1::ShowHelpTopic(int topic) {
   help_.ShowTopic(topic);
@@ -691,7 +691,7 @@ void TForm1::SetSummary(const std::string& summary) {
 void TForm1::SetFailureReason(const std::string& reason) {
   const std::string both =
       summary_.empty() || reason.empty() ? summary_ + reason : summary_ + "\n" + reason;
-  Label1->SetNote(FromUtf8(both));
+  Label1->SetNote(QString::fromStdString(both));
 }
 
 bool TForm1::HandleHelpEvent(QWidget* control, QEvent* event) {

@@ -52,10 +52,6 @@ constexpr int kProgressDelayMs = 250;
 constexpr int kCursorIntervalMs = 30;
 constexpr int kDrainMarginMs = 250;
 
-QString FromUtf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 QString Text(const char* text) {
   return QCoreApplication::translate("quovel::PreviewWindow", text);
 }
@@ -188,8 +184,8 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSourc
   connect(Waveform, &WaveformView::clickedAt, this, [this](double seconds) { Play(seconds); });
 
   if (!info_.ok) {
-    LabelInfo->setText(Text(kErrorText) + FromUtf8(info_.error));
-    SetStatus(Text(kErrorText) + FromUtf8(info_.error));
+    LabelInfo->setText(Text(kErrorText) + QString::fromStdString(info_.error));
+    SetStatus(Text(kErrorText) + QString::fromStdString(info_.error));
     ButtonPlay->setEnabled(false);
     peaksDone_ = true;
     return;
@@ -237,7 +233,7 @@ void PreviewWindow::PeaksFinished(std::shared_ptr<PeakResult> result) {
     worker_.join();
   if (result->status == PeakResult::Status::kFailed) {
     if (!IsPlaying())
-      SetStatus(Text(kErrorText) + FromUtf8(result->error));
+      SetStatus(Text(kErrorText) + QString::fromStdString(result->error));
   } else if (result->status == PeakResult::Status::kOk) {
     Waveform->SetPeaks(std::move(*result));
     if (!IsPlaying() && LabelStatus->text() == Text(kReadingText))
@@ -264,7 +260,7 @@ void PreviewWindow::Play(double seconds) {
   startFrame_ = std::min(uint64_t(std::max(0.0, seconds) * f.sampleRate), f.Frames());
   source_ = new WavDataDevice(path_, f, startFrame_, this);
   if (!source_->open(QIODevice::ReadOnly)) {
-    const QString reason = Text(kErrorText) + FromUtf8(Tr(kCannotOpenFileText));
+    const QString reason = Text(kErrorText) + QString::fromStdString(Tr(kCannotOpenFileText));
     source_->deleteLater();
     source_ = nullptr;
     SetStatus(reason);

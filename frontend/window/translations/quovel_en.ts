@@ -168,7 +168,7 @@
         <translation>Cannot read the file %1</translation>
     </message>
     <message>
-        <location line="+130"/>
+        <location line="+127"/>
         <source>%1-бит</source>
         <translation>%1-bit</translation>
     </message>
