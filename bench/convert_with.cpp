@@ -9,6 +9,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "frontend/messages/describe.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--list") == 0) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "convert/wav_header.h"
+#include "wav/wav_header.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/wav_header.h"
-#include "frontend/peak_reader.h"
+#include "frontend/preview/peak_reader.h"
+#include "wav/wav_header.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/number_reader.h"
+#include "convert/read/number_reader.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <new>
 #include <thread>
 
-#include "convert/parallel_reader.h"
-#include "convert/placement.h"
+#include "convert/place/placement.h"
+#include "convert/read/parallel_reader.h"
 
 namespace quovel {
 namespace {

@@ -4,11 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include "convert/language.h"
 
-#include "convert/file_ops.h"
-#include "convert/number_reader.h"
-#include "convert/wav_header.h"
+#include "convert/place/file_ops.h"
+#include "convert/read/number_reader.h"
+#include "wav/wav_header.h"
 
 namespace quovel {
 
@@ -95,12 +94,5 @@ bool ConvertTextToWav(int quality, const std::string& inputPath, const std::stri
 bool ConvertTextToWav(const QualityFormat& format, const std::string& inputPath,
                       const std::string& outputPath, int valueBytes,
                       ConvertReport* report = nullptr, const ConvertOptions& options = {});
-
-// The words of the warning about CRs that joined digits.
-inline constexpr const char* kJoinedCrText = TrNoop("числа, разделённые только CR, слились в одно");
-
-// The report in words (Russian), for the user: the reason of a failure, or a warning about a
-// successful result ("" when there is nothing to say).
-std::string DescribeReport(const ConvertReport& report);
 
 }  // namespace quovel

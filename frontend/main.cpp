@@ -12,8 +12,8 @@
 
 #include "frontend/console.h"
 #include "frontend/help/help_file.h"
-#include "frontend/run_warnings.h"
-#include "frontend/window_module.h"
+#include "frontend/messages/run_warnings.h"
+#include "frontend/window/window_module.h"
 
 namespace {
 

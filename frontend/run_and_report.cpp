@@ -2,7 +2,8 @@
 
 #include <fcntl.h>
 
-#include "frontend/run_warnings.h"
+#include "frontend/messages/describe.h"
+#include "frontend/messages/run_warnings.h"
 
 namespace quovel {
 namespace {

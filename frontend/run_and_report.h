@@ -5,8 +5,8 @@
 #include <string>
 
 #include "convert/convert.h"
-#include "convert/language.h"
 #include "frontend/run_settings.h"
+#include "text/language.h"
 
 namespace quovel {
 

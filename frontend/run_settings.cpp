@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "convert/wav_header.h"
+#include "wav/wav_header.h"
 
 namespace quovel {
 namespace {

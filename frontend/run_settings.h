@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/language.h"
-#include "convert/wav_header.h"
+#include "text/language.h"
+#include "wav/wav_header.h"
 
 namespace quovel {
 

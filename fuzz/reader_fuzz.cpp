@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "convert/convert.h"
-#include "convert/number_reader.h"
+#include "convert/read/number_reader.h"
+#include "frontend/messages/describe.h"
 #include "fuzz/finding.h"
 #include "tests/reference_reader.h"
 

@@ -12,7 +12,7 @@
 #                                    from its catalogue or has no English form, or when a
 #                                    Russian text in the code is not marked for translation
 #
-# Marking: Tr("...") or TrNoop("...") (convert/language.h) in code without Qt; tr("...") or
+# Marking: Tr("...") or TrNoop("...") (text/language.h) in code without Qt; tr("...") or
 # QT_TRANSLATE_NOOP in code with Qt. A file that includes a Qt header (<Q...>) is Qt code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +30,7 @@ for tool in xgettext msgmerge msgfmt msgcmp msginit "$qtbin/lupdate" "$qtbin/lre
 done
 
 # The sources: every C++ file of the program; those that include Qt go to Qt Linguist.
-mapfile -t sources < <(find convert frontend -name '*.cpp' -o -name '*.h' -o -name '*.inc' | LC_ALL=C sort)
+mapfile -t sources < <(find text wav convert frontend -name '*.cpp' -o -name '*.h' -o -name '*.inc' | LC_ALL=C sort)
 gettext_sources=() qt_sources=()
 for f in "${sources[@]}"; do
   if grep -q '^#include <Q' "$f"; then qt_sources+=("$f"); else gettext_sources+=("$f"); fi

@@ -1,4 +1,5 @@
 #include "convert/convert.h"
+#include "frontend/messages/describe.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>

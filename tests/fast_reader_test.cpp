@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "convert/convert.h"
-#include "convert/number_reader.h"
+#include "convert/read/number_reader.h"
+#include "frontend/messages/describe.h"
 #include "tests/reading_cases.h"
 #include "tests/reference_reader.h"
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "frontend/messages/describe.h"
 #include "tests/test_files.h"
 
 namespace quovel {

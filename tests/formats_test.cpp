@@ -8,6 +8,7 @@
 
 #include "convert/convert.h"
 #include "frontend/console.h"
+#include "frontend/messages/describe.h"
 #include "frontend/run_settings.h"
 #include "tests/reading_cases.h"
 #include "tests/test_files.h"

@@ -1,6 +1,6 @@
 // Which language the program speaks, by the locale variables; texts in English from the
 // catalogue, and Russian where the catalogue has none.
-#include "convert/language.h"
+#include "text/language.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "convert/number_reader.h"
+#include "convert/read/number_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The peak reader against a direct computation over the same samples: widths, channel counts,
 // header layouts, partial frames, buffers smaller than the file or than a frame; the header's
 // errors; progress and cancelling.
-#include "frontend/peak_reader.h"
+#include "frontend/preview/peak_reader.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/wav_header.h"
+#include "wav/wav_header.h"
 
 namespace quovel {
 namespace {

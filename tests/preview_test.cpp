@@ -18,11 +18,11 @@
 #include <chrono>
 #include <thread>
 
-#include "convert/wav_header.h"
+#include "frontend/preview/preview_window.h"
+#include "frontend/preview/waveform_view.h"
 #include "frontend/window/Unit1.h"
 #include "frontend/window/application.h"
-#include "frontend/window/preview_window.h"
-#include "frontend/window/waveform_view.h"
+#include "wav/wav_header.h"
 
 using quovel::PeakResult;
 using quovel::PreviewWindow;

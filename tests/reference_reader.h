@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/number_reader.h"
+#include "convert/read/number_reader.h"
 
 namespace quovel::testing {
 

@@ -15,12 +15,12 @@
 #include <QTimer>
 #include <memory>
 
-#include "convert/language.h"
 #include "frontend/help/help_file.h"
 #include "frontend/help/help_viewer.h"
+#include "frontend/preview/preview_window.h"
 #include "frontend/window/Unit1.h"
 #include "frontend/window/application.h"
-#include "frontend/window/preview_window.h"
+#include "text/language.h"
 
 using quovel::Language;
 using quovel::TForm1;

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/language.h"
+#include "text/language.h"
 
 namespace quovel::help {
 

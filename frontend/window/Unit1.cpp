@@ -26,9 +26,9 @@
 #include <iostream>
 
 #include "frontend/console.h"
+#include "frontend/preview/preview_window.h"
 #include "frontend/window/application.h"
 #include "frontend/window/file_dialogs.h"
-#include "frontend/window/preview_window.h"
 
 namespace quovel {
 

@@ -1,4 +1,4 @@
-#include "frontend/window_module.h"
+#include "frontend/window/window_module.h"
 
 #include "frontend/window/application.h"
 

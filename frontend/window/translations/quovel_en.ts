@@ -27,7 +27,7 @@
 <context>
     <name>quovel::PreviewWindow</name>
     <message>
-        <location filename="../preview_window.cpp" line="+25"/>
+        <location filename="../../preview/preview_window.cpp" line="+25"/>
         <source>Прослушивание: </source>
         <translation>Listening: </translation>
     </message>
@@ -246,7 +246,7 @@
 <context>
     <name>quovel::WaveformView</name>
     <message>
-        <location filename="../waveform_view.cpp" line="+14"/>
+        <location filename="../../preview/waveform_view.cpp" line="+14"/>
         <source>,</source>
         <comment>decimal separator</comment>
         <translation>.</translation>

@@ -1,4 +1,4 @@
-#include "frontend/window/waveform_view.h"
+#include "frontend/preview/waveform_view.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "convert/number_reader.h"
-#include "convert/simd_readers.h"
+#include "convert/read/number_reader.h"
+#include "convert/read/simd_readers.h"
 
 namespace quovel {
 namespace {

@@ -1,4 +1,4 @@
-#include "convert/wav_header.h"
+#include "wav/wav_header.h"
 
 namespace quovel {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "convert/simd_readers.h"
-#include "convert/simd_tables.h"
+#include "convert/read/simd_readers.h"
+#include "convert/read/simd_tables.h"
 
 namespace quovel {
 namespace {
@@ -103,7 +103,7 @@ struct Neon {
   static size_t Popcount(uint64_t x) { return static_cast<size_t>(__builtin_popcountll(x)); }
 };
 
-#include "convert/reader_core.inc"
+#include "convert/read/reader_core.inc"
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "convert/parallel_reader.h"
+#include "convert/read/parallel_reader.h"
 
 #include <errno.h>
 

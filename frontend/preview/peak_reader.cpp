@@ -1,4 +1,4 @@
-#include "frontend/peak_reader.h"
+#include "frontend/preview/peak_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // processor can run.
 #pragma once
 
-#include "convert/number_reader.h"
+#include "convert/read/number_reader.h"
 
 namespace quovel {
 

@@ -1,4 +1,4 @@
-#include "convert/language.h"
+#include "text/language.h"
 
 #include <libintl.h>
 #include <unistd.h>

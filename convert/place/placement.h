@@ -21,9 +21,13 @@
 #include <string>
 
 #include "convert/convert.h"
-#include "convert/file_ops.h"
+#include "convert/place/file_ops.h"
 
 namespace quovel {
+
+// The call named in a report when the unnamed temporary file cannot be made; the front end
+// words it.
+inline constexpr const char* kUnnamedOpenCall = "open O_TMPFILE";
 
 // Why the output could not be placed.
 struct PlacementError {

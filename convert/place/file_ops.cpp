@@ -1,4 +1,4 @@
-#include "convert/file_ops.h"
+#include "convert/place/file_ops.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "convert/file_ops.h"
-#include "convert/number_reader.h"
+#include "convert/place/file_ops.h"
+#include "convert/read/number_reader.h"
 
 namespace quovel {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "frontend/peak_reader.h"
+#include "frontend/preview/peak_reader.h"
 
 class QAudioSink;
 class QFile;

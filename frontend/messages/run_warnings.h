@@ -6,9 +6,10 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "frontend/messages/describe.h"
 #include "frontend/run_settings.h"
 
-#include "convert/language.h"
+#include "text/language.h"
 
 namespace quovel {
 

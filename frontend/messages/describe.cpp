@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/convert.h"
-#include "convert/language.h"
+#include "frontend/messages/describe.h"
+
+#include "convert/place/placement.h"
+#include "text/language.h"
 
 namespace quovel {
 namespace {
@@ -52,7 +54,7 @@ std::string WithReason(std::string text, int error, const std::string& call = ""
   if (!reason.empty())
     text += ": " + reason;
   if (!call.empty())
-    text += Fill(Tr(" (вызов %s)"), {call});
+    text += Fill(Tr(" (вызов %s)"), {call == kUnnamedOpenCall ? Tr("open с O_TMPFILE") : call});
   return text + ".";
 }
 

@@ -1,4 +1,4 @@
-#include "frontend/window/preview_window.h"
+#include "frontend/preview/preview_window.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "frontend/window/waveform_view.h"
+#include "frontend/preview/waveform_view.h"
 
 namespace quovel {
 namespace {

@@ -1,4 +1,4 @@
-#include "frontend/run_warnings.h"
+#include "frontend/messages/run_warnings.h"
 
 #include <cstdio>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/language.h"
+#include "text/language.h"
 
 namespace quovel {
 

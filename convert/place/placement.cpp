@@ -1,6 +1,4 @@
-#include "convert/placement.h"
-
-#include "convert/language.h"
+#include "convert/place/placement.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -419,7 +417,7 @@ bool OutputPlacement::CreateTemporary() {
   fd_ = ops_.openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   unnamed_ = fd_ >= 0;
   if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    return Fail(ConvertError::kTemporaryCreate, errno, Tr("open с O_TMPFILE"));
+    return Fail(ConvertError::kTemporaryCreate, errno, kUnnamedOpenCall);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     const BlockTermination block;
     const std::string name = TemporaryName();

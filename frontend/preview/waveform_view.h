@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "frontend/peak_reader.h"
+#include "frontend/preview/peak_reader.h"
 
 namespace quovel {
 

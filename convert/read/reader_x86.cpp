@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "convert/simd_readers.h"
-#include "convert/simd_tables.h"
+#include "convert/read/simd_readers.h"
+#include "convert/read/simd_tables.h"
 
 namespace quovel {
 namespace {
@@ -100,7 +100,7 @@ struct Sse2 {
   static size_t Popcount(uint64_t) { return 0; }
 };
 
-#include "convert/reader_core.inc"
+#include "convert/read/reader_core.inc"
 
 }  // namespace sse2
 
@@ -217,7 +217,7 @@ struct Avx2 {
   static size_t Popcount(uint64_t x) { return static_cast<size_t>(__builtin_popcountll(x)); }
 };
 
-#include "convert/reader_core.inc"
+#include "convert/read/reader_core.inc"
 
 BlockResult Read(ReaderState& state, const uint8_t* data, size_t n, bool int16, uint8_t* out) {
   return VectorReader<Avx2>::Read(state, data, n, int16, out);

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frontend/window/preview_window.h"
-#include "frontend/window/waveform_view.h"
+#include "frontend/preview/preview_window.h"
+#include "frontend/preview/waveform_view.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

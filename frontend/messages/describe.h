@@ -1,0 +1,18 @@
+// The converter's report in the user's words.
+#pragma once
+
+#include <string>
+
+#include "convert/convert.h"
+#include "text/language.h"
+
+namespace quovel {
+
+// The words of the warning about CRs that joined digits.
+inline constexpr const char* kJoinedCrText = TrNoop("числа, разделённые только CR, слились в одно");
+
+// The report in words, for the user: the reason of a failure, or a warning about a successful
+// result ("" when there is nothing to say).
+std::string DescribeReport(const ConvertReport& report);
+
+}  // namespace quovel
