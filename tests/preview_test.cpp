@@ -502,7 +502,8 @@ int main(int argc, char** argv) {
   // No sound server: the clients are pointed at one that is not there, and start none.
   QTemporaryDir runtime;
   qputenv("PULSE_SERVER", ("unix:" + runtime.filePath("no-sound-server")).toLocal8Bit());
-  QApplication app(argc, argv);
+  // The program's own application object: its notify is the handlers' exception net.
+  quovel::QuovelApplication app(argc, argv);
   int status = 0;
   {
     PreviewTest preview;

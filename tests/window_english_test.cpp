@@ -271,7 +271,8 @@ class EnglishWindowTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // The program's own application object: its notify is the handlers' exception net.
+  quovel::QuovelApplication app(argc, argv);
   EnglishWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

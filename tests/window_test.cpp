@@ -1275,7 +1275,8 @@ int main(int argc, char** argv) {
   // The settings the window keeps (and the dialogs' own) go to a folder of this run's.
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-  QApplication app(argc, argv);
+  // The program's own application object: its notify is the handlers' exception net.
+  quovel::QuovelApplication app(argc, argv);
   int status = 0;
   {
     WindowTest window;
