@@ -11,9 +11,9 @@ class QMimeData;
 namespace quovel {
 
 struct DropCheck {
-  std::string path;     // the file to take; "" when the drop is refused
-  QString refusal;      // why it is refused, in the window's language
-  QStringList names;    // the file names in `refusal`, shortened first where it does not fit
+  std::string path;   // the file to take; "" when the drop is refused
+  QString refusal;    // why it is refused, in the window's language
+  QStringList names;  // the file names in `refusal`, shortened first where it does not fit
 };
 
 // What a drop carrying `data` gives; `data` must carry URLs.
