@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "frontend/preview/waveform_view.h"
+#include "frontend/window/accessibility.h"
 
 namespace quovel {
 namespace {
@@ -150,6 +151,7 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSourc
   setObjectName("PreviewWindow");
   setWindowTitle(Text(kTitle) + QFileInfo(QFile::decodeName(path.c_str())).fileName());
   setFocusPolicy(Qt::StrongFocus);
+  InstallAccessibility();
 
   LabelInfo = new QLabel(this);
   LabelInfo->setObjectName("LabelInfo");
@@ -162,7 +164,7 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSourc
   ProgressBar->hide();
   ButtonPlay = new QPushButton(Text(kPlayCaption), this);
   ButtonPlay->setObjectName("ButtonPlay");
-  ButtonPlay->setFocusPolicy(Qt::NoFocus);  // Space belongs to the window: Play/Stop
+  ButtonPlay->setFocusPolicy(Qt::StrongFocus);  // Space on it is Play/Stop, as in the window
   LabelStatus = new QLabel(this);
   LabelStatus->setObjectName("LabelStatus");
   LabelStatus->setTextFormat(Qt::PlainText);
