@@ -17,8 +17,8 @@
 
 #include "frontend/help/help_file.h"
 #include "frontend/help/help_viewer.h"
-#include "frontend/version.h"
 #include "frontend/preview/preview_window.h"
+#include "frontend/version.h"
 #include "frontend/window/Unit1.h"
 #include "frontend/window/application.h"
 #include "text/language.h"

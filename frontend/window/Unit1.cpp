@@ -26,8 +26,8 @@
 #include <iostream>
 
 #include "frontend/console.h"
-#include "frontend/version.h"
 #include "frontend/preview/preview_window.h"
+#include "frontend/version.h"
 #include "frontend/window/application.h"
 #include "frontend/window/file_dialogs.h"
 
