@@ -18,12 +18,14 @@ package=("${build[@]}" build-essential dpkg-dev debhelper)
 # and the file command, by which xdg-open tells a folder from a file where no desktop runs;
 # the accessibility test the AT-SPI bus and registry (at-spi2-core, dbus) and its client
 # (python3-pyatspi).
+# The cross compiler for 64-bit ARM builds the NEON reader, which this processor cannot run;
+# libsndfile1-dev is the WAV reader the tests compare the program's own against.
 test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
       pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
       sndfile-programs groff man-db locales qt6-translations-l10n
-      xdg-utils file at-spi2-core dbus python3-pyatspi)
+      xdg-utils file g++-aarch64-linux-gnu libsndfile1-dev at-spi2-core dbus python3-pyatspi)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in

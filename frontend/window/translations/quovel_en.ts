@@ -118,7 +118,7 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+45"/>
+        <location filename="../Unit1.cpp" line="+46"/>
         <source>Прослушать</source>
         <translation>Listen</translation>
     </message>
@@ -239,11 +239,11 @@
     </message>
     <message>
         <location line="+8"/>
-        <source>Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel</source>
-        <translation>Quovel 0.3 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
+        <source>Quovel %1 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel</source>
+        <translation>Quovel %1 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+95"/>
         <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
