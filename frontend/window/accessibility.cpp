@@ -57,7 +57,7 @@ class LabelAccessible : public QAccessibleWidget {
   explicit LabelAccessible(TLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
   QAccessible::Role role() const override {
     return static_cast<const TLabel*>(widget())->Announced() ? QAccessible::StatusBar
-                                                              : QAccessible::StaticText;
+                                                             : QAccessible::StaticText;
   }
   QString text(QAccessible::Text t) const override {
     const auto* label = static_cast<const TLabel*>(widget());
