@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "frontend/messages/wav_messages.h"
 #include "frontend/preview/waveform_view.h"
 
 namespace quovel {
@@ -184,8 +185,10 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSourc
   connect(Waveform, &WaveformView::clickedAt, this, [this](double seconds) { Play(seconds); });
 
   if (!info_.ok) {
-    LabelInfo->setText(Text(kErrorText) + QString::fromStdString(info_.error));
-    SetStatus(Text(kErrorText) + QString::fromStdString(info_.error));
+    const QString reason =
+        QString::fromStdString(DescribeWavError(info_.error, info_.systemError, info_.format));
+    LabelInfo->setText(Text(kErrorText) + reason);
+    SetStatus(Text(kErrorText) + reason);
     ButtonPlay->setEnabled(false);
     peaksDone_ = true;
     return;
@@ -233,7 +236,9 @@ void PreviewWindow::PeaksFinished(std::shared_ptr<PeakResult> result) {
     worker_.join();
   if (result->status == PeakResult::Status::kFailed) {
     if (!IsPlaying())
-      SetStatus(Text(kErrorText) + QString::fromStdString(result->error));
+      SetStatus(Text(kErrorText) +
+                QString::fromStdString(DescribeWavError(result->error, result->systemError,
+                                                        result->format, kMaxPeakChannels)));
   } else if (result->status == PeakResult::Status::kOk) {
     Waveform->SetPeaks(std::move(*result));
     if (!IsPlaying() && LabelStatus->text() == Text(kReadingText))
