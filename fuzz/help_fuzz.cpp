@@ -13,9 +13,10 @@
 namespace quovel {
 namespace {
 
-// Text as the HTML pages must carry it: no markup of its own.
+// Text that would be markup if it reached an HTML page as it stands. ('&' alone does not
+// tell: an escaped "&amp;" still holds the text "&amp;".)
 bool HasMarkup(std::string_view text) {
-  return text.find_first_of("<>&") != std::string_view::npos;
+  return text.find('<') != std::string_view::npos;
 }
 
 void Check(std::string_view text) {

@@ -60,8 +60,8 @@ TEST_F(WavReader, ReadsEveryLayout) {
        22050, 66150, 58, 1000},
       {"extensible, PCM inside", RiffBytes(Chunk("fmt ", extensible) + Chunk("data", data)), 2, 16,
        48000, 192000, 68, 1000},
-      {"chunks before fmt", RiffBytes(Chunk("JUNK", "abc") + Chunk("fmt ", FmtBody(8000, 1, 32)) +
-                                      Chunk("data", data)),
+      {"chunks before fmt",
+       RiffBytes(Chunk("JUNK", "abc") + Chunk("fmt ", FmtBody(8000, 1, 32)) + Chunk("data", data)),
        1, 32, 8000, 32000, 56, 1000},
       {"a data size past the file's end", WavBytes(Layout::kPlain, 8000, 1, 16, data, 0xFFFFFFFF),
        1, 16, 8000, 16000, 44, 1000},
@@ -114,7 +114,8 @@ TEST_F(WavReader, RefusesWhatItCannotRead) {
        "в файле WAV нет звуковых данных"},
       {"floating point", RiffBytes(Chunk("fmt ", FmtBody(8000, 1, 32, 3)) + Chunk("data", "")),
        WavError::kNotPcm, "формат файла WAV не PCM"},
-      {"block align off", [&] {
+      {"block align off",
+       [&] {
          std::string b = good;
          b[32] = 3;
          return b;
@@ -155,9 +156,9 @@ TEST_F(WavReader, HeaderCutAtEveryLength) {
 TEST_F(WavReader, ChunkWalkIsBounded) {
   struct Case {
     const char* name;
-    int emptyChunks;     // before the fmt and data chunks
-    uint64_t riffSize;   // 0: what the chunks take
-    uint64_t sparseTo;   // the file's size, zeros after the chunks
+    int emptyChunks;    // before the fmt and data chunks
+    uint64_t riffSize;  // 0: what the chunks take
+    uint64_t sparseTo;  // the file's size, zeros after the chunks
     WavError error;
   } cases[] = {
       {"a GiB of empty chunks", 0, 0xFFFFFFF0, uint64_t(1) << 30, WavError::kTooManyChunks},
@@ -235,8 +236,7 @@ TEST(WavSamples, DecodeEachWidth) {
       {32, "\x01\x00\x00\x00"s, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DecodeSample(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bits),
-              c.value)
+    EXPECT_EQ(DecodeSample(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bits), c.value)
         << c.bits << " bits";
     EXPECT_EQ(FullScale(c.bits), double(int64_t(1) << (c.bits - 1)));
   }

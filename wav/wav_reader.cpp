@@ -169,8 +169,7 @@ WavInfo ReadWavInfo(int fd) {
   bool failed = false;
   // The chunks after "WAVE": an id, a 32-bit size, the body, a pad byte after an odd size.
   for (uint64_t at = kRiffHeaderBytes, chunks = 0;; ++chunks) {
-    const unsigned char* chunk =
-        at < walkEnd ? window.At(at, kChunkHeaderBytes, &failed) : nullptr;
+    const unsigned char* chunk = at < walkEnd ? window.At(at, kChunkHeaderBytes, &failed) : nullptr;
     if (failed)
       return Failure(WavError::kCannotRead, errno);
     if (chunk == nullptr)
@@ -182,8 +181,8 @@ WavInfo ReadWavInfo(int fd) {
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16)
         return Failure(WavError::kNoFormat);
-      const size_t want = size_t(std::min<uint64_t>(
-          {size, kFmtBytesUsed, fileSize > body ? fileSize - body : 0}));
+      const size_t want =
+          size_t(std::min<uint64_t>({size, kFmtBytesUsed, fileSize > body ? fileSize - body : 0}));
       if (want < 16)
         return Failure(WavError::kNoFormat);
       const unsigned char* fmt = window.At(body, want, &failed);
