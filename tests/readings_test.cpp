@@ -54,9 +54,22 @@ class ReadingsTest : public ::testing::Test {
 // The decimals give strtod's values, whatever the block size (every place a block can end)
 // and however many threads read.
 TEST_F(ReadingsTest, DecimalsAtEveryChunkPosition) {
-  const std::vector<std::string> numbers = {
-      "0.5", "-0.25", "1e-3", "-2.5E-1", ".75", "-1", "1", "0", "3.0517578125e-05", "-.125",
-      "+0.999999", "9.765625e-4", "-1.000000000000000000e+00", "0.1", "2", "-7e-1"};
+  const std::vector<std::string> numbers = {"0.5",
+                                            "-0.25",
+                                            "1e-3",
+                                            "-2.5E-1",
+                                            ".75",
+                                            "-1",
+                                            "1",
+                                            "0",
+                                            "3.0517578125e-05",
+                                            "-.125",
+                                            "+0.999999",
+                                            "9.765625e-4",
+                                            "-1.000000000000000000e+00",
+                                            "0.1",
+                                            "2",
+                                            "-7e-1"};
   std::string text;
   for (size_t i = 0; i < numbers.size(); ++i)
     text += numbers[i] + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? " " : "\t");
@@ -96,23 +109,49 @@ TEST_F(ReadingsTest, RecordCases) {
     ConvertError error;
   };
   const Case cases[] = {
-      {"logger with header", "time,left,right\n0,0.5,-0.5\n1,0.25,-0.25\n", {2, 3},
-       {0.5f, -0.5f, 0.25f, -0.25f}, ',', 1, ConvertError::kNone},
+      {"logger with header",
+       "time,left,right\n0,0.5,-0.5\n1,0.25,-0.25\n",
+       {2, 3},
+       {0.5f, -0.5f, 0.25f, -0.25f},
+       ',',
+       1,
+       ConvertError::kNone},
       {"columns swapped", "0,0.5,-0.5\n", {3, 2}, {-0.5f, 0.5f}, ',', 0, ConvertError::kNone},
-      {"decimal comma", "t;x\n0;0,5\n1;-0,125\n", {2}, {0.5f, -0.125f}, ';', 1,
+      {"decimal comma",
+       "t;x\n0;0,5\n1;-0,125\n",
+       {2},
+       {0.5f, -0.125f},
+       ';',
+       1,
        ConvertError::kNone},
-      {"tabs and CR LF", "0\t0.5\r\n1\t0.75\r\n", {2}, {0.5f, 0.75f}, '\t', 0,
-       ConvertError::kNone},
+      {"tabs and CR LF", "0\t0.5\r\n1\t0.75\r\n", {2}, {0.5f, 0.75f}, '\t', 0, ConvertError::kNone},
       {"blanks", "  0   0.5\n1 0.75  \n", {2}, {0.5f, 0.75f}, ' ', 0, ConvertError::kNone},
-      {"comments and blank lines", "# numpy.savetxt\n\n# second\n0.5 1\n\n0.25 1\n", {1},
-       {0.5f, 0.25f}, ' ', 0, ConvertError::kNone},
-      {"header after a comment, with a mark", "\xEF\xBB\xBF# x\nвремя;уровень\n0;0,5\n", {2},
-       {0.5f}, ';', 2, ConvertError::kNone},
+      {"comments and blank lines",
+       "# numpy.savetxt\n\n# second\n0.5 1\n\n0.25 1\n",
+       {1},
+       {0.5f, 0.25f},
+       ' ',
+       0,
+       ConvertError::kNone},
+      {"header after a comment, with a mark",
+       "\xEF\xBB\xBF# x\nвремя;уровень\n0;0,5\n",
+       {2},
+       {0.5f},
+       ';',
+       2,
+       ConvertError::kNone},
       {"missing field", "a,b\n0,0.5\n1\n2,0.5\n", {2}, {}, ',', 3, ConvertError::kMissingColumn},
       {"empty field", "0,0.5\n1,\n", {2}, {}, ',', 2, ConvertError::kMissingColumn},
       {"a letter in a listed field", "0,0.5\n1,O.5\n", {2}, {}, ',', 2, ConvertError::kBadByte},
       {"nan", "0,0.5\n1,nan\n", {2}, {}, ',', 2, ConvertError::kNotFinite},
-      {"end mark", "0,0.5\n\x1A" "1,x\n", {2}, {0.5f}, ',', 0, ConvertError::kNone},
+      {"end mark",
+       "0,0.5\n\x1A"
+       "1,x\n",
+       {2},
+       {0.5f},
+       ',',
+       0,
+       ConvertError::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,8 +159,7 @@ TEST_F(ReadingsTest, RecordCases) {
     for (size_t block : {size_t{1}, size_t{7}, size_t{1} << 20}) {
       ConvertOptions options;
       options.blockSize = block;
-      const QualityFormat format =
-          MakeFormat(8000, static_cast<uint16_t>(c.columns.size()), 32);
+      const QualityFormat format = MakeFormat(8000, static_cast<uint16_t>(c.columns.size()), 32);
       const bool ok = ConvertReadings(format, in, out, FloatReadings(c.columns), &report, options);
       if (c.error != ConvertError::kNone) {
         ASSERT_FALSE(ok);
@@ -179,7 +217,8 @@ TEST_F(ReadingsTest, AutoRangeFromTheFile) {
   EXPECT_NE(ReadingsText(report).find("тишина"), std::string::npos);
 }
 
-// Float samples: format 3 with a fact chunk; more than two channels: the extensible format.
+// Float samples: format 3 with a fact chunk; integer samples in more than two channels: the
+// extensible format, with one too.
 TEST_F(ReadingsTest, FloatAndExtensibleHeaders) {
   WriteFile(in, "0.5 -0.5 0.25 1 0 -1\n");
   ASSERT_TRUE(ConvertReadings(MakeFormat(48000, 2, 32), in, out, FloatReadings(), &report));
@@ -207,16 +246,18 @@ TEST_F(ReadingsTest, FloatAndExtensibleHeaders) {
   ASSERT_TRUE(ConvertReadings(MakeFormat(8000, 3, 16), in, out, r, &report))
       << DescribeReport(report);
   wav = ReadFile(out);
-  ASSERT_EQ(wav.size(), 68u + 12);
+  ASSERT_EQ(wav.size(), 80u + 12);
   EXPECT_EQ(U32(wav, 16), 40u);
   EXPECT_EQ(U16(wav, 20), 0xFFFE);
   EXPECT_EQ(U16(wav, 22), 3);
   EXPECT_EQ(U16(wav, 32), 6) << "block align";
   EXPECT_EQ(U16(wav, 38), 16) << "valid bits";
   EXPECT_EQ(U16(wav, 44), 1) << "PCM sub-format";
-  EXPECT_EQ(wav.substr(60, 4), "data");
-  EXPECT_EQ(static_cast<int16_t>(U16(wav, 68)), 0) << "column 4's 4: the middle";
-  EXPECT_EQ(static_cast<int16_t>(U16(wav, 72)), -24576) << "column 1's 1";
+  EXPECT_EQ(wav.substr(60, 4), "fact");
+  EXPECT_EQ(U32(wav, 68), 2u) << "frames";
+  EXPECT_EQ(wav.substr(72, 4), "data");
+  EXPECT_EQ(static_cast<int16_t>(U16(wav, 80)), 0) << "column 4's 4: the middle";
+  EXPECT_EQ(static_cast<int16_t>(U16(wav, 84)), -24576) << "column 1's 1";
 }
 
 // Errors name their line and column, also with several threads.
@@ -240,8 +281,8 @@ TEST_F(ReadingsTest, ErrorsNameLineAndColumn) {
       ConvertOptions options;
       options.threads = threads;
       options.blockSize = 4096;
-      EXPECT_FALSE(ConvertReadings(MakeFormat(8000, 1, 32), in, out, FloatReadings(), &report,
-                                   options));
+      EXPECT_FALSE(
+          ConvertReadings(MakeFormat(8000, 1, 32), in, out, FloatReadings(), &report, options));
       EXPECT_EQ(report.error, c.error);
       EXPECT_EQ(report.line, c.line);
       EXPECT_EQ(report.column, c.column);
@@ -270,7 +311,8 @@ TEST_F(ReadingsTest, PlainColumnsKeepTheWholeNumberRule) {
 TEST_F(ReadingsTest, RefusesReadingsTheFormatCannotTake) {
   WriteFile(in, "1,2\n");
   Readings r = FloatReadings({1, 2});
-  EXPECT_FALSE(ConvertReadings(MakeFormat(8000, 1, 32), in, out, r, &report)) << "2 columns, 1 channel";
+  EXPECT_FALSE(ConvertReadings(MakeFormat(8000, 1, 32), in, out, r, &report))
+      << "2 columns, 1 channel";
   EXPECT_EQ(report.error, ConvertError::kBadReading);
   r.columns = {1, 1};
   EXPECT_FALSE(ConvertReadings(MakeFormat(8000, 2, 32), in, out, r, &report)) << "a column twice";

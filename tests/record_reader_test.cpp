@@ -35,12 +35,37 @@ TextLayout Decimals() {
 // Every form a writer of decimals uses, against the C library's strtod.
 TEST(RecordReaderTest, DecimalsReadAsStrtodReadsThem) {
   const char* const numbers[] = {
-      "0", "-0", "+7", "1.5", "-0.25", ".5", "5.", "-.5", "1e3", "1E-3", "-1.5e+2", "+2.5E02",
-      "0.1", "3.3", "-9.999999999999999e-01", "1.000000000000000000e+00",
-      "-5.000000000000000000e-01", "123456789012345678", "1234567890123456789",
-      "123456789012345678901234567890", "0.000000000000000000000000000001", "4.9e-324",
-      "1.7976931348623157e308", "2.2250738585072011e-308", "9007199254740993",
-      "0.30000000000000004", "00012.5000", "1e400", "-1e400", "1e-400", "123.456e-400",
+      "0",
+      "-0",
+      "+7",
+      "1.5",
+      "-0.25",
+      ".5",
+      "5.",
+      "-.5",
+      "1e3",
+      "1E-3",
+      "-1.5e+2",
+      "+2.5E02",
+      "0.1",
+      "3.3",
+      "-9.999999999999999e-01",
+      "1.000000000000000000e+00",
+      "-5.000000000000000000e-01",
+      "123456789012345678",
+      "1234567890123456789",
+      "123456789012345678901234567890",
+      "0.000000000000000000000000000001",
+      "4.9e-324",
+      "1.7976931348623157e308",
+      "2.2250738585072011e-308",
+      "9007199254740993",
+      "0.30000000000000004",
+      "00012.5000",
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "123.456e-400",
   };
   std::string text;
   for (const char* n : numbers)
@@ -83,7 +108,9 @@ TEST(RecordReaderTest, RefusesWithThePlace) {
       {"infinite", true, RecordStop::kBadByte, 0},
       {"1 - 2", true, RecordStop::kLoneSign, 2},
       {"+", false, RecordStop::kLoneSign, 0},
-      {"\xEF\xBB\xBF" "1", true, RecordStop::kBadByte, 0},  // the caller skips the mark
+      {"\xEF\xBB\xBF"
+       "1",
+       true, RecordStop::kBadByte, 0},  // the caller skips the mark
   };
   for (const Case& c : cases) {
     TextLayout layout;
@@ -157,8 +184,8 @@ TEST(RecordReaderTest, ScanFindsHeaderAndSeparator) {
     EXPECT_EQ(scan.separator, c.separator) << c.text;
   }
   const std::string open = "a,b\n1,2";
-  EXPECT_FALSE(ScanLayout(reinterpret_cast<const uint8_t*>(open.data()), open.size(), false)
-                   .complete)
+  EXPECT_FALSE(
+      ScanLayout(reinterpret_cast<const uint8_t*>(open.data()), open.size(), false).complete)
       << "the first data line may go on";
 }
 

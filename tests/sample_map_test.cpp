@@ -39,10 +39,11 @@ const std::vector<MapCase>& MapCases() {
       // Narrower samples: rounding at halves, up.
       {Reading::kUnsigned, 16, 0, 0, 8, 0, -128, false},
       {Reading::kUnsigned, 16, 0, 0, 8, 32768 + 127, 0, false},
-      {Reading::kUnsigned, 16, 0, 0, 8, 32768 + 128, 1, false},    // +0.5 -> 1
-      {Reading::kUnsigned, 16, 0, 0, 8, 32768 - 128, 0, false},    // -0.5 -> 0
-      {Reading::kUnsigned, 16, 0, 0, 8, 32768 - 129, -1, false},   // -0.504 -> -1
-      {Reading::kUnsigned, 16, 0, 0, 8, 65535, 127, false},        // 127.99 rounds to 128: the sample's top
+      {Reading::kUnsigned, 16, 0, 0, 8, 32768 + 128, 1, false},   // +0.5 -> 1
+      {Reading::kUnsigned, 16, 0, 0, 8, 32768 - 128, 0, false},   // -0.5 -> 0
+      {Reading::kUnsigned, 16, 0, 0, 8, 32768 - 129, -1, false},  // -0.504 -> -1
+      {Reading::kUnsigned, 16, 0, 0, 8, 65535, 127,
+       false},  // 127.99 rounds to 128: the sample's top
       {Reading::kUnsigned, 12, 0, 0, 8, 4095, 127, false},
       // The limits of N and B.
       {Reading::kUnsigned, 1, 0, 0, 8, 0, -128, false},
@@ -84,8 +85,8 @@ const std::vector<MapCase>& MapCases() {
       {Reading::kRange, 0, -1, 1, 16, 0.5, 16384, false},
       {Reading::kRange, 0, -1, 1, 16, 1.5, 32767, true},
       {Reading::kRange, 0, -1, 1, 16, -2, -32768, true},
-      {Reading::kRange, 0, -1, 1, 16, 1.0 / 65536, 1, false},  // 0.5 -> 1
-      {Reading::kRange, 0, -1, 1, 16, -1.0 / 65536, 0, false},  // -0.5 -> 0
+      {Reading::kRange, 0, -1, 1, 16, 1.0 / 65536, 1, false},    // 0.5 -> 1
+      {Reading::kRange, 0, -1, 1, 16, -1.0 / 65536, 0, false},   // -0.5 -> 0
       {Reading::kRange, 0, -1, 1, 16, -3.0 / 65536, -1, false},  // -1.5 -> -1
       {Reading::kRange, 0, 0, 3.3, 16, 1.65, 0, false},
       {Reading::kRange, 0, 0, 3.3, 16, 0, -32768, false},
@@ -177,7 +178,7 @@ TEST(SampleMapTest, PlainNumbersKeepTheirLowBits) {
   SampleMap m;
   m.valueBytes = 2;
   const SampleMapper mapper(m);
-  uint8_t out[2];
+  uint8_t out[4];
   EXPECT_FALSE(mapper.Put(-1, out));
   EXPECT_EQ(out[0], 0xFF);
   EXPECT_EQ(out[1], 0xFF);

@@ -55,21 +55,27 @@ WavHeader MakeWavHeader(const QualityFormat& f, uint32_t dataSize) {
 
 namespace {
 
-bool Extensible(const QualityFormat& f) {
-  return f.channels > 2;
+// Integer samples in more than two channels take the extensible format, as the format asks
+// (sox, ffprobe, libsndfile and scipy read it). Float samples keep tag 3 at any channel
+// count: the same readers take it without a word, while sox warns about an extensible fmt
+// chunk whose sub-format is float.
+bool Extensible(const QualityFormat& f, bool floatSamples) {
+  return f.channels > 2 && !floatSamples;
 }
 
 }  // namespace
 
 size_t WavHeaderSize(const QualityFormat& f, bool floatSamples) {
-  if (!floatSamples && !Extensible(f))
+  const bool extensible = Extensible(f, floatSamples);
+  if (!floatSamples && !extensible)
     return kWavHeaderSize;
-  // RIFF + WAVE, the fmt chunk (18 or 40 bytes), a fact chunk for floats, the data header.
-  return 12 + 8 + (Extensible(f) ? 40 : 18) + (floatSamples ? 12 : 0) + 8;
+  // RIFF + WAVE, the fmt chunk (18 or 40 bytes), a fact chunk, the data header.
+  return 12 + 8 + (extensible ? 40 : 18) + 12 + 8;
 }
 
 std::vector<uint8_t> MakeWavHeader(const QualityFormat& f, bool floatSamples, uint32_t dataSize) {
-  if (!floatSamples && !Extensible(f)) {
+  const bool extensible = Extensible(f, floatSamples);
+  if (!floatSamples && !extensible) {
     const WavHeader plain = MakeWavHeader(f, dataSize);
     return std::vector<uint8_t>(plain.begin(), plain.end());
   }
@@ -81,14 +87,14 @@ std::vector<uint8_t> MakeWavHeader(const QualityFormat& f, bool floatSamples, ui
   w.U32(dataSize + static_cast<uint32_t>(size - 8));
   w.Tag("WAVE");
   w.Tag("fmt ");
-  w.U32(Extensible(f) ? 40 : 18);
-  w.U16(Extensible(f) ? 0xFFFE : tag);
+  w.U32(extensible ? 40 : 18);
+  w.U16(extensible ? 0xFFFE : tag);
   w.U16(f.channels);
   w.U32(f.sampleRate);
   w.U32(f.bytesPerSecond);
   w.U16(f.blockAlign);
   w.U16(f.bitsPerSample);
-  if (Extensible(f)) {
+  if (extensible) {
     w.U16(22);
     w.U16(f.bitsPerSample);  // valid bits
     w.U32(0);                // the channels are columns of a table, not speakers
@@ -101,11 +107,11 @@ std::vector<uint8_t> MakeWavHeader(const QualityFormat& f, bool floatSamples, ui
   } else {
     w.U16(0);
   }
-  if (floatSamples) {
-    w.Tag("fact");
-    w.U32(4);
-    w.U32(f.blockAlign ? dataSize / f.blockAlign : 0);  // frames
-  }
+  // The frame count, which the format asks of every format but plain PCM (libsndfile says
+  // so where it is missing).
+  w.Tag("fact");
+  w.U32(4);
+  w.U32(f.blockAlign ? dataSize / f.blockAlign : 0);
   w.Tag("data");
   w.U32(dataSize);
   return header;

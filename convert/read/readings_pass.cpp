@@ -20,6 +20,7 @@ struct Piece {
   uint64_t clipped = 0;
   size_t firstClip = 0;  // buffer index of the first clipped reading's first byte
   double low = 0, high = 0;
+  uint64_t lineFeeds = 0;
 };
 
 void ReadPiece(const TextLayout& layout, const uint8_t* buf, const SampleMapper* mapper,
@@ -48,6 +49,7 @@ void ReadPiece(const TextLayout& layout, const uint8_t* buf, const SampleMapper*
   p.firstClip = firstClip;
   p.low = low;
   p.high = high;
+  p.lineFeeds = static_cast<uint64_t>(std::count(buf + p.from, buf + p.to, '\n'));
 }
 
 ssize_t ReadFull(const FileOps& ops, int fd, uint8_t* buf, size_t n) {
@@ -65,31 +67,34 @@ bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapp
   threads = std::max<size_t>(threads, 1);
   const size_t cap = blockSize + kMaxReadingBytes;
   const size_t channels = std::max<size_t>(layout.columns.size(), 1);
-  std::unique_ptr<uint8_t[]> buf(new uint8_t[cap]);
+  // Two buffers: while the threads read one, the next block is read into the other.
+  std::unique_ptr<uint8_t[]> buffers[2] = {std::unique_ptr<uint8_t[]>(new uint8_t[cap]),
+                                           std::unique_ptr<uint8_t[]>(new uint8_t[cap])};
   std::unique_ptr<uint8_t[]> out(
-      new uint8_t[(cap / 2 + (threads + 1) * (channels + 1)) * static_cast<size_t>(sampleBytes) + 64]);
+      new uint8_t[(cap / 2 + (threads + 1) * (channels + 1)) * static_cast<size_t>(sampleBytes) +
+                  64]);
   std::vector<Piece> pieces(threads);
   double low = HUGE_VAL, high = -HUGE_VAL;
 
-  uint64_t base = 0;          // input offset of buf[0]
-  uint64_t linesBefore = 0;   // LFs before buf[0]
-  uint64_t lineStart = 0;     // input offset where the line holding buf[0] starts
-  size_t tail = 0;            // bytes kept from the block before
-  size_t skip = 0;            // bytes at the buffer's start that are not text (the mark)
+  uint8_t* buf = buffers[0].get();
+  uint64_t base = 0;         // input offset of buf[0]
+  uint64_t linesBefore = 0;  // LFs before buf[0]
+  uint64_t lineStart = 0;    // input offset where the line holding buf[0] starts
+  size_t tail = 0;           // bytes kept from the block before
+  size_t skip = 0;           // bytes at the buffer's start that are not text (the mark)
   bool started = false;
 
   // Line and column of buffer index `at`.
   const auto locate = [&](size_t at, uint64_t& line, uint64_t& column) {
-    const uint8_t* b = buf.get();
-    line = linesBefore + 1 + static_cast<uint64_t>(std::count(b, b + at, '\n'));
+    line = linesBefore + 1 + static_cast<uint64_t>(std::count(buf, buf + at, '\n'));
     const uint8_t* lf = nullptr;
     for (size_t i = at; i > 0; --i) {
-      if (b[i - 1] == '\n') {
-        lf = b + i - 1;
+      if (buf[i - 1] == '\n') {
+        lf = buf + i - 1;
         break;
       }
     }
-    const uint64_t start = lf ? base + static_cast<uint64_t>(lf - b) + 1 : lineStart;
+    const uint64_t start = lf ? base + static_cast<uint64_t>(lf - buf) + 1 : lineStart;
     column = base + at - start + 1;
   };
   const auto tooLong = [&](size_t at) {
@@ -98,36 +103,49 @@ bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapp
     locate(at, result.stopLine, result.stopColumn);
     return false;
   };
+  // Reads the next block after the `kept` bytes at b's start; -1 on an error (errno set).
+  struct Fill {
+    ssize_t got = 0;
+    size_t request = 0;
+    int error = 0;
+  };
+  const auto fill = [&](uint8_t* b, size_t kept) {
+    Fill f;
+    f.request = std::min(blockSize, cap - kept);
+    f.got = ReadFull(ops, fd, b + kept, f.request);
+    f.error = f.got < 0 ? errno : 0;
+    return f;
+  };
 
+  Fill next = fill(buf, 0);
   while (true) {
-    const size_t request = std::min(blockSize, cap - tail);
-    const ssize_t got = ReadFull(ops, fd, buf.get() + tail, request);
-    if (got < 0) {
+    if (next.got < 0) {
       result.failure = RealPassResult::Failure::kRead;
-      result.error = errno;
+      result.error = next.error;
       return false;
     }
-    size_t n = tail + static_cast<size_t>(got);
-    bool atEnd = static_cast<size_t>(got) < request;
-    if (const void* z = std::memchr(buf.get() + tail, 0x1A, static_cast<size_t>(got))) {
-      n = static_cast<size_t>(static_cast<const uint8_t*>(z) - buf.get());
+    size_t n = tail + static_cast<size_t>(next.got);
+    bool atEnd = static_cast<size_t>(next.got) < next.request;
+    if (const void* z = std::memchr(buf + tail, 0x1A, static_cast<size_t>(next.got))) {
+      n = static_cast<size_t>(static_cast<const uint8_t*>(z) - buf);
       atEnd = true;
     }
     if (!started) {
       if (n < 3 && !atEnd) {
         tail = n;
+        next = fill(buf, tail);
         continue;
       }
-      const uint8_t* b = buf.get();
-      skip = n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF ? 3 : 0;
+      skip = n >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF ? 3 : 0;
       result.bomBytes = skip;
       lineStart = skip;
       if (!layout.columns.empty()) {
-        const LayoutScan scan = ScanLayout(b + skip, n - skip, atEnd);
+        const LayoutScan scan = ScanLayout(buf + skip, n - skip, atEnd);
         if (!scan.complete) {
           if (n == cap)
             return tooLong(skip);
           tail = n;
+          next = fill(buf, tail);
           continue;
         }
         layout.separator = scan.separator;
@@ -143,11 +161,12 @@ bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapp
     }
     size_t end = n;
     if (!atEnd) {
-      end = skip + LastCut(layout, buf.get() + skip, n - skip);
+      end = skip + LastCut(layout, buf + skip, n - skip);
       if (end == skip) {
         if (n == cap)
           return tooLong(skip);
         tail = n;
+        next = fill(buf, tail);
         continue;
       }
     }
@@ -159,32 +178,35 @@ bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapp
     for (size_t k = 0; k < count; ++k) {
       Piece& p = pieces[k];
       p.from = at;
-      p.to = k + 1 == count ? end
-                            : std::max(at, NextCut(layout, buf.get(), skip + length / count * (k + 1),
-                                                   end));
-      p.out = out.get() + ((p.from - skip) / 2 + k * (channels + 1)) *
-                              static_cast<size_t>(sampleBytes);
+      p.to = k + 1 == count
+                 ? end
+                 : std::max(at, NextCut(layout, buf, skip + length / count * (k + 1), end));
+      p.out =
+          out.get() + ((p.from - skip) / 2 + k * (channels + 1)) * static_cast<size_t>(sampleBytes);
       at = p.to;
     }
-    if (count == 1) {
-      ReadPiece(layout, buf.get(), mapper, sampleBytes, pieces[0]);
-    } else {
-      std::vector<std::thread> helpers;
-      size_t k = 1;
-      for (; k < count; ++k) {
-        try {
-          helpers.emplace_back(ReadPiece, std::cref(layout), buf.get(), mapper, sampleBytes,
-                               std::ref(pieces[k]));
-        } catch (const std::system_error&) {
-          break;  // the rest on this thread
-        }
+    std::vector<std::thread> helpers;
+    size_t started_helpers = 1;
+    for (; started_helpers < count; ++started_helpers) {
+      try {
+        helpers.emplace_back(ReadPiece, std::cref(layout), buf, mapper, sampleBytes,
+                             std::ref(pieces[started_helpers]));
+      } catch (const std::system_error&) {
+        break;  // the rest on this thread
       }
-      ReadPiece(layout, buf.get(), mapper, sampleBytes, pieces[0]);
-      for (size_t j = k; j < count; ++j)
-        ReadPiece(layout, buf.get(), mapper, sampleBytes, pieces[j]);
-      for (std::thread& t : helpers)
-        t.join();
     }
+    // Meanwhile the next block, after the bytes this one leaves over.
+    uint8_t* const other = buffers[buf == buffers[0].get() ? 1 : 0].get();
+    const size_t left = n - end;
+    if (!atEnd) {
+      std::memcpy(other, buf + end, left);
+      next = fill(other, left);
+    }
+    ReadPiece(layout, buf, mapper, sampleBytes, pieces[0]);
+    for (size_t j = started_helpers; j < count; ++j)
+      ReadPiece(layout, buf, mapper, sampleBytes, pieces[j]);
+    for (std::thread& t : helpers)
+      t.join();
 
     for (size_t k = 0; k < count; ++k) {
       const Piece& p = pieces[k];
@@ -215,24 +237,23 @@ bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapp
         return false;
       }
     }
+    for (size_t k = 0; k < count; ++k)
+      linesBefore += pieces[k].lineFeeds;
     if (result.readings > 0) {
       result.low = low;
       result.high = high;
     }
-
-    const uint8_t* b = buf.get();
-    linesBefore += static_cast<uint64_t>(std::count(b, b + end, '\n'));
+    if (atEnd)
+      return true;
     for (size_t i = end; i > 0; --i) {
-      if (b[i - 1] == '\n') {
+      if (buf[i - 1] == '\n') {
         lineStart = base + i;
         break;
       }
     }
-    if (atEnd)
-      return true;
-    std::memmove(buf.get(), buf.get() + end, n - end);
     base += end;
-    tail = n - end;
+    buf = other;
+    tail = left;
     skip = 0;
   }
 }

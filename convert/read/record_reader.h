@@ -80,9 +80,47 @@ inline bool Spells(const uint8_t* data, size_t s, size_t e, const char* word) {
   return true;
 }
 
+// Reads the number data[s, e) step by step: a decimal comma, an error's place, a value too
+// large or too small for a double.
+inline bool ParseNumberSlow(const uint8_t* data, size_t s, size_t e, bool decimals, bool comma,
+                            double& value, RecordStop& stop, size_t& at);
+
 // Reads the number data[s, e). On an error, `stop` and `at` say what and where.
 inline bool ParseNumber(const uint8_t* data, size_t s, size_t e, bool decimals, bool comma,
                         double& value, RecordStop& stop, size_t& at) {
+  // The usual case: the library reads the whole of it, from a digit or point on (so never a
+  // word such as inf), with no decimal comma. Anything else is read step by step below.
+  size_t i = s;
+  const bool negative = data[i] == '-';
+  if (data[i] == '-' || data[i] == '+')
+    ++i;
+  if (i < e && (IsDigit(data[i]) || (decimals && data[i] == '.'))) {
+    if (!decimals) {
+      uint64_t whole = 0;
+      size_t j = i;
+      while (j < e && j - i < 18 && IsDigit(data[j]))
+        whole = whole * 10 + (data[j++] - '0');
+      if (j == e) {
+        const double v = static_cast<double>(whole);
+        value = negative ? -v : v;
+        return true;
+      }
+    } else {
+      const char* first = reinterpret_cast<const char*>(data + i);
+      const char* last = reinterpret_cast<const char*>(data + e);
+      double v;
+      const std::from_chars_result r = std::from_chars(first, last, v, std::chars_format::general);
+      if (r.ec == std::errc() && r.ptr == last) {
+        value = negative ? -v : v;
+        return true;
+      }
+    }
+  }
+  return ParseNumberSlow(data, s, e, decimals, comma, value, stop, at);
+}
+
+inline bool ParseNumberSlow(const uint8_t* data, size_t s, size_t e, bool decimals, bool comma,
+                            double& value, RecordStop& stop, size_t& at) {
   size_t i = s;
   const bool negative = data[i] == '-';
   if (data[i] == '-' || data[i] == '+')
@@ -111,9 +149,8 @@ inline bool ParseNumber(const uint8_t* data, size_t s, size_t e, bool decimals, 
     if (i == e && !point) {
       stop = RecordStop::kLoneSign;
       at = s;
-    } else if (i == digitsStart &&
-               (Spells(data, i, e, "inf") || Spells(data, i, e, "infinity") ||
-                Spells(data, i, e, "nan"))) {
+    } else if (i == digitsStart && (Spells(data, i, e, "inf") || Spells(data, i, e, "infinity") ||
+                                    Spells(data, i, e, "nan"))) {
       stop = RecordStop::kNotFinite;
       at = s;
     } else {
@@ -228,6 +265,39 @@ ParseResult ParseReadings(const TextLayout& layout, const uint8_t* data, size_t 
         ++i;
         continue;
       }
+      // The usual number, read where it stands; the library finds its end.
+      {
+        size_t j = i;
+        const bool negative = data[j] == '-';
+        if (data[j] == '-' || data[j] == '+')
+          ++j;
+        if (j < n && (record::IsDigit(data[j]) || (layout.decimals && data[j] == '.'))) {
+          const char* first = reinterpret_cast<const char*>(data + j);
+          const char* last = reinterpret_cast<const char*>(data + n);
+          const std::from_chars_result fc =
+              layout.decimals ? std::from_chars(first, last, v, std::chars_format::general)
+                              : std::from_chars_result{first, std::errc::invalid_argument};
+          if (!layout.decimals) {
+            uint64_t whole = 0;
+            size_t k = j;
+            while (k < n && k - j < 18 && record::IsDigit(data[k]))
+              whole = whole * 10 + (data[k++] - '0');
+            if (k == n || record::IsSpace(data[k])) {
+              const double w = static_cast<double>(whole);
+              emit(negative ? -w : w, i);
+              ++r.values;
+              i = k;
+              continue;
+            }
+          } else if (fc.ec == std::errc() &&
+                     (fc.ptr == last || record::IsSpace(static_cast<uint8_t>(*fc.ptr)))) {
+            emit(negative ? -v : v, i);
+            ++r.values;
+            i = static_cast<size_t>(reinterpret_cast<const uint8_t*>(fc.ptr) - data);
+            continue;
+          }
+        }
+      }
       size_t e = i + 1;
       while (e < n && !record::IsSpace(data[e]))
         ++e;
@@ -299,8 +369,8 @@ ParseResult ParseReadings(const TextLayout& layout, const uint8_t* data, size_t 
         r.stopAt = line;
         return r;
       }
-      if (!record::ParseNumber(data, fieldStart[f], fieldEnd[f], layout.decimals, comma, v,
-                               r.stop, r.stopAt))
+      if (!record::ParseNumber(data, fieldStart[f], fieldEnd[f], layout.decimals, comma, v, r.stop,
+                               r.stopAt))
         return r;
       emit(v, fieldStart[f]);
       ++r.values;
@@ -315,10 +385,10 @@ ParseResult ParseReadings(const TextLayout& layout, const uint8_t* data, size_t 
 // separator or exponent), and the separator, from the first data line: ';' if it holds one,
 // else ',', else tab, else runs of blanks.
 struct LayoutScan {
-  bool complete = false;   // the first data line (or the end of the text) is within the data
+  bool complete = false;  // the first data line (or the end of the text) is within the data
   bool header = false;
-  size_t headerAt = 0;     // the header's first non-blank byte
-  uint64_t headerLine = 0; // counted from 1
+  size_t headerAt = 0;      // the header's first non-blank byte
+  uint64_t headerLine = 0;  // counted from 1
   uint8_t separator = ' ';
 };
 LayoutScan ScanLayout(const uint8_t* data, size_t n, bool atEnd);
