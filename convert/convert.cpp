@@ -90,6 +90,7 @@ class Conversion {
         options_(options),
         ops_(options.fileOps ? *options.fileOps : SystemFileOps()),
         readBlock_(options.readBlock ? options.readBlock : BestReader()),
+        readWide_(WideReaderOf(readBlock_)),
         blockSize_(options.blockSize ? options.blockSize : 1),
         readings_(readings) {
     if (readings_) {
@@ -129,10 +130,10 @@ class Conversion {
   uint64_t LineAt(int inFd, uint64_t offset);
   bool WriteWhole(int inFd, OutputPlacement& place);
   bool WriteStream(int inFd, OutputPlacement& place);
-  // The fast readers give one or two bytes a value; wider values take the plain reader.
+  // Three- and four-byte values take the same reader's way for wider values.
   bool Wide() const { return valueBytes_ > 2; }
   BlockResult ReadBlock(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const {
-    return Wide() ? ReadBlockWide(state, data, n, valueBytes_, out)
+    return Wide() ? readWide_(state, data, n, valueBytes_, out)
                   : readBlock_(state, data, n, int16_, out);
   }
   void CountJoinedCrs(uint64_t joined, uint64_t first) {
@@ -169,6 +170,7 @@ class Conversion {
   const ConvertOptions& options_;
   const FileOps& ops_;
   const ReadBlockFn readBlock_;
+  const ReadWideFn readWide_;
   const size_t blockSize_;
   OutputPlacement* place_ = nullptr;
   int outFd_ = -1;

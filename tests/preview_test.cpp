@@ -22,6 +22,7 @@
 #include "frontend/preview/waveform_view.h"
 #include "frontend/window/Unit1.h"
 #include "frontend/window/application.h"
+#include "named_control.h"
 #include "wav/wav_header.h"
 
 using quovel::PeakResult;
@@ -181,27 +182,29 @@ class PreviewTest : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QString("Прослушивание: out.wav"));
-    QCOMPARE(w.LabelInfo->text(), QString("8000 Гц; 16 бит; стерео; длительность 1,000 с"));
+    QCOMPARE(Named<QLabel>(w, "LabelInfo")->text(),
+             QString("8000 Гц; 16 бит; стерео; длительность 1,000 с"));
     WaitForPeaks(w);
-    QVERIFY(w.Waveform->HasPeaks());
-    QCOMPARE(w.LabelStatus->text(), QString("готово к прослушиванию"));
-    QVERIFY(!w.ProgressBar->isVisible());
-    QCOMPARE(w.ButtonPlay->text(), QString("Слушать"));
+    QVERIFY(Named<WaveformView>(w, "Waveform")->HasPeaks());
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("готово к прослушиванию"));
+    QVERIFY(!Named<QProgressBar>(w, "ProgressBar")->isVisible());
+    QCOMPARE(Named<QPushButton>(w, "ButtonPlay")->text(), QString("Слушать"));
 
     // No sound server: each way of starting says so and plays nothing.
     QSignalSpy ended(&w, &PreviewWindow::playbackEnded);
-    QTest::mouseClick(w.ButtonPlay, Qt::LeftButton);
-    QCOMPARE(w.LabelStatus->text(), QString("нет звукового устройства"));
+    QTest::mouseClick(Named<QPushButton>(w, "ButtonPlay"), Qt::LeftButton);
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("нет звукового устройства"));
     QVERIFY(!w.IsPlaying());
-    QCOMPARE(w.ButtonPlay->text(), QString("Слушать"));
-    w.LabelStatus->clear();
+    QCOMPARE(Named<QPushButton>(w, "ButtonPlay")->text(), QString("Слушать"));
+    Named<QLabel>(w, "LabelStatus")->clear();
     QTest::keyClick(&w, Qt::Key_Space);
-    QCOMPARE(w.LabelStatus->text(), QString("нет звукового устройства"));
-    w.LabelStatus->clear();
-    QTest::mouseClick(w.Waveform, Qt::LeftButton, {}, QPoint(w.Waveform->width() / 2, 20));
-    QCOMPARE(w.LabelStatus->text(), QString("нет звукового устройства"));
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("нет звукового устройства"));
+    Named<QLabel>(w, "LabelStatus")->clear();
+    QTest::mouseClick(Named<WaveformView>(w, "Waveform"), Qt::LeftButton, {},
+                      QPoint(Named<WaveformView>(w, "Waveform")->width() / 2, 20));
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("нет звукового устройства"));
     QCOMPARE(ended.count(), 3);
-    QVERIFY(w.Waveform->CursorSeconds() == std::nullopt);
+    QVERIFY(Named<WaveformView>(w, "Waveform")->CursorSeconds() == std::nullopt);
 
     QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
@@ -213,10 +216,12 @@ class PreviewTest : public QObject {
     PreviewWindow w(path.toStdString());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QSignalSpy clicked(w.Waveform, &WaveformView::clickedAt);
-    const int width = w.Waveform->width();
-    QTest::mouseClick(w.Waveform, Qt::LeftButton, {}, QPoint(width / 4, 10));
-    QTest::mouseClick(w.Waveform, Qt::RightButton, {}, QPoint(width / 2, 10));  // not a seek
+    QSignalSpy clicked(Named<WaveformView>(w, "Waveform"), &WaveformView::clickedAt);
+    const int width = Named<WaveformView>(w, "Waveform")->width();
+    QTest::mouseClick(Named<WaveformView>(w, "Waveform"), Qt::LeftButton, {},
+                      QPoint(width / 4, 10));
+    QTest::mouseClick(Named<WaveformView>(w, "Waveform"), Qt::RightButton, {},
+                      QPoint(width / 2, 10));  // not a seek
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked.at(0).at(0).toDouble(), 2.0 * (width / 4) / width);
   }
@@ -286,10 +291,10 @@ class PreviewTest : public QObject {
     WriteFile(path, "128 130 127\n");
     PreviewWindow w(path.toStdString());
     w.show();
-    QCOMPARE(w.LabelStatus->text(), QString("Ошибка: это не файл WAV"));
-    QVERIFY(!w.ButtonPlay->isEnabled());
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("Ошибка: это не файл WAV"));
+    QVERIFY(!Named<QPushButton>(w, "ButtonPlay")->isEnabled());
     QTest::keyClick(&w, Qt::Key_Space);  // nothing to play, nothing happens
-    QCOMPARE(w.LabelStatus->text(), QString("Ошибка: это не файл WAV"));
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("Ошибка: это не файл WAV"));
   }
 
   // A long file: the window answers while the peaks are read, and closing it stops the reading.
@@ -306,7 +311,8 @@ class PreviewTest : public QObject {
     auto w = std::make_unique<PreviewWindow>(path.toStdString());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QCOMPARE(w->LabelInfo->text(), QString("44100 Гц; 16 бит; стерео; длительность 2377,723 с"));
+    QCOMPARE(Named<QLabel>(*w, "LabelInfo")->text(),
+             QString("44100 Гц; 16 бит; стерео; длительность 2377,723 с"));
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
     w.reset();  // joins the worker: it stopped at its next buffer
@@ -337,7 +343,7 @@ class PreviewTest : public QObject {
     PreviewWindow w(path.toStdString(), nullptr, slowDisk);
     QSignalSpy ready(&w, &PreviewWindow::peaksReady);
     w.show();
-    QVERIFY(!w.ProgressBar->isVisible());
+    QVERIFY(!Named<QProgressBar>(w, "ProgressBar")->isVisible());
     if (holdMs == 0) {
       release = true;
       QVERIFY(ready.wait(5000));
@@ -345,15 +351,15 @@ class PreviewTest : public QObject {
     } else {
       QTest::qWait(holdMs);
       QVERIFY(!w.PeaksRead());
-      QCOMPARE(w.ProgressBar->isVisible(), shows);
-      QCOMPARE(w.ProgressBar->value(), 400);
-      QCOMPARE(w.LabelStatus->text(), QString("чтение формы волны..."));
+      QCOMPARE(Named<QProgressBar>(w, "ProgressBar")->isVisible(), shows);
+      QCOMPARE(Named<QProgressBar>(w, "ProgressBar")->value(), 400);
+      QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("чтение формы волны..."));
       release = true;
       QVERIFY(ready.wait(5000));
     }
     QVERIFY(w.PeaksRead());
-    QVERIFY(!w.ProgressBar->isVisible());
-    QVERIFY(w.Waveform->HasPeaks());
+    QVERIFY(!Named<QProgressBar>(w, "ProgressBar")->isVisible());
+    QVERIFY(Named<WaveformView>(w, "Waveform")->HasPeaks());
   }
 
   // Closing the window while a slow read is held: the read is told to stop, and the window
@@ -374,7 +380,7 @@ class PreviewTest : public QObject {
     auto w = std::make_unique<PreviewWindow>(path.toStdString(), nullptr, heldDisk);
     w->show();
     QTest::qWait(300);
-    QVERIFY(w->ProgressBar->isVisible());
+    QVERIFY(Named<QProgressBar>(*w, "ProgressBar")->isVisible());
     w.reset();
     QVERIFY(cancelled);
   }
@@ -402,8 +408,9 @@ class PreviewMenuTest : public QObject {
     return std::make_unique<quovel::TForm1>(arguments, noHelp_);
   }
   static QList<bool> Enabled(const quovel::TForm1& form) {
-    return {form.ActionListen->isEnabled(), form.ActionWaveform->isEnabled(),
-            form.ActionOpenFolder->isEnabled()};
+    return {Named<QAction>(form, "ActionListen")->isEnabled(),
+            Named<QAction>(form, "ActionWaveform")->isEnabled(),
+            Named<QAction>(form, "ActionOpenFolder")->isEnabled()};
   }
 
  public slots:
@@ -424,10 +431,10 @@ class PreviewMenuTest : public QObject {
   void menuItems() {
     auto form = Open({"IN", "OUT"});
     QStringList texts;
-    for (QAction* a : form->PopupMenu->actions())
+    for (QAction* a : Named<QMenu>(*form, "PopupMenu")->actions())
       texts << a->text();
     QCOMPARE(texts, QStringList({"Прослушать", "Показать форму волны", "Открыть папку"}));
-    QCOMPARE(form->ActionListen->shortcut(), QKeySequence("Ctrl+P"));
+    QCOMPARE(Named<QAction>(*form, "ActionListen")->shortcut(), QKeySequence("Ctrl+P"));
   }
 
   void disabledUntilAConversionSucceeds() {
@@ -441,7 +448,7 @@ class PreviewMenuTest : public QObject {
     auto failed = Open({"/tf", dir_.filePath("bad.txt"), "OUT"});
     QCOMPARE(Enabled(*failed), QList<bool>({false, false, false}));
 
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QCOMPARE(Enabled(*form), QList<bool>({true, true, true}));
     QCOMPARE(form->PreviewPath(), out_.toStdString());
   }
@@ -455,7 +462,8 @@ class PreviewMenuTest : public QObject {
     QVERIFY(preview != nullptr);
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->windowTitle(), QString("Прослушивание: out.wav"));
-    QCOMPARE(preview->LabelStatus->text(), QString("нет звукового устройства"));  // it tried
+    QCOMPARE(Named<QLabel>(*preview, "LabelStatus")->text(),
+             QString("нет звукового устройства"));  // it tried
     QTest::keyClick(preview, Qt::Key_Escape);
     QTRY_VERIFY(form->Preview() == nullptr);  // closed and gone
   }
@@ -464,14 +472,14 @@ class PreviewMenuTest : public QObject {
     auto form = Open({"/tf", "IN", "OUT"});
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->ActionWaveform->trigger();
+    Named<QAction>(*form, "ActionWaveform")->trigger();
     PreviewWindow* preview = form->Preview();
     QVERIFY(preview != nullptr);
-    QVERIFY(preview->LabelStatus->text() != QString("нет звукового устройства"));
+    QVERIFY(Named<QLabel>(*preview, "LabelStatus")->text() != QString("нет звукового устройства"));
     // The same file again: the same window.
-    form->ActionListen->trigger();
+    Named<QAction>(*form, "ActionListen")->trigger();
     QCOMPARE(form->Preview(), preview);
-    QCOMPARE(preview->LabelStatus->text(), QString("нет звукового устройства"));
+    QCOMPARE(Named<QLabel>(*preview, "LabelStatus")->text(), QString("нет звукового устройства"));
   }
 
   void rightClickShowsTheMenu() {
@@ -479,20 +487,20 @@ class PreviewMenuTest : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     // On a label and on the bare window: the labels do not take the right button.
-    for (QWidget* target :
-         {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form.get())}) {
+    for (QWidget* target : {static_cast<QWidget*>(Named<quovel::TLabel>(*form, "Label1")),
+                            static_cast<QWidget*>(form.get())}) {
       QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                               target->mapToGlobal(QPoint(5, 5)));
       QApplication::sendEvent(target, &event);
-      QTRY_VERIFY(form->PopupMenu->isVisible());
-      form->PopupMenu->hide();
+      QTRY_VERIFY(Named<QMenu>(*form, "PopupMenu")->isVisible());
+      Named<QMenu>(*form, "PopupMenu")->hide();
     }
   }
 
   void openFolderGoesToTheDesktop() {
     QDesktopServices::setUrlHandler("file", this, "OpenedUrl");
     auto form = Open({"/tf", "IN", "OUT"});
-    form->ActionOpenFolder->trigger();
+    Named<QAction>(*form, "ActionOpenFolder")->trigger();
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir_.path())});
   }
@@ -502,7 +510,8 @@ int main(int argc, char** argv) {
   // No sound server: the clients are pointed at one that is not there, and start none.
   QTemporaryDir runtime;
   qputenv("PULSE_SERVER", ("unix:" + runtime.filePath("no-sound-server")).toLocal8Bit());
-  QApplication app(argc, argv);
+  // The program's own application object: its notify is the handlers' exception net.
+  quovel::QuovelApplication app(argc, argv);
   int status = 0;
   {
     PreviewTest preview;
