@@ -145,6 +145,7 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
     }
     AddLine(text, line);
   }
+  AddLine(text, ReadingsText(report));    // what became of readings
   AddLine(text, DescribeReport(report));  // a partial last frame, CRs that joined digits
   return text;
 }
