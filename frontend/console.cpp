@@ -118,13 +118,34 @@ std::string OptionListText() {
 }
 
 std::string UsageText() {
-  return std::string(Tr("Использование: quovel КАЧЕСТВО [/int16 | /int24 | /int32] [/close] "
-                        "[/nowindow] ВХОД.txt ВЫХОД.wav\n")) +
-         "\n" + OptionListText() +
-         Tr("Вместо имени файла «-» — стандартный ввод (вход) или стандартный вывод (выход).\n"
-            "ВХОД.txt: целые числа, разделённые пробелами или переводами строк.\n"
-            "Коды завершения: 0 — файл создан, 1 — ошибка, 2 — нечего делать или неверный ключ.\n"
-            "Пример: quovel /cd sine.txt sine.wav\n");
+  return std::string(Tr("Использование: quovel [КЛЮЧ]... ВХОД ВЫХОД\n")) +
+         Tr("Превращает ВХОД, текстовый файл с целыми числами, в ВЫХОД, звуковой файл WAV; с "
+            "ключом качества — сразу, без окна.\n") +
+         "\n" + OptionListText() + "\n" +
+         Tr("Вместо имени файла «-» — стандартный ввод (для входа) или стандартный вывод (для "
+            "выхода).\n"
+            "Без ключа качества программа открывает окно, где качество выбирают в списках.\n"
+            "Коды завершения: 0 — файл создан, 1 — преобразование не удалось, 2 — неверная "
+            "командная строка (файлы не тронуты).\n") +
+         "\n" + Tr("Примеры:\n") +
+         "  quovel /cd sine.txt sine.wav\n"
+         "  quovel /rate:48000 /stereo /24 /int24 data.txt data.wav\n"
+         "  seq 0 255 | quovel /tf - ramp.wav\n";
+}
+
+std::string TryHelpText() {
+  return std::string(Tr("Попробуйте «quovel --help»")) + "\n";
+}
+
+std::string NoFilesText(const RunSettings& settings) {
+  if (settings.FileCount == 1) {
+    return Fill(Tr("Указано одно имя файла, «%s»: нужно ещё имя файла WAV, который будет создан."),
+                {settings.InputPath}) +
+           "\n";
+  }
+  return std::string(Tr("Не указаны файлы: нужны два имени — текстовый файл с числами и файл WAV, "
+                        "который будет создан.")) +
+         "\n";
 }
 
 std::string VersionText() {
@@ -139,7 +160,8 @@ bool OutputIsStandardOutput(const RunSettings& settings) {
 void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStandardOutput,
                  std::ostream& out, std::ostream& err, const std::string& helpText) {
   // With the WAV file on standard output, the words must not join its bytes.
-  std::ostream& report = outputIsStandardOutput ? err : out;
+  // A refused command line writes nothing: all it says goes to standard error.
+  std::ostream& report = outputIsStandardOutput || outcome == RunOutcome::kRefused ? err : out;
   // File names are shown as given, but a terminal gets no control characters from them.
   const auto shown = [](const std::ostream& stream, const std::string& text) {
     return IsTerminal(stream) ? ForTerminal(text) : text;
@@ -159,26 +181,23 @@ void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStand
   err.flush();
 }
 
-int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err,
-               const std::string& helpText) {
-  if (!settings.CommandLineMode) {
-    err << helpText;
-    return kExitNothingConverted;
-  }
+int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err) {
   ConsoleView view;
   // Asked before the run, which may replace the file standard output is redirected to.
   const bool toStandardOutput = &out == &std::cout ? OutputIsStandardOutput(settings)
                                                    : settings.OutputPath == kStandardStream;
   const RunOutcome outcome = RunAndReport(settings, view);
-  PrintReport(view, outcome, toStandardOutput, out, err, helpText);
+  // Where the window would open its help topic: why, in a line, and where the help is.
+  PrintReport(view, outcome, toStandardOutput, out, err, NoFilesText(settings) + TryHelpText());
+  if (outcome == RunOutcome::kRefused)
+    err << TryHelpText() << std::flush;
   return ExitStatusOf(outcome);
 }
 
-int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-               const std::string& helpText) {
+int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   RunSettings settings;
   ParseCommandLine(settings, arguments);
-  return RunConsole(settings, out, err, helpText);
+  return RunConsole(settings, out, err);
 }
 
 }  // namespace quovel

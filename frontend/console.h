@@ -15,9 +15,15 @@ inline constexpr int kExitNothingConverted = 2;
 
 int ExitStatusOf(RunOutcome outcome);
 
-// Text shown where a window would open help topic 2 and no help file is found: how to run
-// the program, with the list of options.
+// --help: the usage line and what the program does, the options, the conventions, the exit
+// statuses and examples.
 std::string UsageText();
+
+// The last line of a refused command line: where the help is.
+std::string TryHelpText();
+
+// Why fewer than two file names cannot be run, in a line.
+std::string NoFilesText(const RunSettings& settings);
 
 // The options, a line for each row of OptionTable that has words (with the rows that share
 // them), group by group, under a heading: --help's list.
@@ -89,13 +95,11 @@ bool OutputIsStandardOutput(const RunSettings& settings);
 // The program's name and version, for --version: "quovel 0.3".
 std::string VersionText();
 
-// Converts with the parsed command line when a quality option was given, prints the report
-// and returns the exit status. `helpText` is printed where the window would open help topic
-// 2: the program passes that topic of its help file.
-int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err,
-               const std::string& helpText = UsageText());
+// Converts with the parsed command line (a quality option was given), prints the report and
+// returns the exit status. A refused command line ends with TryHelpText(); where the window
+// would open help topic 2, the console says why in a line.
+int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err);
 // The same from the arguments (the program's name not included), parsed here.
-int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-               const std::string& helpText = UsageText());
+int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace quovel

@@ -26,25 +26,15 @@ bool HasDisplay() {
   return false;
 }
 
-// Help topic 2 (file names missing) of the help file as text, or the built-in usage.
-std::string NoParametersHelp() {
+// The last line of --help: where the whole help is, the file the window would show.
+std::string FullHelpPlace() {
   const quovel::help::LoadResult loaded =
       quovel::help::FindAndLoadHelpFile(quovel::help::ProgramDirectory());
-  const quovel::help::Page* page =
-      loaded.ok ? loaded.document.Find(quovel::kHelpTopicNoParameters) : nullptr;
-  return page != nullptr ? quovel::help::PageAsText(*page) : quovel::UsageText();
-}
-
-// For --help: the help file's topic on running the program, or the built-in usage, and the
-// list of options.
-std::string FullHelp() {
-  const quovel::help::LoadResult loaded =
-      quovel::help::FindAndLoadHelpFile(quovel::help::ProgramDirectory());
-  const quovel::help::Page* usage =
-      loaded.ok ? loaded.document.Find(quovel::kHelpTopicNoParameters) : nullptr;
-  if (usage == nullptr)
-    return quovel::UsageText();
-  return quovel::help::PageAsText(*usage) + "\n" + quovel::OptionListText();
+  if (!loaded.ok)
+    return "";
+  std::string text(1, '\n');
+  text.append(quovel::Fill(quovel::Tr("Вся справка: %s"), {loaded.path})).append(1, '\n');
+  return text;
 }
 
 // The console path: a conversion in command-line mode; otherwise how to run the program without
@@ -56,9 +46,11 @@ quovel::RunSettings parsed;
 
 int RunWithoutWindow(const std::vector<std::string>& /*arguments*/) {
   quovel::RunSettings& settings = parsed;
-  if (settings.CommandLineMode) {
-    return quovel::RunConsole(settings, std::cout, std::cerr, NoParametersHelp());
-  }
+  if (settings.CommandLineMode)
+    return quovel::RunConsole(settings, std::cout, std::cerr);
+  // At most a few lines: the design's text where it has one, why no window, how to go on.
+  if (settings.FileCount < 2)
+    std::cerr << quovel::Tr(quovel::kNoParametersText) << '\n';
   const char* why =
       settings.NoWindow     ? quovel::Tr(quovel::kNoWindowNeedsQualityText)
       : windowModuleMissing ? quovel::Tr("Quovel: окно открыть не удалось.\n")
@@ -66,12 +58,12 @@ int RunWithoutWindow(const std::vector<std::string>& /*arguments*/) {
           ? quovel::Tr("Quovel: не удалось открыть окно: графический дисплей не отвечает.\n")
           : quovel::Tr(
                 "Quovel: для выбора качества в окне нужен графический дисплей "
-                "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n");
+                "(переменная DISPLAY, WAYLAND_DISPLAY или QT_QPA_PLATFORM), а его нет.\n");
   std::cerr << why
             << quovel::Tr(
-                   "Без окна укажите качество в командной строке, например:\n"
-                   "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n")
-            << NoParametersHelp();
+                   "Без окна укажите качество в командной строке, например: quovel /cd "
+                   "ВХОД.txt ВЫХОД.wav\n")
+            << quovel::TryHelpText();
   return quovel::kExitNothingConverted;
 }
 
@@ -110,7 +102,7 @@ int main(int argc, char** argv) {
     quovel::ParseCommandLine(parsed, arguments);
     // The conventions first, and a mistyped option before any file is touched.
     if (parsed.HelpAsked) {
-      std::cout << FullHelp();
+      std::cout << quovel::UsageText() << FullHelpPlace();
       return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
     }
     if (parsed.VersionAsked) {
@@ -118,7 +110,7 @@ int main(int argc, char** argv) {
       return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
     }
     if (parsed.Unknown) {
-      std::cerr << quovel::UnknownOptionText(*parsed.Unknown) << '\n';
+      std::cerr << quovel::UnknownOptionText(*parsed.Unknown) << '\n' << quovel::TryHelpText();
       return quovel::kExitNothingConverted;
     }
     if (!HasDisplay() || parsed.NoWindow)

@@ -202,7 +202,10 @@ void CheckLine(std::string_view line) {
   CHECK(got.ValueBytes == want.ValueBytes, "ValueBytes is wrong");
   // A bad rate is refused; a good one may still be refused for its byte rate.
   CHECK(want.CommandLineError.empty() || !got.CommandLineError.empty(), "a bad rate accepted");
-  CHECK(got.CommandLineError.empty() || got.CommandLineMode, "a refusal outside command-line mode");
+  // More than two file names are refused in either mode; anything else only with a quality.
+  CHECK(got.FileNames.size() <= 2 || !got.CommandLineError.empty(), "three file names accepted");
+  CHECK(got.CommandLineError.empty() || got.CommandLineMode || got.FileNames.size() > 2,
+        "a refusal outside command-line mode");
   CHECK(got.NoWindow == want.NoWindow, "NoWindow is wrong");
   CHECK(got.FileNames == want.FileNames, "FileNames is wrong");
   // An option-shaped argument in neither table is named as unknown (a slash and letters and
