@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing.
-# Usage: scripts/deps.sh build|package|test|bench
+# Usage: scripts/deps.sh build|package|test|bench|windows
 # As root it runs apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
@@ -21,15 +21,20 @@ test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth image
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
       pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
       sndfile-programs groff man-db locales qt6-translations-l10n
-      xdg-utils file)
+      xdg-utils file "${windows[@]}")
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
+# scripts/windows.sh: the cross compiler (its POSIX-threads variant, for std::thread), wine to
+# run the program and its tests, GoogleTest's sources to build for that target, gettext's msgfmt
+# for the catalogue, and zip for the archive.
+windows=(cmake make gettext g++-mingw-w64-x86-64-posix wine wine64 googletest zip)
 
 case "${1:-}" in
   build) wanted=("${build[@]}") ;;
   package) wanted=("${package[@]}") ;;
   test) wanted=("${test[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
-  *) echo "usage: $0 build|package|test|bench" >&2; exit 2 ;;
+  windows) wanted=("${windows[@]}") ;;
+  *) echo "usage: $0 build|package|test|bench|windows" >&2; exit 2 ;;
 esac
 
 # The locales the language tests run under.

@@ -25,6 +25,10 @@ for variant in release asan; do
     ctest --test-dir "$dir" --output-on-failure --timeout 900 -j"$jobs"
 done
 
+# The Windows program and its tests, cross-built and run under wine.
+echo "== windows"
+bash scripts/windows.sh test
+
 # Fuzzing for a bounded time (about a minute), when clang and libFuzzer are installed; the
 # stored corpus was replayed by both builds above.
 echo "== fuzzing"

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 namespace quovel {
 
@@ -27,6 +29,22 @@ struct FileOps {
 
 // The real calls.
 const FileOps& SystemFileOps();
+
+// Where the systems differ in more than a call's name (file_ops.cpp for Linux,
+// file_ops_windows.cpp for Windows, where names are UTF-8 inside and UTF-16 outside):
+// Opens the input for reading, -1 with errno set where it cannot be.
+int OpenInputFile(const std::string& path);
+// The status of the open file `fd`, as fstat(2) gives it: its type and, for a regular file,
+// its size. -1 with errno set.
+int StatOpenFile(int fd, struct stat* st);
+// Whether `fd` is a terminal (on Windows, a console), not a file, pipe or other device.
+bool IsTerminal(int fd);
+// Whether `fd` is not open: a standard stream the process was started without.
+bool IsClosed(int fd);
+// Whether `path` names the file open as `fd`.
+bool IsSameFile(int fd, const std::string& path);
+// The processors this process may run on, which a container or an affinity mask may limit.
+size_t UsableProcessors();
 
 // Calls `step(done)`, one read or write of the bytes after the first `done`, until all n
 // bytes are through; an interrupted call is made again. Returns how many bytes went through
