@@ -85,6 +85,7 @@ class Conversion {
         options_(options),
         ops_(options.fileOps ? *options.fileOps : SystemFileOps()),
         readBlock_(options.readBlock ? options.readBlock : BestReader()),
+        readWide_(WideReaderOf(readBlock_)),
         blockSize_(options.blockSize ? options.blockSize : 1) {}
 
   // `quality` is the index the caller named, for the report (-1 for another format).
@@ -115,10 +116,10 @@ class Conversion {
   uint64_t LineAt(int inFd, uint64_t offset);
   bool WriteWhole(int inFd, OutputPlacement& place);
   bool WriteStream(int inFd, OutputPlacement& place);
-  // The fast readers give one or two bytes a value; wider values take the plain reader.
+  // Three- and four-byte values take the same reader's way for wider values.
   bool Wide() const { return valueBytes_ > 2; }
   BlockResult ReadBlock(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const {
-    return Wide() ? ReadBlockWide(state, data, n, valueBytes_, out)
+    return Wide() ? readWide_(state, data, n, valueBytes_, out)
                   : readBlock_(state, data, n, int16_, out);
   }
   void CountJoinedCrs(uint64_t joined, uint64_t first) {
@@ -144,6 +145,7 @@ class Conversion {
   const ConvertOptions& options_;
   const FileOps& ops_;
   const ReadBlockFn readBlock_;
+  const ReadWideFn readWide_;
   const size_t blockSize_;
   OutputPlacement* place_ = nullptr;
   int outFd_ = -1;
@@ -375,12 +377,12 @@ bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
 // A device or pipe may not seek: count first, then write the header and the data straight
 // into it. A pipe as input cannot give the second pass, which is known before reading it.
 bool Conversion::WriteStream(int inFd, OutputPlacement& place) {
-  if (lseek(inFd, 0, SEEK_CUR) < 0)
+  if (ops_.lseek(inFd, 0, SEEK_CUR) < 0)
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
   if (!ReadPass(inFd, &Conversion::CountBytes))
     return false;
   const uint64_t counted = dataBytes_;
-  if (lseek(inFd, 0, SEEK_SET) != 0)
+  if (ops_.lseek(inFd, 0, SEEK_SET) != 0)
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
   report_.outputKept = false;
   const WavHeader header = MakeWavHeader(format_, static_cast<uint32_t>(counted));
@@ -411,14 +413,14 @@ bool Conversion::Run(int quality) {
   if (outputPath_ == "/dev/stdout" && IsTerminal(STDOUT_FILENO))
     return Fail(ConvertError::kOutputIsTerminal, outputPath_);
 
-  const int inRaw = OpenInputFile(inputPath_);
+  const int inRaw = ops_.openat(AT_FDCWD, inputPath_.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (inRaw < 0 && errno == EISDIR)  // where a folder cannot be opened like a file
     return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);
   if (inRaw < 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
   Fd in(ops_, inRaw);
   struct stat inStat;
-  if (StatOpenFile(inRaw, &inStat) != 0)
+  if (ops_.fstat(inRaw, &inStat) != 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
   if (S_ISDIR(inStat.st_mode))
     return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);

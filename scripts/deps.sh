@@ -11,22 +11,24 @@ build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev gettext qt6-tool
        qt6-l10n-tools)
 # scripts/package.sh: the Debian package's build.
 package=("${build[@]}" build-essential dpkg-dev debhelper)
+# scripts/windows.sh: the cross compiler (its POSIX-threads variant, for std::thread), wine to
+# run the program and its tests, GoogleTest's sources to build for that target, gettext's msgfmt
+# for the catalogue, and zip for the archive.
+windows=(cmake make gettext g++-mingw-w64-x86-64-posix wine wine64 googletest zip)
 # The package's test also needs lintian, appstream (appstreamcli) and x11-utils (xwininfo);
 # the readers' test ffmpeg (ffprobe), python3-scipy and sndfile-programs (sndfile-info); the
 # window's test the toolkit's own Russian texts (qt6-translations-l10n, which the package
 # recommends); the preview's test xdg-open (xdg-utils), through which the window opens a folder,
 # and the file command, by which xdg-open tells a folder from a file where no desktop runs.
+# The cross compiler for 64-bit ARM builds the NEON reader, which this processor cannot run;
+# libsndfile1-dev is the WAV reader the tests compare the program's own against.
 test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
       pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
       sndfile-programs groff man-db locales qt6-translations-l10n
-      xdg-utils file "${windows[@]}")
+      xdg-utils file g++-aarch64-linux-gnu libsndfile1-dev "${windows[@]}")
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
-# scripts/windows.sh: the cross compiler (its POSIX-threads variant, for std::thread), wine to
-# run the program and its tests, GoogleTest's sources to build for that target, gettext's msgfmt
-# for the catalogue, and zip for the archive.
-windows=(cmake make gettext g++-mingw-w64-x86-64-posix wine wine64 googletest zip)
 
 case "${1:-}" in
   build) wanted=("${build[@]}") ;;

@@ -10,8 +10,9 @@ if(WIN32)
   # Hard and symbolic links, permission bits and the umask, made with POSIX calls; the Windows
   # placement has its own test (windows_placement_test) of the same promises.
   list(APPEND QUOVEL_EXCLUDED_TESTS convert_test)
-  # The preview window's peak reader, which is not built for Windows: no window there yet.
-  list(APPEND QUOVEL_EXCLUDED_TESTS peak_reader_test)
+  # The preview window's peak reader and WAV reader, which are not built for Windows: no
+  # window there yet.
+  list(APPEND QUOVEL_EXCLUDED_TESTS peak_reader_test wav_reader_test)
 else()
   list(APPEND QUOVEL_EXCLUDED_TESTS windows_placement_test)  # Windows calls
 endif()

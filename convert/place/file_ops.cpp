@@ -27,14 +27,6 @@ const FileOps& SystemFileOps() {
   return ops;
 }
 
-int OpenInputFile(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-}
-
-int StatOpenFile(int fd, struct stat* st) {
-  return fstat(fd, st);
-}
-
 bool IsTerminal(int fd) {
   return isatty(fd) == 1;
 }

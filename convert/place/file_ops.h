@@ -3,11 +3,23 @@
 #pragma once
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+#ifndef _WIN32
+#include <sys/vfs.h>
+#endif
 
 #include <cstddef>
 #include <string>
+
+#ifdef _WIN32
+// Windows takes whole paths, never one relative to an open folder, and its handles pass to no
+// other program unless asked: the converter's calls name the same things there.
+#define AT_FDCWD (-100)
+#define O_CLOEXEC O_NOINHERIT
+#endif
 
 namespace quovel {
 
@@ -19,12 +31,32 @@ struct FileOps {
   int (*fsync)(int fd);
   int (*close)(int fd);
   int (*renameat)(int fromDir, const char* from, int toDir, const char* to);
-  // Creates the output's temporary file (O_TMPFILE, or a new name with O_CREAT | O_EXCL).
+  // Opens the input, the folders of the output's path, the output, and creates its temporary
+  // file (O_TMPFILE, or a new name with O_CREAT | O_EXCL).
   int (*openat)(int dir, const char* name, int flags, mode_t mode);
   // Starts the writeback of a written region (sync_file_range with SYNC_FILE_RANGE_WRITE).
   int (*syncRange)(int fd, off_t offset, off_t n);
   // Syncs the data written so far, on another thread while the conversion goes on.
   int (*fdatasync)(int fd);
+#ifdef _WIN32
+  // On Windows, set by SystemFileOps(): the C runtime's own fstat may leave the file's
+  // position at its end, and lseek is the 64-bit one.
+  int (*fstat)(int fd, struct stat* st) = nullptr;
+  off_t (*lseek)(int fd, off_t offset, int whence) = nullptr;
+#else
+  // The calls below start as the system's own, so that a test sets only those it watches.
+  int (*fstat)(int fd, struct stat* st) = ::fstat;
+  int (*fstatat)(int dir, const char* name, struct stat* st, int flags) = ::fstatat;
+  int (*fstatfs)(int fd, struct statfs* fs) = ::fstatfs;
+  off_t (*lseek)(int fd, off_t offset, int whence) = ::lseek;
+  int (*faccessat)(int dir, const char* name, int mode, int flags) = ::faccessat;
+  ssize_t (*readlinkat)(int dir, const char* name, char* buf, size_t n) = ::readlinkat;
+  int (*ftruncate)(int fd, off_t size) = ::ftruncate;
+  int (*fchmod)(int fd, mode_t mode) = ::fchmod;
+  int (*fchown)(int fd, uid_t owner, gid_t group) = ::fchown;
+  int (*linkat)(int fromDir, const char* from, int toDir, const char* to, int flags) = ::linkat;
+  int (*unlinkat)(int dir, const char* name, int flags) = ::unlinkat;
+#endif
 };
 
 // The real calls.
@@ -32,11 +64,6 @@ const FileOps& SystemFileOps();
 
 // Where the systems differ in more than a call's name (file_ops.cpp for Linux,
 // file_ops_windows.cpp for Windows, where names are UTF-8 inside and UTF-16 outside):
-// Opens the input for reading, -1 with errno set where it cannot be.
-int OpenInputFile(const std::string& path);
-// The status of the open file `fd`, as fstat(2) gives it: its type and, for a regular file,
-// its size. -1 with errno set.
-int StatOpenFile(int fd, struct stat* st);
 // Whether `fd` is a terminal (on Windows, a console), not a file, pipe or other device.
 bool IsTerminal(int fd);
 // Whether `fd` is not open: a standard stream the process was started without.

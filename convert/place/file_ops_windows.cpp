@@ -96,11 +96,67 @@ int Rename(int, const char* from, int, const char* to) {
   return 0;
 }
 
+// The input: "/dev/stdin" or a file by name, which others may go on reading, writing or
+// renaming, as on any other system.
+int OpenInput(const std::string& path) {
+  if (path == "/dev/stdin") {  // the program's own name for standard input: a copy of it
+    const int fd = IsClosed(STDIN_FILENO) ? -1 : _dup(STDIN_FILENO);
+    if (fd < 0)
+      errno = EBADF;
+    return fd;
+  }
+  // A folder opens too, to be told from a file.
+  const HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return FailedWithLastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handle, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(handle);
+    errno = EISDIR;
+    return -1;
+  }
+  return DescriptorOf(handle, O_RDONLY);
+}
+
+// The C runtime's fstat may leave the file's position at its end; this asks Windows alone.
+int Stat(int fd, struct stat* st) {
+  const HANDLE handle = HandleOf(fd);
+  *st = {};
+  SetLastError(ERROR_SUCCESS);
+  const DWORD type = GetFileType(handle);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != ERROR_SUCCESS)
+    return FailedWithLastError();
+  if (type == FILE_TYPE_CHAR) {
+    st->st_mode = S_IFCHR;
+  } else if (type != FILE_TYPE_DISK) {
+    st->st_mode = S_IFIFO;
+  } else {
+    // The standard information, which a handle to standard input that a shell opened on a
+    // file gives too (not always the full information, with the file's identity).
+    FILE_STANDARD_INFO info;
+    if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info))
+      return FailedWithLastError();
+    st->st_mode = info.Directory ? S_IFDIR : S_IFREG;
+    st->st_size = static_cast<off_t>(info.EndOfFile.QuadPart);
+    st->st_nlink = static_cast<short>(info.NumberOfLinks);
+  }
+  return 0;
+}
+
+off_t Seek(int fd, off_t offset, int whence) {
+  return _lseeki64(fd, offset, whence);
+}
+
 // Opens or creates `name` (a whole path) as open(2) would with `flags`; the mode is not used:
 // a new file gets its folder's permissions. Others may read it and remove its name (which the
 // Ctrl+C handler does), not write it.
 int OpenAt(int, const char* name, int flags, mode_t) {
   const int access = flags & (O_WRONLY | O_RDWR);
+  if (access == 0 && (flags & O_CREAT) == 0)  // only the input is opened for reading
+    return OpenInput(name);
   const DWORD rights = access == O_WRONLY ? GENERIC_WRITE
                        : access == O_RDWR ? GENERIC_READ | GENERIC_WRITE
                                           : GENERIC_READ;
@@ -204,58 +260,13 @@ bool IsDiskFile(HANDLE handle) {
 }
 
 const FileOps& SystemFileOps() {
-  static const FileOps ops = {Read,  Pread,  Write,  Pwrite,      Flush,
-                              Close, Rename, OpenAt, NoWriteback, Flush};
+  static const FileOps ops = [] {
+    FileOps o = {Read, Pread, Write, Pwrite, Flush, Close, Rename, OpenAt, NoWriteback, Flush};
+    o.fstat = Stat;
+    o.lseek = Seek;
+    return o;
+  }();
   return ops;
-}
-
-int OpenInputFile(const std::string& path) {
-  if (path == "/dev/stdin") {  // the program's own name for standard input: a copy of it
-    const int fd = IsClosed(STDIN_FILENO) ? -1 : _dup(STDIN_FILENO);
-    if (fd < 0)
-      errno = EBADF;
-    return fd;
-  }
-  // Others may go on reading, writing or renaming it, as on any other system; a folder opens
-  // too, to be told from a file.
-  const HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return FailedWithLastError();
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(handle, &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    CloseHandle(handle);
-    errno = EISDIR;
-    return -1;
-  }
-  return DescriptorOf(handle, O_RDONLY);
-}
-
-// The C runtime's fstat may leave the file's position at its end; this asks Windows alone.
-int StatOpenFile(int fd, struct stat* st) {
-  const HANDLE handle = HandleOf(fd);
-  *st = {};
-  SetLastError(ERROR_SUCCESS);
-  const DWORD type = GetFileType(handle);
-  if (type == FILE_TYPE_UNKNOWN && GetLastError() != ERROR_SUCCESS)
-    return FailedWithLastError();
-  if (type == FILE_TYPE_CHAR) {
-    st->st_mode = S_IFCHR;
-  } else if (type != FILE_TYPE_DISK) {
-    st->st_mode = S_IFIFO;
-  } else {
-    // The standard information, which a handle to standard input that a shell opened on a
-    // file gives too (not always the full information, with the file's identity).
-    FILE_STANDARD_INFO info;
-    if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info))
-      return FailedWithLastError();
-    st->st_mode = info.Directory ? S_IFDIR : S_IFREG;
-    st->st_size = static_cast<off_t>(info.EndOfFile.QuadPart);
-    st->st_nlink = static_cast<short>(info.NumberOfLinks);
-  }
-  return 0;
 }
 
 bool IsTerminal(int fd) {
