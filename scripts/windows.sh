@@ -45,7 +45,8 @@ name=quovel-$version-windows-x64
 stage="$dir/$name"
 rm -rf "$stage" "$dir/$name.zip"
 mkdir -p "$stage"
-cp "$exe" "$stage/"
+# The program without its symbol tables: a third of the size.
+x86_64-w64-mingw32-strip -o "$stage/quovel.exe" "$exe"
 # The help files as they are (UTF-8 text, which the program reads beside itself).
 cp frontend/help/QUOVEL.HLP frontend/help/QUOVEL.en.HLP "$stage/"
 sed 's/$/\r/' data/windows-README.txt | sed "s/@VERSION@/$version/" >"$stage/README.txt"
