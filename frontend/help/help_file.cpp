@@ -1,5 +1,7 @@
 #include "frontend/help/help_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #ifndef QUOVEL_HELP_INSTALL_DIR
@@ -305,22 +306,44 @@ LoadResult ParseHelpText(std::string_view text) {
 }
 
 LoadResult LoadHelpFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
   LoadResult result;
-  if (!in) {
+  result.path = path;
+  // Without waiting for a FIFO's writer; then only a regular file is read, and no more of it
+  // than a help file can hold: a FIFO, a device or a link to /dev/zero is no help file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
     const int error = errno;
-    result.path = path;
     result.error = Fill(Tr("не удалось открыть файл: %s"), {std::strerror(error)});
     return result;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    result.path = path;
+  struct stat st {};
+  std::string text;
+  bool failed = ::fstat(fd, &st) != 0;
+  if (!failed && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    result.error = Tr("это не обычный файл");
+    return result;
+  }
+  // One byte past the bound tells a file that grew past it while it was read.
+  for (char buffer[65536]; !failed && text.size() <= kMaxHelpFileBytes;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    failed = n < 0;
+    if (n <= 0)
+      break;
+    text.append(buffer, size_t(n));
+  }
+  ::close(fd);
+  if (failed) {
     result.error = Tr("ошибка чтения файла");
     return result;
   }
-  result = ParseHelpText(text.str());
+  if (text.size() > kMaxHelpFileBytes) {
+    result.error = Fill(Tr("файл справки больше %s байт"), {std::to_string(kMaxHelpFileBytes)});
+    return result;
+  }
+  result = ParseHelpText(text);
   result.path = path;
   return result;
 }
