@@ -1,9 +1,8 @@
 #include "frontend/run_and_report.h"
 
-#include <fcntl.h>
-
 #include <atomic>
 
+#include "convert/place/file_ops.h"
 #include "frontend/messages/describe.h"
 #include "frontend/messages/run_warnings.h"
 
@@ -27,9 +26,7 @@ bool NamesStream(const std::string& path, int fd) {
 // that standard stream closed (a descriptor another file could take, or that start-up gave to
 // /dev/null); "" when the streams named are open.
 std::string ClosedStreamReason(const RunSettings& settings) {
-  const auto closed = [](int fd) {
-    return (closedAtStart.load() & 1 << fd) != 0 || fcntl(fd, F_GETFD) == -1;
-  };
+  const auto closed = [](int fd) { return (closedAtStart.load() & 1 << fd) != 0 || IsClosed(fd); };
   if (NamesStream(settings.InputPath, 0) && closed(0)) {
     return Fill(
         Tr("Стандартный ввод закрыт: входному файлу «%s» неоткуда взяться. Файлы не тронуты."),

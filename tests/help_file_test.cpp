@@ -3,15 +3,16 @@
 #include "frontend/help/help_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <utility>
-
-#include "tests/test_files.h"
 
 namespace quovel::help {
 namespace {
@@ -19,6 +20,26 @@ namespace {
 #ifndef QUOVEL_SOURCE_DIR
 #error "QUOVEL_SOURCE_DIR must name the source folder"
 #endif
+
+// A new folder for one test, removed with everything in it at the test's end.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::random_device random;
+    do {
+      path_ = (std::filesystem::temp_directory_path() / ("quovel-help-" + std::to_string(random())))
+                  .generic_string();
+    } while (!std::filesystem::create_directory(path_));
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace
 
@@ -236,15 +257,13 @@ TEST(HelpFileSearch, InEnglishTheEnglishFileFirstThenTheRussianOneInEachFolder) 
 }
 
 TEST(HelpFileSearch, TheLanguagesFileIsReadAndRussianStandsInForAMissingOne) {
-  char dirTemplate[] = "/tmp/quovel-help-XXXXXX";
-  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-  const std::string dir = dirTemplate;
+  const TemporaryFolder scratch;
+  const std::string& dir = scratch.path();
   std::ofstream(dir + "/QUOVEL.HLP") << "QUOVEL-HELP 1\n== 0 Содержание\n";
   EXPECT_EQ(FindAndLoadHelpFile(dir, Language::kEnglish).document.Find(0)->title, "Содержание");
   std::ofstream(dir + "/QUOVEL.en.HLP") << "QUOVEL-HELP 1\n== 0 Contents\n";
   EXPECT_EQ(FindAndLoadHelpFile(dir, Language::kEnglish).document.Find(0)->title, "Contents");
   EXPECT_EQ(FindAndLoadHelpFile(dir, Language::kRussian).document.Find(0)->title, "Содержание");
-  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // The reader's errors come from the catalogue in English.
@@ -261,11 +280,11 @@ TEST(HelpFileErrors, InEnglish) {
 }
 
 TEST(HelpFileSearch, TheFirstThatExistsIsRead) {
-  char dirTemplate[] = "/tmp/quovel-help-XXXXXX";
-  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-  const std::string dir = dirTemplate;
+  const TemporaryFolder scratch;
+  const std::string& dir = scratch.path();
   const std::string shareDir = dir + "/share/quovel";
-  ASSERT_EQ(system(("mkdir -p '" + dir + "/bin' '" + shareDir + "'").c_str()), 0);
+  std::filesystem::create_directories(dir + "/bin");
+  std::filesystem::create_directories(shareDir);
   std::ofstream(shareDir + "/QUOVEL.HLP") << "QUOVEL-HELP 1\n== 0 Из папки данных\n";
   LoadResult r = FindAndLoadHelpFile(dir + "/bin");
   EXPECT_TRUE(r.ok) << r.error;
@@ -275,23 +294,22 @@ TEST(HelpFileSearch, TheFirstThatExistsIsRead) {
   r = FindAndLoadHelpFile(dir + "/bin");
   EXPECT_EQ(r.document.Find(0)->title, "Рядом с программой");
   EXPECT_EQ(r.path, dir + "/bin/QUOVEL.HLP");
-
-  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
+#ifndef _WIN32
 // Only a regular file of bounded size is read: a FIFO without a writer is refused at once
 // (not waited on), a device is not read without end, and a file past the bound is refused
 // whole. A file just at the bound is read.
 TEST(HelpFileRead, OnlyARegularFileOfBoundedSize) {
-  testing::ScratchDir dir;
-  const std::string fifo = dir / "fifo.HLP", zero = dir / "zero.HLP", big = dir / "big.HLP",
-                    bound = dir / "bound.HLP";
+  TemporaryFolder dir;
+  const std::string fifo = dir.path() + "/fifo.HLP", zero = dir.path() + "/zero.HLP",
+                    big = dir.path() + "/big.HLP", bound = dir.path() + "/bound.HLP";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
   const std::string page = "QUOVEL-HELP 1\n== 0 Содержание\n";
   for (const auto& [path, size] :
        {std::pair{big, kMaxHelpFileBytes + 1}, {bound, kMaxHelpFileBytes}}) {
-    testing::WriteFile(path, page + std::string(size - page.size(), '\n'));
+    std::ofstream(path, std::ios::binary) << page + std::string(size - page.size(), '\n');
   }
   struct Case {
     std::string path;
@@ -310,6 +328,7 @@ TEST(HelpFileRead, OnlyARegularFileOfBoundedSize) {
     EXPECT_EQ(r.path, c.path);
   }
 }
+#endif
 
 TEST(HelpFileSearch, NoneFoundListsWhereItLooked) {
   const LoadResult r = FindAndLoadHelpFile("/nonexistent/quovel/bin");

@@ -1,15 +1,15 @@
 #include "frontend/help/help_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+
+#include "text/system.h"
 
 #ifndef QUOVEL_HELP_INSTALL_DIR
 #define QUOVEL_HELP_INSTALL_DIR ""
@@ -308,37 +308,35 @@ LoadResult ParseHelpText(std::string_view text) {
 LoadResult LoadHelpFile(const std::string& path) {
   LoadResult result;
   result.path = path;
-  // Without waiting for a FIFO's writer; then only a regular file is read, and no more of it
-  // than a help file can hold: a FIFO, a device or a link to /dev/zero is no help file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    const int error = errno;
-    result.error = Fill(Tr("не удалось открыть файл: %s"), {std::strerror(error)});
+  // Only a regular file is opened, and no more of it read than a help file can hold: a FIFO
+  // there would hold up the program for good, a device or a link to /dev/zero feed it without
+  // end. (The folders it is looked for in are the program's own: whoever could put a FIFO
+  // there between this look and the opening could as well replace the program.)
+  const std::filesystem::path name = PathFromUtf8(path);
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (error) {
+    result.error = Fill(Tr("не удалось открыть файл: %s"), {std::strerror(error.value())});
     return result;
   }
-  struct stat st {};
-  std::string text;
-  bool failed = ::fstat(fd, &st) != 0;
-  if (!failed && !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (!std::filesystem::is_regular_file(status)) {
     result.error = Tr("это не обычный файл");
     return result;
   }
-  // One byte past the bound tells a file that grew past it while it was read.
-  for (char buffer[65536]; !failed && text.size() <= kMaxHelpFileBytes;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    failed = n < 0;
-    if (n <= 0)
-      break;
-    text.append(buffer, size_t(n));
+  std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    const int openError = errno;
+    result.error = Fill(Tr("не удалось открыть файл: %s"), {std::strerror(openError)});
+    return result;
   }
-  ::close(fd);
-  if (failed) {
+  // One byte past the bound tells a file that grew past it.
+  std::string text(kMaxHelpFileBytes + 1, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  if (in.bad()) {
     result.error = Tr("ошибка чтения файла");
     return result;
   }
+  text.resize(size_t(in.gcount()));
   if (text.size() > kMaxHelpFileBytes) {
     result.error = Fill(Tr("файл справки больше %s байт"), {std::to_string(kMaxHelpFileBytes)});
     return result;
@@ -380,7 +378,7 @@ std::vector<std::string> HelpFileCandidates(const std::string& programDirectory,
 LoadResult FindAndLoadHelpFile(const std::string& programDirectory, Language language) {
   const std::vector<std::string> candidates = HelpFileCandidates(programDirectory, language);
   for (const std::string& path : candidates) {
-    if (access(path.c_str(), F_OK) == 0)
+    if (FileExists(path))
       return LoadHelpFile(path);
   }
   LoadResult result;
@@ -391,13 +389,7 @@ LoadResult FindAndLoadHelpFile(const std::string& programDirectory, Language lan
 }
 
 std::string ProgramDirectory() {
-  std::string buffer(PATH_MAX, '\0');
-  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buffer.size())
-    return "";
-  buffer.resize(static_cast<size_t>(n));
-  const size_t slash = buffer.rfind('/');
-  return slash == std::string::npos ? "" : buffer.substr(0, slash == 0 ? 1 : slash);
+  return ExecutableDirectory();
 }
 
 std::string PageAsText(const Page& page, size_t width) {
