@@ -42,7 +42,7 @@ if [ -z "$build" ]; then
   build=build-bench
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUOVEL_BENCH=ON -DQUOVEL_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" --target quovel make_corpus fscanf_baseline convert_with \
-    reader_bench peaks_bench >/dev/null
+    convert_uncounted reader_bench peaks_bench >/dev/null
 fi
 program=$build/quovel
 tools=$build/bench
@@ -189,6 +189,27 @@ done
 for name in s24 s32; do
   printf '%s per input byte against s16: %.2f\n' "$name" \
     "$("$python" -c "print(${perByte[$name]} / ${perByte[s16]})")"
+done
+
+# What the counts of numbers out of range and of joining CRs cost on values that all fit:
+# the converter with and without them (convert_uncounted, the same sources built without
+# the counts), the best reader; mean wall and processor seconds.
+echo "== the readers' counts on values in range: with / without them (goal: at most 1.03)"
+best=$(echo $readers | cut -d' ' -f1)
+for name in u8 s16 s24 s32; do
+  in=$work/$name.txt
+  width=$(width_of "$name")
+  hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/time.json" \
+    "$tools/convert_with $best 12 $in $work/out.wav $width" \
+    "$tools/convert_uncounted $best 12 $in $work/out.wav $width" >/dev/null 2>&1
+  "$python" - "$name" "$work/time.json" <<'EOF'
+import json, sys
+with_, without = json.load(open(sys.argv[2]))["results"]
+cpu = lambda r: r["user"] + r["system"]
+print("%-4s wall %.4f / %.4f s = %.3f   processor %.4f / %.4f s = %.3f" % (
+    sys.argv[1], with_["mean"], without["mean"], with_["mean"] / without["mean"],
+    cpu(with_), cpu(without), cpu(with_) / cpu(without)))
+EOF
 done
 
 # Start-up and a tiny conversion in each language: English looks its texts up in the gettext
