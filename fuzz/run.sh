@@ -29,8 +29,8 @@ if ! command -v clang++ >/dev/null ||
 fi
 
 dir=${FUZZ_BUILD:-build-fuzz}
-cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUOVEL_FUZZ=ON -DQUOVEL_TESTS=OFF >/dev/null
+# The preset fuzz of CMakePresets.json, in its folder or in FUZZ_BUILD.
+cmake --preset fuzz -B "$dir" >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 root=$PWD

@@ -18,6 +18,7 @@
 #include "frontend/help/help_file.h"
 #include "frontend/help/help_viewer.h"
 #include "frontend/preview/preview_window.h"
+#include "frontend/version.h"
 #include "frontend/window/Unit1.h"
 #include "frontend/window/application.h"
 #include "named_control.h"
@@ -166,7 +167,7 @@ class EnglishWindowTest : public QObject {
   void captions() {
     auto form = Open({"in.txt", "out.wav"});
     QVERIFY(form);
-    QCOMPARE(form->windowTitle(), QString("Quovel 0.3"));
+    QCOMPARE(form->windowTitle(), QString("Quovel ") + quovel::kVersion);
     QCOMPARE(Named<QPushButton>(*form, "Button1")->text(), QString("End"));
     QCOMPARE(Named<QPushButton>(*form, "Button2")->text(), QString("Help"));
     QCOMPARE(Named<QPushButton>(*form, "ButtonStart")->text(), QString("Start"));
@@ -184,8 +185,9 @@ class EnglishWindowTest : public QObject {
     QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
              QString("Choose the quality you need and press the \"Start\" button"));
     QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(),
-             QString::fromUtf8("Quovel 0.3 © 2001 by Quovel. The program is free. Look for updates "
-                               "on the Quovel project page"));
+             QString::fromUtf8("Quovel %1 © 2001 by Quovel. The program is free. Look for updates "
+                               "on the Quovel project page")
+                 .arg(quovel::kVersion));
   }
 
   void reports() {

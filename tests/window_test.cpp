@@ -32,6 +32,7 @@
 #include <stdexcept>
 
 #include "frontend/help/help_viewer.h"
+#include "frontend/version.h"
 #include "frontend/window/Unit1.h"
 #include "frontend/window/application.h"
 #include "frontend/window/file_dialogs.h"
@@ -226,7 +227,7 @@ class WindowTest : public QObject {
   void design() {
     auto form = Open({"IN", "OUT"});
     QCOMPARE(form->objectName(), QString("Form1"));
-    QCOMPARE(form->windowTitle(), QString("Quovel 0.3"));
+    QCOMPARE(form->windowTitle(), QString("Quovel ") + quovel::kVersion);
     QCOMPARE(form->size(), QSize(415, 223));
     QCOMPARE(form->minimumSize(), form->maximumSize());  // fixed, not resizable
     QCOMPARE(form->pos(), QPoint(220, 132));

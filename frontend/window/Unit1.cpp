@@ -23,6 +23,7 @@
 
 #include "frontend/console.h"
 #include "frontend/preview/preview_window.h"
+#include "frontend/version.h"
 #include "frontend/window/application.h"
 #include "frontend/window/drops.h"
 #include "frontend/window/file_choice.h"
@@ -142,7 +143,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
   setObjectName("Form1");
-  setWindowTitle("Quovel 0.3");
+  setWindowTitle(QString("Quovel ") + kVersion);
   setFixedSize(kClientWidth, kClientHeight);
   move(kLeft, kTop);
   setProperty(kHelpContextProperty, kHelpContext);
@@ -186,8 +187,9 @@ void TForm1::CreateControls() {
   Label2->SetColor(kNavy);
   Label2->SetTransparent(false);
   Label2->ShowText(
-      tr("Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
-         "проекта Quovel"));
+      tr("Quovel %1 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
+         "проекта Quovel")
+          .arg(kVersion));
 
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, ComboBoxKHz);

@@ -214,8 +214,8 @@
     </message>
     <message>
         <location line="+22"/>
-        <source>Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel</source>
-        <translation>Quovel 0.3 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
+        <source>Quovel %1 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel</source>
+        <translation>Quovel %1 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
     </message>
     <message>
         <location line="+88"/>
