@@ -27,7 +27,7 @@
 <context>
     <name>quovel::PreviewWindow</name>
     <message>
-        <location filename="../../preview/preview_window.cpp" line="+25"/>
+        <location filename="../../preview/preview_window.cpp" line="+26"/>
         <source>Прослушивание: </source>
         <translation>Listening: </translation>
     </message>
