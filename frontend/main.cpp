@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/console.h"
+#include "frontend/file_stats.h"
 #include "frontend/help/help_file.h"
 #include "frontend/messages/run_warnings.h"
 #include "frontend/window/window_module.h"
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
       std::cout << quovel::VersionText();
       return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
     }
+    // The levels of WAV files: every other argument is a file name.
+    if (Given(arguments, quovel::kStatsOption))
+      return quovel::RunStats(arguments, std::cout, std::cerr);
     if (const auto unknown = quovel::FindUnknownOption(arguments)) {
       std::cerr << quovel::UnknownOptionText(*unknown) << '\n';
       return quovel::kExitNothingConverted;
