@@ -21,7 +21,7 @@ namespace quovel {
 namespace {
 
 struct Maker {
-  const char* name;  // the file, in the corpus folder
+  const char* name;     // the file, in the corpus folder
   const char* command;  // run there by sh; writes the file
   bool pcm;             // false: the reader must refuse it as not PCM
 };
@@ -38,8 +38,8 @@ const Maker kMakers[] = {
     {"soxfloat.wav", "sox -n -r 8000 -e floating-point -b 32 soxfloat.wav synth 0.1 sine 50",
      false},
     {"ff_u8.wav", "ffmpeg -v error -f lavfi -i sine=f=500:d=0.2 -c:a pcm_u8 ff_u8.wav", true},
-    {"ff_s16.wav",
-     "ffmpeg -v error -f lavfi -i sine=f=700:d=0.3 -ac 2 -c:a pcm_s16le ff_s16.wav", true},
+    {"ff_s16.wav", "ffmpeg -v error -f lavfi -i sine=f=700:d=0.3 -ac 2 -c:a pcm_s16le ff_s16.wav",
+     true},
     {"ff_s24.wav", "ffmpeg -v error -f lavfi -i sine=f=900:d=0.2 -c:a pcm_s24le ff_s24.wav", true},
     {"ff_s32.wav", "ffmpeg -v error -f lavfi -i anoisesrc=d=0.2 -c:a pcm_s32le ff_s32.wav", true},
     {"ff_f32.wav", "ffmpeg -v error -f lavfi -i sine=d=0.1 -c:a pcm_f32le ff_f32.wav", false},

@@ -169,8 +169,8 @@ WavLevels ReadWavLevels(int fd, const WavFormat& format, const LevelOptions& opt
   const size_t shareFrames = std::max<size_t>(1, options.bufferBytes / frameBytes);
   const uint64_t shares = (frames + shareFrames - 1) / shareFrames;
   const size_t threads = size_t(std::max<uint64_t>(
-      1, std::min<uint64_t>(shares, options.threads ? options.threads
-                                                    : std::min<size_t>(8, Processors()))));
+      1, std::min<uint64_t>(
+             shares, options.threads ? options.threads : std::min<size_t>(8, Processors()))));
 
   // Each worker takes the next share in turn, so any number of them covers the file; the
   // figures are sums, minima and maxima of whole numbers, the same in any order.
@@ -186,7 +186,8 @@ WavLevels ReadWavLevels(int fd, const WavFormat& format, const LevelOptions& opt
   for (Worker& w : workers)
     w.levels.resize(channels);
   auto work = [&](Worker& w) {
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[shareFrames * frameBytes]);
+    std::unique_ptr<unsigned char[]> buffer(
+        new (std::nothrow) unsigned char[shareFrames * frameBytes]);
     if (!buffer) {
       w.error = WavError::kOutOfMemory;
       failed = true;
@@ -195,8 +196,8 @@ WavLevels ReadWavLevels(int fd, const WavFormat& format, const LevelOptions& opt
     for (uint64_t s; !failed.load(std::memory_order_relaxed) && (s = next++) < shares;) {
       const uint64_t first = s * shareFrames;
       const size_t want = size_t(std::min<uint64_t>(shareFrames, frames - first));
-      const int64_t got = ReadWavBytes(fd, buffer.get(), want * frameBytes,
-                                       format.dataOffset + first * frameBytes);
+      const int64_t got =
+          ReadWavBytes(fd, buffer.get(), want * frameBytes, format.dataOffset + first * frameBytes);
       if (got < 0 || uint64_t(got) < want * frameBytes) {
         if (w.error == WavError::kNone) {
           w.error = got < 0 ? WavError::kCannotRead : WavError::kFileShrank;

@@ -16,7 +16,7 @@ namespace quovel {
 // One channel's samples, signed around 0 as DecodeSample gives them (8-bit ones less 128).
 struct ChannelLevels {
   int32_t min = INT32_MAX, max = INT32_MIN;  // of no samples: min above max
-  __int128 sum = 0;          // of the samples
+  __int128 sum = 0;                          // of the samples
   unsigned __int128 sumOfSquares = 0;
   uint64_t clipped = 0;  // samples at the smallest or the largest value of the width
 };
