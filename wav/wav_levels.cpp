@@ -1,17 +1,13 @@
 #include "wav/wav_levels.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <system_error>
-#include <thread>
 
-#include <sched.h>
-#include <unistd.h>
+#include "wav/wav_scan.h"
 
 namespace quovel {
 namespace {
@@ -103,13 +99,6 @@ void AddSamples(const unsigned char* p, size_t frames, size_t channels, ChannelL
   }
 }
 
-size_t Processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0)
-    return size_t(std::max(1, CPU_COUNT(&set)));
-  return std::max<size_t>(1, std::thread::hardware_concurrency());
-}
-
 void Merge(ChannelLevels& into, const ChannelLevels& from) {
   into.min = std::min(into.min, from.min);
   into.max = std::max(into.max, from.max);
@@ -164,79 +153,26 @@ WavLevels ReadWavLevels(int fd, const WavFormat& format, const LevelOptions& opt
   WavLevels result;
   result.format = format;
   const size_t channels = format.channels;
-  const uint64_t frames = format.Frames();
-  const size_t frameBytes = format.blockAlign;
-  const size_t shareFrames = std::max<size_t>(1, options.bufferBytes / frameBytes);
-  const uint64_t shares = (frames + shareFrames - 1) / shareFrames;
-  const size_t threads = size_t(std::max<uint64_t>(
-      1, std::min<uint64_t>(
-             shares, options.threads ? options.threads : std::min<size_t>(8, Processors()))));
-
-  // Each worker takes the next share in turn, so any number of them covers the file; the
-  // figures are sums, minima and maxima of whole numbers, the same in any order.
-  std::atomic<uint64_t> next{0};
-  std::atomic<bool> failed{false};
-  struct Worker {
-    std::vector<ChannelLevels> levels;
-    WavError error = WavError::kNone;
-    int systemError = 0;
-    uint64_t share = 0;  // of the failure
-  };
-  std::vector<Worker> workers(threads);
-  for (Worker& w : workers)
-    w.levels.resize(channels);
-  auto work = [&](Worker& w) {
-    std::unique_ptr<unsigned char[]> buffer(
-        new (std::nothrow) unsigned char[shareFrames * frameBytes]);
-    if (!buffer) {
-      w.error = WavError::kOutOfMemory;
-      failed = true;
-      return;
-    }
-    for (uint64_t s; !failed.load(std::memory_order_relaxed) && (s = next++) < shares;) {
-      const uint64_t first = s * shareFrames;
-      const size_t want = size_t(std::min<uint64_t>(shareFrames, frames - first));
-      const int64_t got =
-          ReadWavBytes(fd, buffer.get(), want * frameBytes, format.dataOffset + first * frameBytes);
-      if (got < 0 || uint64_t(got) < want * frameBytes) {
-        if (w.error == WavError::kNone) {
-          w.error = got < 0 ? WavError::kCannotRead : WavError::kFileShrank;
-          w.systemError = got < 0 ? errno : 0;
-          w.share = s;
-        }
-        failed = true;
-        return;
-      }
-      AddLevels(buffer.get(), want, format, w.levels.data());
-    }
-  };
-  std::vector<std::thread> started;
-  for (size_t k = 1; k < threads; ++k) {
-    try {
-      started.emplace_back(work, std::ref(workers[k]));
-    } catch (const std::system_error&) {
-      break;  // fewer threads do the work
-    }
-  }
-  work(workers[0]);
-  for (std::thread& t : started)
-    t.join();
-
-  // The failure of the first share that failed, as one reader going through in order would
-  // have met it.
-  const Worker* failure = nullptr;
-  for (const Worker& w : workers)
-    if (w.error != WavError::kNone && (failure == nullptr || w.share < failure->share))
-      failure = &w;
-  if (failure != nullptr) {
-    result.error = failure->error;
-    result.systemError = failure->systemError;
+  WavScanOptions scan;
+  scan.threads = options.threads;
+  scan.bufferBytes = options.bufferBytes;
+  // Each thread folds into figures of its own; they are sums, minima and maxima of whole
+  // numbers, the same in any order.
+  std::vector<std::vector<ChannelLevels>> perThread(WavScanThreads(format, scan),
+                                                    std::vector<ChannelLevels>(channels));
+  const WavScanResult r = ScanWavData(
+      fd, format, scan, [&](size_t thread, uint64_t, const unsigned char* data, size_t frames) {
+        AddLevels(data, frames, format, perThread[thread].data());
+      });
+  if (r.status != WavScanResult::Status::kOk) {
+    result.error = r.error;
+    result.systemError = r.systemError;
     return result;
   }
   result.channels.assign(channels, ChannelLevels{});
-  for (const Worker& w : workers)
+  for (const std::vector<ChannelLevels>& levels : perThread)
     for (size_t c = 0; c < channels; ++c)
-      Merge(result.channels[c], w.levels[c]);
+      Merge(result.channels[c], levels[c]);
   result.ok = true;
   return result;
 }

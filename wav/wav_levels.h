@@ -1,7 +1,7 @@
 // The levels of a PCM WAV file's channels: smallest and largest sample, the sums for the mean
 // and the RMS, and how many samples stand at the width's limits. One pass over the data on
-// several threads, each reading whole frames into a buffer of its own, so memory stays the
-// same whatever the file's length. Facts only: the words are in frontend/messages/.
+// several threads (wav/wav_scan.h), in memory that stays the same whatever the file's
+// length. Facts only: the words are in frontend/messages/.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,7 @@ struct WavLevels {
 };
 
 struct LevelOptions {
-  size_t threads = 0;             // 0: as many as the processors the process may use, up to 8
+  size_t threads = 0;             // 0: the processors the process may use, at most 8
   size_t bufferBytes = 1u << 20;  // each thread's read buffer (rounded down to whole frames)
 };
 
