@@ -61,8 +61,8 @@ WavScanResult ScanWavData(int fd, const WavFormat& format, const WavScanOptions&
   // Each thread takes the next share in turn, so any number of them covers the file.
   // `here`: the calling thread does the work itself and reports as it goes.
   auto work = [&](size_t thread, bool here) {
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow)
-                                                unsigned char[shareFrames * frameBytes]);
+    std::unique_ptr<unsigned char[]> buffer(
+        new (std::nothrow) unsigned char[shareFrames * frameBytes]);
     std::unique_lock<std::mutex> lock(mutex);
     if (!buffer && failedShare == UINT64_MAX) {
       failure.error = WavError::kOutOfMemory;
@@ -74,8 +74,8 @@ WavScanResult ScanWavData(int fd, const WavFormat& format, const WavScanOptions&
       lock.unlock();
       const uint64_t first = share * shareFrames;
       const size_t want = size_t(std::min<uint64_t>(shareFrames, frames - first));
-      const int64_t got = ReadWavBytes(fd, buffer.get(), want * frameBytes,
-                                       format.dataOffset + first * frameBytes);
+      const int64_t got =
+          ReadWavBytes(fd, buffer.get(), want * frameBytes, format.dataOffset + first * frameBytes);
       const int error = errno;
       const bool ok = got >= 0 && uint64_t(got) == want * frameBytes;
       if (ok)

@@ -33,8 +33,8 @@ struct WavScanResult {
 // Called for each share on one of the threads, numbered below WavScanThreads(): `frames`
 // whole frames at `data`, the first of them frame `firstFrame` of the file. Calls with one
 // thread number never overlap.
-using WavScanFold =
-    std::function<void(size_t thread, uint64_t firstFrame, const unsigned char* data, size_t frames)>;
+using WavScanFold = std::function<void(size_t thread, uint64_t firstFrame,
+                                       const unsigned char* data, size_t frames)>;
 
 // The number of threads the pass over `format`'s data uses.
 size_t WavScanThreads(const WavFormat& format, const WavScanOptions& options);
