@@ -88,6 +88,11 @@ check "input \"-\" from a file: the same bytes" cmp -s from-file.wav linux.wav
 cat sine.txt | "$wine" "$exe" /cd - from-pipe.wav >/dev/null 2>&1
 check "input \"-\" from a pipe: the same bytes" cmp -s from-pipe.wav linux.wav
 
+# A device by its Windows name: written straight through, header first.
+win /cd sine.txt NUL
+check "the device NUL as the output: status 0" test "$status" -eq 0
+check "the device NUL as the output: no file of that name" test ! -e NUL
+
 # Messages: UTF-8 into pipes and files, in the user's language.
 win /8k /m /8 plain.txt lang.wav
 check "Russian for a Russian user, as UTF-8" test "$(head -n 1 out.log)" = "Создание lang.wav из plain.txt"
