@@ -103,6 +103,24 @@ check "--version: status 0 and the version" test "$status $out" = "0 quovel $("$
 win --help
 check "--help: status 0 and the help file's topic" test "$status" -eq 0 -a -n "$out"
 
+# A console: wine gives the program one on a terminal, here a pseudo-terminal from script(1),
+# with the Russian console code page (866). The words arrive through WriteConsoleW, whatever
+# that code page; UTF-8 bytes written to it as they are would arrive as other letters.
+on_console() {  # on_console ARGS...: sets status and shown (the terminal's text, no escapes)
+  local command="'$wine' '$exe'"
+  for argument in "$@"; do command+=" '$argument'"; done
+  timeout 60 script -qec "$command" /dev/null >console.log 2>&1 </dev/null
+  status=$?
+  shown=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.log | tr -d '\r')
+}
+on_console /cd plain.txt "на консоли.wav"
+check "on a console: status 0" test "$status" -eq 0
+check "on a console: the Russian words shown as they are" \
+  grep -qx "Создание на консоли.wav из plain.txt" <<<"$shown"
+on_console /cd plain.txt -
+check "a WAV file for the console: refused with status 1" test "$status" -eq 1
+check "a WAV file for the console: the reason shown" grep -q 'терминал\|консол' <<<"$shown"
+
 # Statuses 2 (nothing to do, a wrong option) and 1 (a failed conversion); every failure
 # leaves the old output exactly as it was and no temporary file.
 printf 'an earlier WAV file' >kept.wav
