@@ -156,7 +156,7 @@ bool OutputIsStandardOutput(const RunSettings& settings) {
 }
 
 void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStandardOutput,
-                 std::ostream& out, std::ostream& err, const std::string& helpText) {
+                 std::ostream& out, std::ostream& err, const HelpText& helpText) {
   // With the WAV file on standard output, the words must not join its bytes.
   // A refused command line writes nothing: all it says goes to standard error.
   std::ostream& report = outputIsStandardOutput || outcome == RunOutcome::kRefused ? err : out;
@@ -173,8 +173,8 @@ void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStand
     report << view.summary << '\n';
   if (!view.reason.empty())
     err << shown(err, view.reason) << '\n';
-  if (view.helpTopic == kHelpTopicNoParameters)
-    err << helpText;
+  if (view.helpTopic == kHelpTopicNoParameters && helpText)
+    err << helpText();
   out.flush();
   err.flush();
 }
@@ -186,7 +186,8 @@ int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err) {
                                                    : settings.OutputPath == kStandardStream;
   const RunOutcome outcome = RunAndReport(settings, view);
   // Where the window would open its help topic: why, in a line, and where the help is.
-  PrintReport(view, outcome, toStandardOutput, out, err, NoFilesText(settings) + TryHelpText());
+  PrintReport(view, outcome, toStandardOutput, out, err,
+              [&settings] { return NoFilesText(settings) + TryHelpText(); });
   if (outcome == RunOutcome::kRefused)
     err << TryHelpText() << std::flush;
   return ExitStatusOf(outcome);

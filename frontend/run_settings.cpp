@@ -209,7 +209,7 @@ void CheckByteRate(RunSettings& settings) {
 // More than two file names, as a shell glob gives them: refused, since a third name would
 // otherwise replace the second and the names between would be lost to the run.
 void CheckFileCount(RunSettings& settings) {
-  if (!settings.CommandLineError.empty() || settings.FileNames.size() <= 2)
+  if (!settings.CommandLineError.empty() || settings.FileNames.size() <= 2 || settings.StatsAsked)
     return;
   constexpr size_t kShown = 4;
   std::string names;
@@ -356,6 +356,10 @@ void AskHelp(RunSettings& settings, const Option&, std::string_view) {
 
 void AskVersion(RunSettings& settings, const Option&, std::string_view) {
   settings.VersionAsked = true;
+}
+
+void AskStats(RunSettings& settings, const Option&, std::string_view) {
+  settings.StatsAsked = true;
 }
 
 int MatchOption(std::string_view argument) {
