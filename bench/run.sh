@@ -39,10 +39,9 @@ done
 "$python" -c "import numpy" || { echo "missing numpy: run scripts/deps.sh bench" >&2; exit 1; }
 
 if [ -z "$build" ]; then
-  build=build-bench
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUOVEL_BENCH=ON -DQUOVEL_TESTS=OFF >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target quovel make_corpus fscanf_baseline convert_with \
-    reader_bench peaks_bench >/dev/null
+  build=build-bench  # the preset bench of CMakePresets.json
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench -j"$(nproc)" >/dev/null
 fi
 program=$build/quovel
 tools=$build/bench

@@ -415,12 +415,12 @@ bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
 // A device or pipe may not seek: count first, then write the header and the data straight
 // into it. A pipe as input cannot give the second pass, which is known before reading it.
 bool Conversion::WriteStream(int inFd, OutputPlacement& place) {
-  if (lseek(inFd, 0, SEEK_CUR) < 0)
+  if (ops_.lseek(inFd, 0, SEEK_CUR) < 0)
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
   if (!ReadPass(inFd, &Conversion::CountBytes))
     return false;
   const uint64_t counted = dataBytes_;
-  if (lseek(inFd, 0, SEEK_SET) != 0)
+  if (ops_.lseek(inFd, 0, SEEK_SET) != 0)
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
   report_.outputKept = false;
   if (readings_ && map_.reading == Reading::kAuto)
@@ -453,12 +453,12 @@ bool Conversion::Run(int quality) {
   if (outputPath_ == "/dev/stdout" && isatty(STDOUT_FILENO))
     return Fail(ConvertError::kOutputIsTerminal, outputPath_);
 
-  const int inRaw = open(inputPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  const int inRaw = ops_.openat(AT_FDCWD, inputPath_.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (inRaw < 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
   Fd in(ops_, inRaw);
   struct stat inStat;
-  if (fstat(inRaw, &inStat) != 0)
+  if (ops_.fstat(inRaw, &inStat) != 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
   if (S_ISDIR(inStat.st_mode))
     return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);

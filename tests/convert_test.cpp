@@ -228,6 +228,26 @@ int FailRename(int, const char*, int, const char*) {
   errno = EXDEV;
   return -1;
 }
+int FailFstat(int, struct stat*) {
+  errno = EIO;
+  return -1;
+}
+int FailFstatat(int, const char*, struct stat*, int) {
+  errno = EIO;
+  return -1;
+}
+int FailFaccessat(int, const char*, int, int) {
+  errno = EACCES;
+  return -1;
+}
+int FailFchmod(int, mode_t) {
+  errno = EPERM;
+  return -1;
+}
+int FailLinkat(int, const char*, int, const char*, int) {
+  errno = ENOSPC;
+  return -1;
+}
 
 TEST_F(ConvertTest, FailingSystemCallsLoseNothing) {
   std::string text;
@@ -250,6 +270,16 @@ TEST_F(ConvertTest, FailingSystemCallsLoseNothing) {
       {"close", with([](FileOps& o) { o.close = FailClose; }), ConvertError::kOutputClose, EDQUOT},
       {"rename", with([](FileOps& o) { o.renameat = FailRename; }), ConvertError::kOutputReplace,
        EXDEV},
+      {"the input's fstat", with([](FileOps& o) { o.fstat = FailFstat; }), ConvertError::kInputOpen,
+       EIO},
+      {"the output's fstatat", with([](FileOps& o) { o.fstatat = FailFstatat; }),
+       ConvertError::kOutputCreate, EIO},
+      {"faccessat", with([](FileOps& o) { o.faccessat = FailFaccessat; }),
+       ConvertError::kOutputCreate, EACCES},
+      {"fchmod", with([](FileOps& o) { o.fchmod = FailFchmod; }), ConvertError::kOutputReplace,
+       EPERM},
+      {"linkat", with([](FileOps& o) { o.linkat = FailLinkat; }), ConvertError::kOutputReplace,
+       ENOSPC},
   };
   for (const FailingCall& c : cases) {
     SCOPED_TRACE(c.name);

@@ -250,9 +250,11 @@ class EnglishWindowTest : public QObject {
     quovel::PreviewWindow preview("preview.wav");
     QCOMPARE(preview.windowTitle(), QString("Listening: preview.wav"));
     QCOMPARE(Named<QPushButton>(preview, "ButtonPlay")->text(), QString("Play"));
-    QCOMPARE(Named<QLabel>(preview, "LabelInfo")->text(),
-             QString("44100 Hz; 16 bit; stereo; length 0.000 s"));
+    // The header is read on the window's worker.
+    QTRY_COMPARE(Named<QLabel>(preview, "LabelInfo")->text(),
+                 QString("44100 Hz; 16 bit; stereo; length 0.000 s"));
     quovel::PreviewWindow missing("missing.wav");
+    QTRY_VERIFY(missing.HeaderRead());
     QVERIFY2(
         Named<QLabel>(missing, "LabelInfo")->text().startsWith("Error: could not open the file: "),
         qPrintable(Named<QLabel>(missing, "LabelInfo")->text()));

@@ -125,13 +125,13 @@ std::string TemporaryName() {
 
 class Dir {
  public:
-  explicit Dir(int fd = -1) : fd_(fd) {}
+  Dir(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
   Dir(const Dir&) = delete;
   Dir& operator=(const Dir&) = delete;
   ~Dir() { Reset(-1); }
   void Reset(int fd) {
     if (fd_ >= 0)
-      ::close(fd_);
+      ops_.close(fd_);
     fd_ = fd;
   }
   int Release() {
@@ -142,6 +142,7 @@ class Dir {
   int get() const { return fd_; }
 
  private:
+  const FileOps& ops_;
   int fd_;
 };
 
@@ -167,9 +168,9 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 // The kernel's fs.protected_symlinks rule: in a folder that is sticky and writable by all,
 // a link is followed only by its owner, or when it belongs to the folder's owner.
-bool MayFollow(int dir, const struct stat& link) {
+bool MayFollow(const FileOps& ops, int dir, const struct stat& link) {
   struct stat folder;
-  if (fstat(dir, &folder) != 0)
+  if (ops.fstat(dir, &folder) != 0)
     return false;
   const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
   return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
@@ -177,16 +178,16 @@ bool MayFollow(int dir, const struct stat& link) {
 
 // Links in /proc are made by the kernel for open files, folders and processes: their text is
 // no path to follow (it may be "pipe:[123]", or the name of a deleted file).
-bool MadeByTheKernel(int dir) {
+bool MadeByTheKernel(const FileOps& ops, int dir) {
   struct statfs fs;
-  return fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+  return ops.fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
 // The link's whole target, however long.
-bool ReadLink(int dir, const std::string& name, std::string* target) {
+bool ReadLink(const FileOps& ops, int dir, const std::string& name, std::string* target) {
   for (size_t size = 256; size <= (size_t{1} << 20); size *= 2) {
     target->assign(size, '\0');
-    const ssize_t n = readlinkat(dir, name.c_str(), target->data(), size);
+    const ssize_t n = ops.readlinkat(dir, name.c_str(), target->data(), size);
     if (n < 0)
       return false;
     if (static_cast<size_t>(n) < size) {
@@ -285,11 +286,11 @@ OutputPlacement::~OutputPlacement() {
     ops_.close(fd_);
   if (!temporary_.empty()) {
     const BlockTermination block;
-    unlinkat(dir_, temporary_.c_str(), 0);
+    ops_.unlinkat(dir_, temporary_.c_str(), 0);
     ForgetSlot(pendingSlot_);
   }
   if (dir_ >= 0)
-    ::close(dir_);
+    ops_.close(dir_);
 }
 
 bool OutputPlacement::Fail(ConvertError error, int sysError, const char* call) {
@@ -307,7 +308,8 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input) {
     return Fail(ConvertError::kNoOutputName, 0);
   std::deque<std::string> rest = Names(path);
   const bool namesAFolder = path.back() == '/';
-  Dir dir(open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Dir dir(ops_,
+          ops_.openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
   if (dir.get() < 0)
     return Fail(ConvertError::kOutputCreate, errno);
   std::string walked(path[0] == '/' ? 1 : 0, '/');  // the folders passed, for messages
@@ -319,7 +321,7 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input) {
     if (name == ".")
       continue;
     struct stat st;
-    if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (ops_.fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT || !last || namesAFolder)
         return Fail(ConvertError::kOutputCreate, errno);
       kind_ = Kind::kNew;
@@ -330,33 +332,33 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input) {
     if (S_ISLNK(st.st_mode)) {
       if (++links > kMaxLinks)
         return Fail(ConvertError::kOutputCreate, ELOOP);
-      if (!MayFollow(dir.get(), st)) {
+      if (!MayFollow(ops_, dir.get(), st)) {
         error_.path = Join(walked, name);
         return Fail(ConvertError::kUnsafeLink, 0);
       }
-      if (MadeByTheKernel(dir.get())) {
+      if (MadeByTheKernel(ops_, dir.get())) {
         if (last) {
-          const int fd = openat(dir.get(), name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+          const int fd = ops_.openat(dir.get(), name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
           if (fd < 0)
             return Fail(ConvertError::kOutputCreate, errno, "open");
           dir_ = dir.Release();
           return Opened(fd, input);
         }
-        dir.Reset(openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        dir.Reset(ops_.openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
         if (dir.get() < 0)
           return Fail(ConvertError::kOutputCreate, errno);
         walked = Join(walked, name);
         continue;
       }
       std::string target;
-      if (!ReadLink(dir.get(), name, &target))
+      if (!ReadLink(ops_, dir.get(), name, &target))
         return Fail(ConvertError::kOutputCreate, errno, "readlink");
       if (target.empty())
         return Fail(ConvertError::kOutputCreate, ENOENT);
       const std::deque<std::string> names = Names(target);
       rest.insert(rest.begin(), names.begin(), names.end());
       if (target[0] == '/') {
-        dir.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        dir.Reset(ops_.openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
         walked.assign(1, '/');
       }
       if (rest.empty())  // the link names the root
@@ -372,7 +374,8 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input) {
     }
     if (!S_ISDIR(st.st_mode))
       return Fail(ConvertError::kOutputCreate, ENOTDIR);
-    dir.Reset(openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    dir.Reset(
+        ops_.openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
     if (dir.get() < 0)
       return Fail(ConvertError::kOutputCreate, errno);
     walked = Join(walked, name);
@@ -387,13 +390,13 @@ bool OutputPlacement::FinishExisting(const struct stat& st, const struct stat& i
   if (S_ISREG(st.st_mode)) {
     // A file this user may not write is refused, as opening it for writing would be, not
     // replaced behind its back; root may write any.
-    if (faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0)
+    if (ops_.faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0)
       return Fail(ConvertError::kOutputCreate, errno);
     kind_ = Kind::kReplace;
     existing_ = st;
     return CreateTemporary();
   }
-  const int fd = openat(dir_, name_.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ops_.openat(dir_, name_.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0)
     return Fail(ConvertError::kOutputCreate, errno, errno == ENXIO ? "open" : "");
   return Opened(fd, input);
@@ -403,7 +406,7 @@ bool OutputPlacement::FinishExisting(const struct stat& st, const struct stat& i
 bool OutputPlacement::Opened(int fd, const struct stat& input) {
   fd_ = fd;
   struct stat st;
-  if (fstat(fd, &st) != 0)
+  if (ops_.fstat(fd, &st) != 0)
     return Fail(ConvertError::kOutputCreate, errno, "fstat");
   if (SameFile(st, input))
     return Fail(ConvertError::kSameFile, 0);
@@ -434,8 +437,8 @@ bool OutputPlacement::CreateTemporary() {
     return Fail(ConvertError::kTemporaryCreate, errno, "open");
   // A replacement belongs to the old file's owner and group (where this user may give it),
   // before any data are in it.
-  if (kind_ == Kind::kReplace && fchown(fd_, existing_.st_uid, existing_.st_gid) != 0 &&
-      fchown(fd_, static_cast<uid_t>(-1), existing_.st_gid) != 0) {
+  if (kind_ == Kind::kReplace && ops_.fchown(fd_, existing_.st_uid, existing_.st_gid) != 0 &&
+      ops_.fchown(fd_, static_cast<uid_t>(-1), existing_.st_gid) != 0) {
     // Not allowed: the file then belongs to whoever converts, like a file they create.
   }
   return true;
@@ -467,11 +470,11 @@ void OutputPlacement::Written(uint64_t end) {
 bool OutputPlacement::LinkUnnamed(const char* name) {
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
-  if (linkat(AT_FDCWD, self, dir_, name, AT_SYMLINK_FOLLOW) == 0)
+  if (ops_.linkat(AT_FDCWD, self, dir_, name, AT_SYMLINK_FOLLOW) == 0)
     return true;
   if (errno != ENOENT)
     return false;
-  return linkat(fd_, "", dir_, name, AT_EMPTY_PATH) == 0;  // no /proc: root may still do this
+  return ops_.linkat(fd_, "", dir_, name, AT_EMPTY_PATH) == 0;  // no /proc: root may still do this
 }
 
 // Gives the finished file a temporary name, where it has none yet.
@@ -500,7 +503,7 @@ void OutputPlacement::Forget() {
 }
 
 bool OutputPlacement::Finish(uint64_t size) {
-  if (kind_ == Kind::kInPlace && ftruncate(fd_, static_cast<off_t>(size)) != 0)
+  if (kind_ == Kind::kInPlace && ops_.ftruncate(fd_, static_cast<off_t>(size)) != 0)
     return Fail(ConvertError::kOutputWrite, errno, "ftruncate");
   if (kind_ == Kind::kInPlace || kind_ == Kind::kStream) {
     const int fd = fd_;
@@ -521,7 +524,7 @@ bool OutputPlacement::Finish(uint64_t size) {
     return Fail(ConvertError::kOutputSync, errno);
   // The final mode only now: that of the file replaced, or what creating a file gives.
   const mode_t mode = replacing ? existing_.st_mode & 07777 : 0666 & ~CurrentUmask();
-  if (fchmod(fd_, mode) != 0)
+  if (ops_.fchmod(fd_, mode) != 0)
     return Fail(ConvertError::kOutputReplace, errno, "fchmod");
 
   // A new output is linked under its name at once; where that name has appeared since (or for
@@ -539,7 +542,7 @@ bool OutputPlacement::Finish(uint64_t size) {
   if (ops_.close(fd) != 0) {
     const int error = errno;
     if (named)
-      unlinkat(dir_, name_.c_str(), 0);
+      ops_.unlinkat(dir_, name_.c_str(), 0);
     return Fail(ConvertError::kOutputClose, error);
   }
   if (!named) {
@@ -551,12 +554,12 @@ bool OutputPlacement::Finish(uint64_t size) {
     return true;
   // The rename is on the disk only once the folder is: else a power loss may bring back the
   // old file after "done". A folder this user may not read cannot be synced.
-  const int folder = openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = ops_.openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (folder < 0)
     return true;
   const bool synced = ops_.fsync(folder) == 0;
   const int error = errno;
-  ::close(folder);
+  ops_.close(folder);
   if (!synced) {
     error_.outputKept = false;
     return Fail(ConvertError::kOutputSync, error, "fsync");

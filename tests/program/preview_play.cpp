@@ -38,10 +38,13 @@ int main(int argc, char** argv) {
     application.exit(started && status == QString::fromUtf8("воспроизведение закончено") ? 0 : 1);
   });
   QTimer::singleShot(0, &window, [&] { window.Play(from); });
-  const int limitMs = int(1000 * (window.Format().Seconds() + 20));
-  QTimer::singleShot(limitMs, [&] {
-    std::printf("the playback did not end within %d ms\n", limitMs);
-    application.exit(3);
+  int limitMs = 0;
+  QObject::connect(&window, &quovel::PreviewWindow::headerReady, [&] {
+    limitMs = int(1000 * (window.Format().Seconds() + 20));
+    QTimer::singleShot(limitMs, [&] {
+      std::printf("the playback did not end within %d ms\n", limitMs);
+      application.exit(3);
+    });
   });
   return application.exec();
 }
