@@ -35,7 +35,8 @@ void PutNumber(std::string& buf, long long v) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    fprintf(stderr, "usage: %s u8|u8crlf|u8wide|s16|s24|s32|long|dec|adc10 COUNT SEED OUTPUT\n", argv[0]);
+    fprintf(stderr, "usage: %s u8|u8crlf|u8wide|s16|s24|s32|long|dec|adc10 COUNT SEED OUTPUT\n",
+            argv[0]);
     return 2;
   }
   const std::string kind = argv[1];

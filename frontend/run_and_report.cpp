@@ -4,6 +4,7 @@
 
 #include "frontend/messages/describe.h"
 #include "frontend/messages/run_warnings.h"
+#include "frontend/readings_options.h"
 
 namespace quovel {
 namespace {
@@ -56,11 +57,16 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
   const std::string output =
       settings.OutputPath == kStandardStream ? kStandardOutputPath : settings.OutputPath;
   QualityFormat format{};
-  const bool ok =
-      UsesWideFormat(settings) && FormatOf(settings, format)
-          ? ConvertTextToWav(format, input, output, ValueBytesOf(settings), &report, convertOptions)
-          : ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
-                             convertOptions);
+  bool ok;
+  if (UsesReadings(settings) && ReadingsFormatOf(settings, format)) {
+    ok = ConvertReadings(format, input, output, ReadingsOf(settings, format), &report,
+                         convertOptions);
+  } else if (UsesWideFormat(settings) && FormatOf(settings, format)) {
+    ok = ConvertTextToWav(format, input, output, ValueBytesOf(settings), &report, convertOptions);
+  } else {
+    ok = ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
+                          convertOptions);
+  }
   view.SetStatusTransparent(true);
   view.SetActivityText(ActivityText(settings));
   if (ok) {

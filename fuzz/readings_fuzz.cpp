@@ -129,8 +129,8 @@ Model Reference(std::string_view input, bool decimals, const std::vector<int>& c
         continue;
       }
     }
-    separator = t.find(';') != std::string::npos   ? ';'
-                : t.find(',') != std::string::npos ? ','
+    separator = t.find(';') != std::string::npos    ? ';'
+                : t.find(',') != std::string::npos  ? ','
                 : t.find('\t') != std::string::npos ? '\t'
                                                     : ' ';
     separatorKnown = true;
@@ -264,8 +264,8 @@ void Check(std::string_view input) {
       options.threads = s.threads;
       ConvertReport report;
       const bool ok = ConvertReadings(format, in, out, r, &report, options);
-      const std::string where = "block " + std::to_string(s.block) + ", threads " +
-                                std::to_string(s.threads) + ": ";
+      const std::string where =
+          "block " + std::to_string(s.block) + ", threads " + std::to_string(s.threads) + ": ";
       CHECK(ok == !want.error, where + "the model " + (want.error ? "stops" : "reads it all") +
                                    ", the converter " + (ok ? "reads it all" : "stops: ") +
                                    DescribeReport(report));
