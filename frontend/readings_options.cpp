@@ -156,8 +156,7 @@ std::string ReadingsProblem(const RunSettings& settings) {
   if (mapped && ValueWidthGiven(settings) && ValueBytesOf(settings) * 8 != format.bitsPerSample) {
     return Fill(Tr("С /in: и /float число байтов на отсчёт следует разрядности качества "
                    "(%s бит), а /int%s с ней не согласуется: уберите его. Файлы не тронуты."),
-                {std::to_string(format.bitsPerSample),
-                 std::to_string(8 * ValueBytesOf(settings))});
+                {std::to_string(format.bitsPerSample), std::to_string(8 * ValueBytesOf(settings))});
   }
   if (!settings.Columns.empty() && settings.Columns.size() != format.channels) {
     if (settings.SampleRate != 0 && !ChannelsChosen(settings)) {
