@@ -35,6 +35,15 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     view.SetFailureReason("");
     return RunOutcome::kRefused;
   }
+  // Readings against the quality the window chose (on the command line, already checked).
+  if (const std::string problem = ReadingsProblem(settings);
+      !problem.empty() && settings.FileCount >= 2) {
+    view.SetStatusText(problem);
+    view.SetStatusTransparent(false);
+    view.SetStatusColor(kRed);
+    view.SetFailureReason("");
+    return RunOutcome::kRefused;
+  }
   if (settings.FileCount < 2) {
     view.SetStatusText(Tr(kNoParametersText));
     view.SetStatusTransparent(false);

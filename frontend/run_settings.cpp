@@ -331,7 +331,9 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
   }
   if (fill) {
     CheckByteRate(settings);
-    if (settings.CommandLineError.empty())
+    // The quality is known here only in command-line mode; otherwise the window's choice is
+    // checked when it runs.
+    if (settings.CommandLineError.empty() && settings.CommandLineMode)
       settings.CommandLineError = ReadingsProblem(settings);
     // Float samples replace whatever width the quality gives.
     if (settings.FloatSamples)

@@ -65,7 +65,7 @@ TEST(ReadingsOptionsTest, ValuesOfCol) {
     std::vector<int> columns;  // empty: refused
   };
   const Case cases[] = {
-      {"/col:2", {2}}, {"/col:3,1", {3, 1}}, {"/col:0", {}},   {"/col:1,1", {}},
+      {"/col:2", {2}}, {"/col:3,1", {3, 1}}, {"/col:0", {}},    {"/col:1,1", {}},
       {"/col:", {}},   {"/col:1,", {}},      {"/col:1,,2", {}}, {"/col:a", {}},
   };
   for (const Case& c : cases) {
@@ -100,7 +100,7 @@ TEST(ReadingsOptionsTest, CheckedAgainstTheQuality) {
       {{"/rate:1000", "/col:1,2,3,4,5,6,7,8"}, true, 8, 8},
       {{"/rate:1000", "/col:1,2,3,4,5,6,7,8,9"}, false},
       {{"/rate:1000", "/stereo", "/col:1,2,3"}, false},  // the channels were chosen
-      {{"/tf", "/col:1", "/int16"}, true, 1, 8},           // no mapping: values as ever
+      {{"/tf", "/col:1", "/int16"}, true, 1, 8},         // no mapping: values as ever
   };
   for (const Case& c : cases) {
     const RunSettings s = Parse(c.options);
