@@ -10,8 +10,11 @@ namespace {
 
 // A decimal as the command line gives it: an optional sign, digits with one point.
 bool ReadDecimal(std::string_view text, double& value) {
-  if (!text.empty() && text[0] == '+')
+  if (!text.empty() && text[0] == '+') {
     text.remove_prefix(1);
+    if (!text.empty() && text[0] == '-')
+      return false;  // one sign
+  }
   if (text.empty() || text[0] == '+')
     return false;
   const std::from_chars_result r =

@@ -302,7 +302,8 @@ void CheckLine(std::string_view line) {
         a.find_first_not_of(std::string(kAlnum) + ".+-", separator + 1) == std::string::npos;
     const bool shaped = word.size() >= 2 && word[0] == '/' &&
                         word.find_first_not_of(kAlnum, 1) == std::string::npos && valueShaped &&
-                        a.rfind("/rate:", 0) != 0;
+                        a.rfind("/rate:", 0) != 0 && a.rfind("/in:", 0) != 0 &&
+                        a.rfind("/col:", 0) != 0;
     if (shaped && PlainMatch(a) < 0) {
       CHECK(unknown.has_value(), "an unknown option \"" + a + "\" is not refused");
       break;

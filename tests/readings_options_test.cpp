@@ -40,6 +40,7 @@ TEST(ReadingsOptionsTest, ValuesOfIn) {
       {"/in:1..1", false},
       {"/in:2..-1", false},
       {"/in:0..1e3", false},
+      {"/in:+-1..1", false},
       {"/in:1.2.3..4", false},
       {"/in:0...1", true, Reading::kRange, 0, 0, 0.1},  // 0 to .1
       {"/in:", false},
