@@ -9,7 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+// GCC 12 warns of a std::function member in its own regular-expression code as maybe
+// uninitialized (under the sanitizers' build); the warning is about the library, not this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <string_view>
 #include <vector>
