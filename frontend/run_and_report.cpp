@@ -1,5 +1,7 @@
 #include "frontend/run_and_report.h"
 
+#include <atomic>
+
 #include "convert/place/file_ops.h"
 #include "frontend/messages/describe.h"
 #include "frontend/messages/run_warnings.h"
@@ -12,18 +14,38 @@ std::string ActivityText(const RunSettings& settings) {
   return Fill(Tr("Создание %s из %s"), {settings.OutputPath, settings.InputPath});
 }
 
-// Why "-" cannot be used: the process was started with that standard stream closed (a
-// descriptor another file could take); "" when both streams that "-" names are open.
+std::atomic<int> closedAtStart{0};
+
+// Whether `path` names standard stream `fd`: "-", or the system's names of it.
+bool NamesStream(const std::string& path, int fd) {
+  const std::string n = std::to_string(fd);
+  return path == kStandardStream || path == "/dev/fd/" + n || path == "/proc/self/fd/" + n ||
+         path == (fd == 0 ? "/dev/stdin" : "/dev/stdout");
+}
+
+// Why "-" (or another name of a standard stream) cannot be used: the process was started with
+// that standard stream closed (a descriptor another file could take, or that start-up gave to
+// /dev/null); "" when the streams named are open.
 std::string ClosedStreamReason(const RunSettings& settings) {
-  const auto closed = [](int fd) { return IsClosed(fd); };
-  if (settings.InputPath == kStandardStream && closed(0))
-    return Tr("Стандартный ввод закрыт: входному файлу «-» неоткуда взяться. Файлы не тронуты.");
-  if (settings.OutputPath == kStandardStream && closed(1))
-    return Tr("Стандартный вывод закрыт: выходному файлу «-» некуда писать. Файлы не тронуты.");
+  const auto closed = [](int fd) { return (closedAtStart.load() & 1 << fd) != 0 || IsClosed(fd); };
+  if (NamesStream(settings.InputPath, 0) && closed(0)) {
+    return Fill(
+        Tr("Стандартный ввод закрыт: входному файлу «%s» неоткуда взяться. Файлы не тронуты."),
+        {settings.InputPath});
+  }
+  if (NamesStream(settings.OutputPath, 1) && closed(1)) {
+    return Fill(
+        Tr("Стандартный вывод закрыт: выходному файлу «%s» некуда писать. Файлы не тронуты."),
+        {settings.OutputPath});
+  }
   return "";
 }
 
 }  // namespace
+
+void SetClosedStandardStreams(int descriptors) {
+  closedAtStart = descriptors;
+}
 
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
                         const ConvertOptions& convertOptions) {
