@@ -1,5 +1,7 @@
 #include "frontend/run_settings.h"
 
+#include "frontend/readings_options.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -402,6 +404,13 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
   }
   if (fill) {
     CheckByteRate(settings);
+    // The quality is known here only in command-line mode; otherwise the window's choice is
+    // checked when it runs.
+    if (settings.CommandLineError.empty() && settings.CommandLineMode)
+      settings.CommandLineError = ReadingsProblem(settings);
+    // Float samples replace whatever width the quality gives.
+    if (settings.FloatSamples)
+      settings.QualityText += Tr(" отсчёты с плавающей точкой, 32 бит;");
     CheckFileCount(settings);
   }
 }
