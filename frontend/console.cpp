@@ -7,13 +7,14 @@
 #include <iostream>
 
 #include "frontend/version.h"
+#include "text/utf8.h"
 
 namespace quovel {
 namespace {
 
 // Whether `path` names this process's standard output (/dev/stdout, or a file that standard
 // output is redirected to): then the report must not go there, into the WAV data.
-bool IsStandardOutput(const std::string& path) {
+bool SameFileAsStandardOutput(const std::string& path) {
   struct stat named, standard;
   return !path.empty() && fstat(STDOUT_FILENO, &standard) == 0 && stat(path.c_str(), &named) == 0 &&
          named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
@@ -23,28 +24,6 @@ bool IsStandardOutput(const std::string& path) {
 bool IsTerminal(const std::ostream& stream) {
   return (&stream == &std::cout && isatty(STDOUT_FILENO)) ||
          (&stream == &std::cerr && isatty(STDERR_FILENO));
-}
-
-// The length of the UTF-8 sequence at `s[at]` and its code point, or 0 where it is none.
-size_t Utf8At(const std::string& s, size_t at, unsigned* code) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned lead = byte(at);
-  const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                       : 0;
-  if (length == 0 || at + length > s.size())
-    return 0;
-  *code = lead & (0xFF >> (length + 1));
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80)
-      return 0;
-    *code = (*code << 6) | (byte(at + i) & 0x3F);
-  }
-  const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (*code < least[length] || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF))
-    return 0;
-  return length;
 }
 
 }  // namespace
@@ -58,8 +37,8 @@ std::string ForTerminal(const std::string& text) {
       shown.push_back(text[at++]);
       continue;
     }
-    unsigned code = 0;
-    const size_t length = byte < 0x80 ? 0 : Utf8At(text, at, &code);
+    uint32_t code = 0;
+    const size_t length = byte < 0x80 ? 0 : Utf8Sequence(std::string_view(text).substr(at), &code);
     if (length == 0) {  // a control character, DEL, or a byte that is not UTF-8
       std::snprintf(escape, sizeof escape, "\\x%02X", byte);
       shown += escape;
@@ -80,7 +59,7 @@ std::string ForTerminal(const std::string& text) {
 int ExitStatusOf(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::kConverted:
-      return kExitConverted;
+      return kExitSuccess;
     case RunOutcome::kFailed:
       return kExitFailed;
     case RunOutcome::kNoFiles:
@@ -115,7 +94,7 @@ std::string VersionText() {
 
 bool OutputIsStandardOutput(const RunSettings& settings) {
   return settings.FileCount >= 2 &&
-         (settings.OutputPath == kStandardStream || IsStandardOutput(settings.OutputPath));
+         (settings.OutputPath == kStandardStream || SameFileAsStandardOutput(settings.OutputPath));
 }
 
 void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStandardOutput,

@@ -9,7 +9,9 @@
 
 namespace quovel {
 
-inline constexpr int kExitConverted = 0;
+// The exit statuses: success (a conversion made, or --help, --version, a window closed in
+// interactive mode), a failure, and nothing converted (no file names, no quality, no window).
+inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitNothingConverted = 2;
 

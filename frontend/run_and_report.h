@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "frontend/help/help_topics.h"
 #include "frontend/run_settings.h"
 #include "text/language.h"
 
@@ -19,8 +20,6 @@ inline constexpr Rgb kRed{255, 0, 0};
 inline constexpr Rgb kBlue{0, 0, 255};
 inline constexpr Rgb kNavy{0, 0, 128};
 inline constexpr Rgb kWhite{255, 255, 255};
-
-inline constexpr int kHelpTopicNoParameters = 2;
 
 // What the run needs from the window: the status label (Label1), the activity label (Label2)
 // and the help window.
