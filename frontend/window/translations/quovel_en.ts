@@ -27,7 +27,7 @@
 <context>
     <name>quovel::PreviewWindow</name>
     <message>
-        <location filename="../../preview/preview_window.cpp" line="+26"/>
+        <location filename="../../preview/preview_window.cpp" line="+32"/>
         <source>Прослушивание: </source>
         <translation>Listening: </translation>
     </message>
@@ -118,7 +118,7 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+44"/>
+        <location filename="../Unit1.cpp" line="+45"/>
         <source>Прослушать</source>
         <translation>Listen</translation>
     </message>
@@ -173,7 +173,7 @@
         <translation>%1-bit</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+52"/>
         <source>Конец</source>
         <translation>End</translation>
     </message>
@@ -218,7 +218,7 @@
         <translation>Quovel %1 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
     </message>
     <message>
-        <location line="+88"/>
+        <location line="+90"/>
         <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
