@@ -14,7 +14,7 @@ inline size_t Utf8Sequence(std::string_view s, uint32_t* code = nullptr) {
   if (s.empty())
     return 0;
   const auto lead = static_cast<unsigned char>(s[0]);
-  const size_t length = lead < 0x80                   ? 1
+  const size_t length = lead < 0x80                    ? 1
                         : lead >= 0xC2 && lead <= 0xDF ? 2
                         : lead >= 0xE0 && lead <= 0xEF ? 3
                         : lead >= 0xF0 && lead <= 0xF4 ? 4
