@@ -71,41 +71,6 @@ int ExitStatusOf(RunOutcome outcome) {
   return kExitNothingConverted;
 }
 
-std::string OptionListText() {
-  // Each line: the options that share it, then its words, in one column for all.
-  std::vector<std::pair<std::string, const char*>> lines;
-  for (const OptionGroup group :
-       {OptionGroup::kRate, OptionGroup::kChannels, OptionGroup::kBits, OptionGroup::kPreset,
-        OptionGroup::kValues, OptionGroup::kWindow, OptionGroup::kConvention}) {
-    for (int k = 0; k < kOptionCount; ++k) {
-      const Option& option = OptionTable[k];
-      if (option.group != group || option.help == nullptr)
-        continue;
-      std::string names = OptionSyntax(option);
-      for (int j = k + 1; j < kOptionCount && OptionTable[j].help == nullptr; ++j)
-        names += ", " + OptionSyntax(OptionTable[j]);
-      lines.emplace_back(std::move(names), option.help);
-    }
-  }
-  size_t width = 0;
-  for (const auto& line : lines)
-    width = std::max(width, line.first.size());
-  std::string text = std::string(Tr("Ключи командной строки")) + "\n";
-  for (const auto& [names, help] : lines)
-    text += "  " + names + std::string(width + 3 - names.size(), ' ') + Tr(help) + "\n";
-  return text;
-}
-
-std::string UsageText() {
-  return std::string(Tr("Использование: quovel КАЧЕСТВО [/int16 | /int24 | /int32] [/close] "
-                        "[/nowindow] ВХОД.txt ВЫХОД.wav\n")) +
-         "\n" + OptionListText() +
-         Tr("Вместо имени файла «-» — стандартный ввод (вход) или стандартный вывод (выход).\n"
-            "ВХОД.txt: целые числа, разделённые пробелами или переводами строк.\n"
-            "Коды завершения: 0 — файл создан, 1 — ошибка, 2 — нечего делать или неверный ключ.\n"
-            "Пример: quovel /cd sine.txt sine.wav\n");
-}
-
 std::string VersionText() {
   return std::string("quovel ") + kVersion + "\n";
 }

@@ -17,14 +17,6 @@ inline constexpr int kExitNothingConverted = 2;
 
 int ExitStatusOf(RunOutcome outcome);
 
-// Text shown where a window would open help topic 2 and no help file is found: how to run
-// the program, with the list of options.
-std::string UsageText();
-
-// The options, a line for each row of OptionTable that has words (with the rows that share
-// them), group by group, under a heading: --help's list.
-std::string OptionListText();
-
 // `text` as it may go to a terminal: control characters (C0, DEL, C1) and bytes that are not
 // UTF-8 are written as \xHH or \u00HH, so that a file name cannot move the cursor or recolour
 // the screen.

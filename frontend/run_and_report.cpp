@@ -8,18 +8,14 @@
 namespace quovel {
 namespace {
 
-std::string ActivityText(const RunSettings& settings) {
-  return Fill(Tr("Создание %s из %s"), {settings.OutputPath, settings.InputPath});
-}
-
 // Why "-" cannot be used: the process was started with that standard stream closed (a
 // descriptor another file could take); "" when both streams that "-" names are open.
 std::string ClosedStreamReason(const RunSettings& settings) {
   const auto closed = [](int fd) { return fcntl(fd, F_GETFD) == -1; };
   if (settings.InputPath == kStandardStream && closed(0))
-    return Tr("Стандартный ввод закрыт: входному файлу «-» неоткуда взяться. Файлы не тронуты.");
+    return ClosedStandardInputText();
   if (settings.OutputPath == kStandardStream && closed(1))
-    return Tr("Стандартный вывод закрыт: выходному файлу «-» некуда писать. Файлы не тронуты.");
+    return ClosedStandardOutputText();
   return "";
 }
 

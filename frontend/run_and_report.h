@@ -6,6 +6,7 @@
 
 #include "convert/convert.h"
 #include "frontend/help/help_topics.h"
+#include "frontend/messages/run_messages.h"
 #include "frontend/run_settings.h"
 #include "text/language.h"
 
@@ -41,12 +42,6 @@ class ReportView {
 // The names "-" stands for: the input and the output of the process.
 inline constexpr const char* kStandardInputPath = "/dev/stdin";
 inline constexpr const char* kStandardOutputPath = "/dev/stdout";
-
-// The report's texts in Russian, each shown through Tr().
-inline constexpr const char* kNoParametersText =
-    TrNoop("Нет параметров в командной строке. Прочтите помощь");
-inline constexpr const char* kSuccessText = TrNoop("Звуковой файл WAV готов! Качество");
-inline constexpr const char* kFailureText = TrNoop("Ошибка! Не удалось создать ");
 
 // The outcome of a run, for the program's exit status: kRefused when the command line asks
 // for something that cannot be written (nothing is touched then).
