@@ -31,16 +31,15 @@ std::string BadRateText(std::string_view argument, std::string_view rateOption, 
 
 std::string ByteRateTooLargeText(uint32_t rate, uint32_t channels, uint32_t bits, uint64_t byteRate,
                                  uint32_t maxByteRate) {
-  return FilesUntouched(
-      Fill(channels == 1
-               ? Tr("Частота %s Гц при %s канале и %s битах даёт %s байт в секунду, а поле "
-                    "заголовка WAV вмещает не более %s: уменьшите частоту, число каналов или "
-                    "разрядность.")
-               : Tr("Частота %s Гц при %s каналах и %s битах даёт %s байт в секунду, а поле "
-                    "заголовка WAV вмещает не более %s: уменьшите частоту, число каналов или "
-                    "разрядность."),
-           {std::to_string(rate), std::to_string(channels), std::to_string(bits),
-            std::to_string(byteRate), std::to_string(maxByteRate)}));
+  return FilesUntouched(Fill(
+      channels == 1 ? Tr("Частота %s Гц при %s канале и %s битах даёт %s байт в секунду, а поле "
+                         "заголовка WAV вмещает не более %s: уменьшите частоту, число каналов или "
+                         "разрядность.")
+                    : Tr("Частота %s Гц при %s каналах и %s битах даёт %s байт в секунду, а поле "
+                         "заголовка WAV вмещает не более %s: уменьшите частоту, число каналов или "
+                         "разрядность."),
+      {std::to_string(rate), std::to_string(channels), std::to_string(bits),
+       std::to_string(byteRate), std::to_string(maxByteRate)}));
 }
 
 std::string OptionListText() {
@@ -82,8 +81,9 @@ std::string NoWindowText(NoWindowCause cause) {
   const char* why = nullptr;
   switch (cause) {
     case NoWindowCause::kNoWindowOption:
-      why = Tr("Quovel: с ключом /nowindow окно не открывается, а качество в командной строке не "
-               "указано.\n");
+      why =
+          Tr("Quovel: с ключом /nowindow окно не открывается, а качество в командной строке не "
+             "указано.\n");
       break;
     case NoWindowCause::kModuleMissing:
       why = Tr("Quovel: окно открыть не удалось.\n");
@@ -92,13 +92,13 @@ std::string NoWindowText(NoWindowCause cause) {
       why = Tr("Quovel: не удалось открыть окно: графический дисплей не отвечает.\n");
       break;
     case NoWindowCause::kNoDisplay:
-      why = Tr("Quovel: для выбора качества в окне нужен графический дисплей "
-               "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n");
+      why =
+          Tr("Quovel: для выбора качества в окне нужен графический дисплей "
+             "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n");
       break;
   }
-  return std::string(why) +
-         Tr("Без окна укажите качество в командной строке, например:\n"
-            "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n");
+  return std::string(why) + Tr("Без окна укажите качество в командной строке, например:\n"
+                               "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n");
 }
 
 std::string WindowModuleFailedText(const char* moduleName) {
