@@ -96,6 +96,9 @@ std::string NoWindowText(NoWindowCause cause) {
           Tr("Quovel: для выбора качества в окне нужен графический дисплей "
              "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n");
       break;
+    case NoWindowCause::kNoWindowInThisBuild:
+      why = Tr("Quovel: в этой сборке для Windows окна пока нет.\n");
+      break;
   }
   return std::string(why) + Tr("Без окна укажите качество в командной строке, например:\n"
                                "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n");

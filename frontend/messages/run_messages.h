@@ -42,7 +42,13 @@ std::string OptionListText();
 
 // Why the program runs without its window although none was asked for in command-line mode,
 // followed by how to run it so.
-enum class NoWindowCause { kNoWindowOption, kModuleMissing, kDisplayNotAnswering, kNoDisplay };
+enum class NoWindowCause {
+  kNoWindowOption,
+  kModuleMissing,
+  kDisplayNotAnswering,
+  kNoDisplay,
+  kNoWindowInThisBuild,  // the Windows build, which has no window yet
+};
 std::string NoWindowText(NoWindowCause cause);
 
 // The first line of the report that the window module does not load (its errors follow).
