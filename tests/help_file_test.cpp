@@ -6,8 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
+
+#include "tests/test_files.h"
 
 namespace quovel::help {
 namespace {
@@ -15,26 +16,6 @@ namespace {
 #ifndef QUOVEL_SOURCE_DIR
 #error "QUOVEL_SOURCE_DIR must name the source folder"
 #endif
-
-// A new folder for one test, removed with everything in it at the test's end.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::random_device random;
-    do {
-      path_ = (std::filesystem::temp_directory_path() / ("quovel-help-" + std::to_string(random())))
-                  .generic_string();
-    } while (!std::filesystem::create_directory(path_));
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace
 
@@ -58,7 +39,7 @@ LoadResult Shipped(Language language) {
   return LoadHelpFile(QUOVEL_SOURCE_DIR "/frontend/help/" + HelpFileName(language));
 }
 
-class ShippedHelpFile : public testing::TestWithParam<ShippedFile> {
+class ShippedHelpFile : public ::testing::TestWithParam<ShippedFile> {
  protected:
   LoadResult Load() const { return Shipped(GetParam().language); }
 };
@@ -123,9 +104,9 @@ TEST_P(ShippedHelpFile, HasTheRussianFilesPagesAndLinks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedHelpFile,
-                         testing::Values(ShippedFile{Language::kRussian, "Использование: quovel"},
-                                         ShippedFile{Language::kEnglish, "Usage: quovel"}),
-                         [](const testing::TestParamInfo<ShippedFile>& info) {
+                         ::testing::Values(ShippedFile{Language::kRussian, "Использование: quovel"},
+                                           ShippedFile{Language::kEnglish, "Usage: quovel"}),
+                         [](const ::testing::TestParamInfo<ShippedFile>& info) {
                            return std::string(LanguageCode(info.param.language));
                          });
 
@@ -179,7 +160,7 @@ void PrintTo(const BrokenCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class BrokenHelpFile : public testing::TestWithParam<BrokenCase> {};
+class BrokenHelpFile : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenHelpFile, NamesTheLineAndTheFault) {
   const LoadResult r = ParseHelpText(GetParam().text);
@@ -189,7 +170,7 @@ TEST_P(BrokenHelpFile, NamesTheLineAndTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenHelpFile,
-    testing::Values(
+    ::testing::Values(
         BrokenCase{"Empty", "", "строка 1"},
         BrokenCase{"NoHeader", "== 0 Содержание\n", "строка 1: нет заголовка"},
         BrokenCase{"WrongVersion", "QUOVEL-HELP 2\n== 0 a\n", "строка 1"},
@@ -206,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"NotUtf8", "QUOVEL-HELP 1\n== 0 a\n\xE0\xE1\xE2\n", "строка 3"},
         BrokenCase{"OverlongUtf8", "QUOVEL-HELP 1\n== 0 a\n\xC0\xAF\n", "строка 3"},
         BrokenCase{"Surrogate", "QUOVEL-HELP 1\n== 0 a\n\xED\xA0\x80\n", "строка 3"}),
-    [](const testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
 
 TEST(HelpText, WrapsParagraphsAndKeepsVerbatimLines) {
   const LoadResult r = ParseHelpText(
@@ -252,8 +233,8 @@ TEST(HelpFileSearch, InEnglishTheEnglishFileFirstThenTheRussianOneInEachFolder) 
 }
 
 TEST(HelpFileSearch, TheLanguagesFileIsReadAndRussianStandsInForAMissingOne) {
-  const TemporaryFolder scratch;
-  const std::string& dir = scratch.path();
+  const quovel::testing::ScratchDir scratch;
+  const std::string dir = scratch.path().generic_string();
   std::ofstream(dir + "/QUOVEL.HLP") << "QUOVEL-HELP 1\n== 0 Содержание\n";
   EXPECT_EQ(FindAndLoadHelpFile(dir, Language::kEnglish).document.Find(0)->title, "Содержание");
   std::ofstream(dir + "/QUOVEL.en.HLP") << "QUOVEL-HELP 1\n== 0 Contents\n";
@@ -275,8 +256,8 @@ TEST(HelpFileErrors, InEnglish) {
 }
 
 TEST(HelpFileSearch, TheFirstThatExistsIsRead) {
-  const TemporaryFolder scratch;
-  const std::string& dir = scratch.path();
+  const quovel::testing::ScratchDir scratch;
+  const std::string dir = scratch.path().generic_string();
   const std::string shareDir = dir + "/share/quovel";
   std::filesystem::create_directories(dir + "/bin");
   std::filesystem::create_directories(shareDir);
