@@ -190,8 +190,68 @@ for name in s24 s32; do
     "$("$python" -c "print(${perByte[$name]} / ${perByte[s16]})")"
 done
 
+# What the counts of numbers out of range and of joining CRs cost on values that all fit:
+# the converter with and without them (convert_uncounted, the same sources built without
+# the counts), the best reader; mean wall and processor seconds.
+echo "== the readers' counts on values in range: with / without them (goal: at most 1.03)"
+best=$(echo $readers | cut -d' ' -f1)
+for name in u8 s16 s24 s32; do
+  in=$work/$name.txt
+  width=$(width_of "$name")
+  hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/time.json" \
+    "$tools/convert_with $best 12 $in $work/out.wav $width" \
+    "$tools/convert_uncounted $best 12 $in $work/out.wav $width" >/dev/null 2>&1
+  "$python" - "$name" "$work/time.json" <<'EOF'
+import json, sys
+with_, without = json.load(open(sys.argv[2]))["results"]
+cpu = lambda r: r["user"] + r["system"]
+print("%-4s wall %.4f / %.4f s = %.3f   processor %.4f / %.4f s = %.3f" % (
+    sys.argv[1], with_["mean"], without["mean"], with_["mean"] / without["mean"],
+    cpu(with_), cpu(without), cpu(with_) / cpu(without)))
+EOF
+done
+
 # Start-up and a tiny conversion in each language: English looks its texts up in the gettext
 # catalogue, Russian (the texts' own language, also the C locale's) reads none.
+# Readings: decimals (4 million, as numpy.savetxt writes them) mapped to 16-bit samples
+# against numpy.loadtxt and the wave module doing the same; 10-bit readings mapped with
+# /in:u10 against the plain path (/int16) on the same file.
+echo "== readings"
+decimals=$((count / 5))  # 4 million in the full run
+"$tools/make_corpus" dec "$decimals" 7 "$work/dec.txt"
+"$tools/make_corpus" adc10 "$count" 8 "$work/adc10.txt"
+"$program" /8k /16 /in:-1..1 "$work/dec.txt" "$work/dec.program.wav" >/dev/null 2>&1
+"$python" bench/numpy_wave.py 8000 1 "$work/dec.txt" "$work/dec.numpy.wav" dec16
+cmp <(tail -c +47 "$work/dec.program.wav") <(tail -c +45 "$work/dec.numpy.wav")
+echo "dec: the program gives numpy's samples"
+printf '%-8s %-22s %9s %9s %9s %9s %12s\n' corpus way seconds "MB/s" "ns/number" "peak MB" \
+  "program is"
+row() {  # row CORPUS WAY NUMBERS SECONDS RSS_KB REFERENCE_SECONDS
+  "$python" - "$@" "$(stat -c %s "$work/$1.txt")" <<'EOF2'
+import sys
+name, way, numbers, secs, rss, ref, size = sys.argv[1:]
+numbers, secs, rss, ref, size = int(numbers), float(secs), int(rss), float(ref), int(size)
+ratio = "" if ref == 0 else "%.2fx" % (secs / ref)
+print("%-8s %-22s %9.4f %9.0f %9.2f %9.1f %12s" % (
+    name, way, secs, size / secs / 1e6, secs / numbers * 1e9, rss / 1024, ratio))
+EOF2
+}
+d_program=$(mean "$runs" "$program" /8k /16 /in:-1..1 "$work/dec.txt" "$work/out.wav")
+d_numpy=$(mean "$slowRuns" "$python" bench/numpy_wave.py 8000 1 "$work/dec.txt" "$work/out.wav" dec16)
+row dec "/in:-1..1 /16" "$decimals" "$d_program" \
+  "$(peak "$program" /8k /16 /in:-1..1 "$work/dec.txt" "$work/out.wav")" 0
+row dec "numpy.loadtxt + wave" "$decimals" "$d_numpy" \
+  "$(peak "$python" bench/numpy_wave.py 8000 1 "$work/dec.txt" "$work/out.wav" dec16)" 0
+"$python" -c "import sys; print('decimals: the program is %.1fx faster than numpy' % (float(sys.argv[2]) / float(sys.argv[1])))" \
+  "$d_program" "$d_numpy"
+a_plain=$(mean "$runs" "$program" /8k /16 /int16 "$work/adc10.txt" "$work/out.wav")
+a_mapped=$(mean "$runs" "$program" /8k /16 /in:u10 "$work/adc10.txt" "$work/out.wav")
+row adc10 "/int16 (plain)" "$count" "$a_plain" \
+  "$(peak "$program" /8k /16 /int16 "$work/adc10.txt" "$work/out.wav")" 0
+row adc10 "/in:u10" "$count" "$a_mapped" \
+  "$(peak "$program" /8k /16 /in:u10 "$work/adc10.txt" "$work/out.wav")" "$a_plain"
+rm -f "$work/dec.txt" "$work/adc10.txt"
+
 echo "== start-up on the console path, by locale (a file of four numbers)"
 printf '1 2 3 4\n' >"$work/tiny.txt"
 for locale in C.UTF-8 ru_RU.UTF-8 en_US.UTF-8; do
@@ -245,6 +305,32 @@ if [ $smoke = 1 ]; then
 else
   "$tools/reader_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 fi
+
+# quovel --stats on a large WAV file in the page cache, against reading the file at all, and
+# its peak memory on a small and a large file.
+if [ $smoke = 1 ]; then statsMb=20; else statsMb=500; fi
+echo "== quovel --stats on ${statsMb} MB of 16-bit stereo WAV in the page cache (goal: at most 1.5 x cat)"
+"$python" - "$work/stats.wav" "$statsMb" "$work/small.wav" <<'EOF'
+import numpy as np, sys, wave
+rng = np.random.default_rng(7)
+for name, mb in ((sys.argv[1], int(sys.argv[2])), (sys.argv[3], 2)):
+    with wave.open(name, "wb") as w:
+        w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+        for _ in range(mb):
+            w.writeframes(rng.integers(-30000, 30000, 1 << 19, dtype="<i2").tobytes())
+EOF
+cat "$work/stats.wav" >/dev/null
+hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/time.json" \
+  "$program --stats $work/stats.wav" "cat $work/stats.wav" >/dev/null 2>&1
+small=$(peak "$program" --stats "$work/small.wav")
+large=$(peak "$program" --stats "$work/stats.wav")
+"$python" - "$work/time.json" "$small" "$large" <<'EOF'
+import json, sys
+stats, cat = json.load(open(sys.argv[1]))["results"]
+print("--stats %.4f s   cat %.4f s   ratio %.2f   peak memory: 2 MB file %s kB, large file %s kB" % (
+    stats["mean"], cat["mean"], stats["mean"] / cat["mean"], sys.argv[2], sys.argv[3]))
+EOF
+rm -f "$work/stats.wav" "$work/small.wav"
 
 echo "== the preview window's peaks: 8192 columns of a WAV file in the page cache"
 if [ $smoke = 1 ]; then

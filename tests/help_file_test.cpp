@@ -3,10 +3,15 @@
 #include "frontend/help/help_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "tests/test_files.h"
 
@@ -271,6 +276,40 @@ TEST(HelpFileSearch, TheFirstThatExistsIsRead) {
   EXPECT_EQ(r.document.Find(0)->title, "Рядом с программой");
   EXPECT_EQ(r.path, dir + "/bin/QUOVEL.HLP");
 }
+
+#ifndef _WIN32
+// Only a regular file of bounded size is read: a FIFO without a writer is refused at once
+// (not waited on), a device is not read without end, and a file past the bound is refused
+// whole. A file just at the bound is read.
+TEST(HelpFileRead, OnlyARegularFileOfBoundedSize) {
+  TemporaryFolder dir;
+  const std::string fifo = dir.path() + "/fifo.HLP", zero = dir.path() + "/zero.HLP",
+                    big = dir.path() + "/big.HLP", bound = dir.path() + "/bound.HLP";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  const std::string page = "QUOVEL-HELP 1\n== 0 Содержание\n";
+  for (const auto& [path, size] :
+       {std::pair{big, kMaxHelpFileBytes + 1}, {bound, kMaxHelpFileBytes}}) {
+    std::ofstream(path, std::ios::binary) << page + std::string(size - page.size(), '\n');
+  }
+  struct Case {
+    std::string path;
+    bool ok;
+    std::string error;
+  } cases[] = {
+      {fifo, false, "это не обычный файл"},
+      {zero, false, "это не обычный файл"},
+      {big, false, "файл справки больше 1048576 байт"},
+      {bound, true, ""},
+  };
+  for (const Case& c : cases) {
+    const LoadResult r = LoadHelpFile(c.path);
+    EXPECT_EQ(r.ok, c.ok) << c.path;
+    EXPECT_EQ(r.error, c.error) << c.path;
+    EXPECT_EQ(r.path, c.path);
+  }
+}
+#endif
 
 TEST(HelpFileSearch, NoneFoundListsWhereItLooked) {
   const LoadResult r = FindAndLoadHelpFile("/nonexistent/quovel/bin");

@@ -14,12 +14,14 @@ std::string ActivityText(const RunSettings& settings) {
   return Fill(Tr("Создание %s из %s"), {settings.OutputPath, settings.InputPath});
 }
 
-std::string ClosedStandardInputText() {
-  return FilesUntouched(Tr("Стандартный ввод закрыт: входному файлу «-» неоткуда взяться."));
+std::string ClosedStandardInputText(const std::string& name) {
+  return FilesUntouched(
+      Fill(Tr("Стандартный ввод закрыт: входному файлу «%s» неоткуда взяться."), {name}));
 }
 
-std::string ClosedStandardOutputText() {
-  return FilesUntouched(Tr("Стандартный вывод закрыт: выходному файлу «-» некуда писать."));
+std::string ClosedStandardOutputText(const std::string& name) {
+  return FilesUntouched(
+      Fill(Tr("Стандартный вывод закрыт: выходному файлу «%s» некуда писать."), {name}));
 }
 
 std::string BadRateText(std::string_view argument, std::string_view rateOption, uint32_t maxRate) {
@@ -47,7 +49,8 @@ std::string OptionListText() {
   std::vector<std::pair<std::string, const char*>> lines;
   for (const OptionGroup group :
        {OptionGroup::kRate, OptionGroup::kChannels, OptionGroup::kBits, OptionGroup::kPreset,
-        OptionGroup::kValues, OptionGroup::kWindow, OptionGroup::kConvention}) {
+        OptionGroup::kValues, OptionGroup::kReadings, OptionGroup::kWindow,
+        OptionGroup::kConvention}) {
     for (int k = 0; k < kOptionCount; ++k) {
       const Option& option = OptionTable[k];
       if (option.group != group || option.help == nullptr)

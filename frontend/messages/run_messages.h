@@ -22,9 +22,10 @@ std::string FilesUntouched(const std::string& reason);
 // The activity label: "Создание ВЫХОД из ВХОД".
 std::string ActivityText(const RunSettings& settings);
 
-// The refusals of "-" when the process was started with that standard stream closed.
-std::string ClosedStandardInputText();
-std::string ClosedStandardOutputText();
+// The refusals of "-" (or another name of a standard stream, `name`) when the process was
+// started with that standard stream closed.
+std::string ClosedStandardInputText(const std::string& name);
+std::string ClosedStandardOutputText(const std::string& name);
 
 // The refusals of the command line's values: a bad "/rate:N", a format whose byte rate does not
 // fit the WAV header's field.
