@@ -282,9 +282,10 @@ TEST(HelpFileSearch, TheFirstThatExistsIsRead) {
 // (not waited on), a device is not read without end, and a file past the bound is refused
 // whole. A file just at the bound is read.
 TEST(HelpFileRead, OnlyARegularFileOfBoundedSize) {
-  TemporaryFolder dir;
-  const std::string fifo = dir.path() + "/fifo.HLP", zero = dir.path() + "/zero.HLP",
-                    big = dir.path() + "/big.HLP", bound = dir.path() + "/bound.HLP";
+  const quovel::testing::ScratchDir scratch;
+  const std::string folder = scratch.path().generic_string();
+  const std::string fifo = folder + "/fifo.HLP", zero = folder + "/zero.HLP",
+                    big = folder + "/big.HLP", bound = folder + "/bound.HLP";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
   const std::string page = "QUOVEL-HELP 1\n== 0 Содержание\n";

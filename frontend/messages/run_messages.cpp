@@ -6,10 +6,6 @@
 
 namespace quovel {
 
-std::string FilesUntouched(const std::string& reason) {
-  return reason + " " + Tr("Файлы не тронуты.");
-}
-
 std::string ActivityText(const RunSettings& settings) {
   return Fill(Tr("Создание %s из %s"), {settings.OutputPath, settings.InputPath});
 }

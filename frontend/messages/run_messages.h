@@ -17,7 +17,9 @@ inline constexpr const char* kSuccessText = TrNoop("Звуковой файл WA
 inline constexpr const char* kFailureText = TrNoop("Ошибка! Не удалось создать ");
 
 // A refusal's reason followed by the promise that no file was touched.
-std::string FilesUntouched(const std::string& reason);
+inline std::string FilesUntouched(const std::string& reason) {
+  return reason + " " + Tr("Файлы не тронуты.");
+}
 
 // The activity label: "Создание ВЫХОД из ВХОД".
 std::string ActivityText(const RunSettings& settings);
