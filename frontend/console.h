@@ -10,25 +10,13 @@
 
 namespace quovel {
 
-inline constexpr int kExitConverted = 0;
+// The exit statuses: success (a conversion made, or --help, --version, a window closed in
+// interactive mode), a failure, and nothing converted (no file names, no quality, no window).
+inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitNothingConverted = 2;
 
 int ExitStatusOf(RunOutcome outcome);
-
-// --help: the usage line and what the program does, the options, the conventions, the exit
-// statuses and examples.
-std::string UsageText();
-
-// The last line of a refused command line: where the help is.
-std::string TryHelpText();
-
-// Why fewer than two file names cannot be run, in a line.
-std::string NoFilesText(const RunSettings& settings);
-
-// The options, a line for each row of OptionTable that has words (with the rows that share
-// them), group by group, under a heading: --help's list.
-std::string OptionListText();
 
 // `text` as it may go to a terminal: control characters (C0, DEL, C1) and bytes that are not
 // UTF-8 are written as \xHH or \u00HH, so that a file name cannot move the cursor or recolour

@@ -53,11 +53,7 @@ bool HasDisplay() {
 std::string FullHelpPlace() {
   const quovel::help::LoadResult loaded =
       quovel::help::FindAndLoadHelpFile(quovel::help::ProgramDirectory());
-  if (!loaded.ok)
-    return "";
-  std::string text(1, '\n');
-  text.append(quovel::Fill(quovel::Tr("Вся справка: %s"), {loaded.path})).append(1, '\n');
-  return text;
+  return loaded.ok ? quovel::HelpFilePlaceText(loaded.path) : "";
 }
 
 // The console path: a conversion in command-line mode; otherwise how to run the program without
@@ -74,18 +70,10 @@ int RunWithoutWindow(const std::vector<std::string>& /*arguments*/) {
   // At most a few lines: the design's text where it has one, why no window, how to go on.
   if (settings.FileCount < 2)
     std::cerr << quovel::Tr(quovel::kNoParametersText) << '\n';
-  const char* why =
-      settings.NoWindow     ? quovel::Tr(quovel::kNoWindowNeedsQualityText)
-      : windowModuleMissing ? quovel::Tr("Quovel: окно открыть не удалось.\n")
-      : HasDisplay()
-          ? quovel::Tr("Quovel: не удалось открыть окно: графический дисплей не отвечает.\n")
-          : quovel::Tr(
-                "Quovel: для выбора качества в окне нужен графический дисплей "
-                "(переменная DISPLAY, WAYLAND_DISPLAY или QT_QPA_PLATFORM), а его нет.\n");
-  std::cerr << why
-            << quovel::Tr(
-                   "Без окна укажите качество в командной строке, например: quovel /cd "
-                   "ВХОД.txt ВЫХОД.wav\n")
+  std::cerr << quovel::NoWindowText(settings.NoWindow     ? quovel::NoWindowCause::kNoWindowOption
+                                    : windowModuleMissing ? quovel::NoWindowCause::kModuleMissing
+                                    : HasDisplay() ? quovel::NoWindowCause::kDisplayNotAnswering
+                                                   : quovel::NoWindowCause::kNoDisplay)
             << quovel::TryHelpText();
   return quovel::kExitNothingConverted;
 }
@@ -105,9 +93,7 @@ quovel::WindowEntry LoadWindowProgram() {
     }
     errors += std::string("\n  ") + dlerror();
   }
-  std::cerr << quovel::Fill(quovel::Tr("Quovel: оконная часть программы (%s) не загружается:"),
-                            {quovel::kWindowModuleName})
-            << errors << '\n';
+  std::cerr << quovel::WindowModuleFailedText(quovel::kWindowModuleName) << errors << '\n';
   windowModuleMissing = true;
   return nullptr;
 }
@@ -130,11 +116,11 @@ int main(int argc, char** argv) {
     // The conventions first, and a mistyped option before any file is touched.
     if (parsed.HelpAsked) {
       std::cout << quovel::UsageText() << FullHelpPlace();
-      return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
+      return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
     }
     if (parsed.VersionAsked) {
       std::cout << quovel::VersionText();
-      return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
+      return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
     }
     if (parsed.Unknown) {
       std::cerr << quovel::UnknownOptionText(*parsed.Unknown) << '\n' << quovel::TryHelpText();
@@ -152,7 +138,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // The converter reports its own; this is memory for anything else (the arguments, the
     // report's texts). Nothing is half written: an output is named only when complete.
-    const char* text = quovel::Tr("Quovel: не хватает памяти.\n");
+    const char* text = quovel::OutOfMemoryText();
     if (write(STDERR_FILENO, text, std::strlen(text)) < 0) {
       // Nowhere to say it: the status tells.
     }

@@ -144,11 +144,7 @@ std::vector<std::string> CommandLineArguments() {
 std::string FullHelpPlace() {
   const quovel::help::LoadResult loaded =
       quovel::help::FindAndLoadHelpFile(quovel::help::ProgramDirectory());
-  if (!loaded.ok)
-    return "";
-  std::string text(1, '\n');
-  text.append(quovel::Fill(quovel::Tr("Вся справка: %s"), {loaded.path})).append(1, '\n');
-  return text;
+  return loaded.ok ? quovel::HelpFilePlaceText(loaded.path) : "";
 }
 
 int Run() {
@@ -159,11 +155,11 @@ int Run() {
   // The conventions first, and a mistyped option before any file is touched.
   if (settings.HelpAsked) {
     std::cout << quovel::UsageText() << FullHelpPlace();
-    return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
+    return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
   }
   if (settings.VersionAsked) {
     std::cout << quovel::VersionText();
-    return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
+    return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
   }
   if (settings.Unknown) {
     std::cerr << quovel::UnknownOptionText(*settings.Unknown) << '\n' << quovel::TryHelpText();
@@ -174,12 +170,8 @@ int Run() {
   // At most a few lines: the design's text where it has one, why no window, how to go on.
   if (settings.FileCount < 2)
     std::cerr << quovel::Tr(quovel::kNoParametersText) << '\n';
-  std::cerr << (settings.NoWindow
-                    ? quovel::Tr(quovel::kNoWindowNeedsQualityText)
-                    : quovel::Tr("Quovel: в этой сборке для Windows окна пока нет.\n"))
-            << quovel::Tr(
-                   "Без окна укажите качество в командной строке, например: quovel /cd "
-                   "ВХОД.txt ВЫХОД.wav\n")
+  std::cerr << quovel::NoWindowText(settings.NoWindow ? quovel::NoWindowCause::kNoWindowOption
+                                                      : quovel::NoWindowCause::kNoWindowInThisBuild)
             << quovel::TryHelpText();
   return quovel::kExitNothingConverted;
 }
@@ -197,7 +189,7 @@ int main() {
   } catch (const std::bad_alloc&) {
     // The converter reports its own; this is memory for anything else (the arguments, the
     // report's texts). Nothing is half written: an output is named only when complete.
-    const char* text = quovel::Tr("Quovel: не хватает памяти.\n");
+    const char* text = quovel::OutOfMemoryText();
     DWORD written;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written,
               nullptr);
