@@ -95,7 +95,8 @@ std::string OptionListText() {
   std::vector<std::pair<std::string, const char*>> lines;
   for (const OptionGroup group :
        {OptionGroup::kRate, OptionGroup::kChannels, OptionGroup::kBits, OptionGroup::kPreset,
-        OptionGroup::kValues, OptionGroup::kWindow, OptionGroup::kConvention}) {
+        OptionGroup::kValues, OptionGroup::kReadings, OptionGroup::kWindow,
+        OptionGroup::kConvention}) {
     for (int k = 0; k < kOptionCount; ++k) {
       const Option& option = OptionTable[k];
       if (option.group != group || option.help == nullptr)

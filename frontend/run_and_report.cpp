@@ -5,6 +5,7 @@
 #include "convert/place/file_ops.h"
 #include "frontend/messages/describe.h"
 #include "frontend/messages/run_warnings.h"
+#include "frontend/readings_options.h"
 
 namespace quovel {
 namespace {
@@ -55,6 +56,15 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     view.SetFailureReason("");
     return RunOutcome::kRefused;
   }
+  // Readings against the quality the window chose (on the command line, already checked).
+  if (const std::string problem = ReadingsProblem(settings);
+      !problem.empty() && settings.FileCount >= 2) {
+    view.SetStatusText(problem);
+    view.SetStatusTransparent(false);
+    view.SetStatusColor(kRed);
+    view.SetFailureReason("");
+    return RunOutcome::kRefused;
+  }
   if (settings.FileCount < 2) {
     view.SetStatusText(Tr(kNoParametersText));
     view.SetStatusTransparent(false);
@@ -77,11 +87,16 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
   const std::string output =
       settings.OutputPath == kStandardStream ? kStandardOutputPath : settings.OutputPath;
   QualityFormat format{};
-  const bool ok =
-      UsesWideFormat(settings) && FormatOf(settings, format)
-          ? ConvertTextToWav(format, input, output, ValueBytesOf(settings), &report, convertOptions)
-          : ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
-                             convertOptions);
+  bool ok;
+  if (UsesReadings(settings) && ReadingsFormatOf(settings, format)) {
+    ok = ConvertReadings(format, input, output, ReadingsOf(settings, format), &report,
+                         convertOptions);
+  } else if (UsesWideFormat(settings) && FormatOf(settings, format)) {
+    ok = ConvertTextToWav(format, input, output, ValueBytesOf(settings), &report, convertOptions);
+  } else {
+    ok = ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
+                          convertOptions);
+  }
   view.SetStatusTransparent(true);
   view.SetActivityText(ActivityText(settings));
   if (ok) {
