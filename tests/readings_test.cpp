@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -263,6 +265,16 @@ TEST_F(ReadingsTest, AutoRangeFromTheFile) {
   EXPECT_EQ(ReadFile(out).substr(46), "\x80\x80\x80");
   EXPECT_TRUE(report.uniform);
   EXPECT_NE(ReadingsText(report).find("тишина"), std::string::npos);
+  // The first pass needs an input that can be read again: a pipe cannot.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  ASSERT_EQ(write(pipeFds[1], "1 2\n", 4), 4);
+  close(pipeFds[1]);
+  const std::string fromPipe = "/dev/fd/" + std::to_string(pipeFds[0]);
+  EXPECT_FALSE(ConvertReadings(MakeFormat(8000, 1, 8), fromPipe, out, r, &report));
+  close(pipeFds[0]);
+  EXPECT_EQ(report.error, ConvertError::kInputNotRewindable);
+  EXPECT_NE(DescribeReport(report).find("/in:auto"), std::string::npos);
 }
 
 // Float samples: format 3 with a fact chunk; integer samples in more than two channels: the
