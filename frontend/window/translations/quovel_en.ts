@@ -118,7 +118,7 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+48"/>
+        <location filename="../Unit1.cpp" line="+46"/>
         <source>Прослушать</source>
         <translation>Listen</translation>
     </message>
