@@ -255,6 +255,12 @@ std::string DescribeReport(const ConvertReport& r) {
     case ConvertError::kInputRead:
       return WithReason(Fill(Tr("Ошибка чтения входного файла %s"), {path}), r.sysError);
     case ConvertError::kInputNotRewindable:
+      if (r.map.reading == Reading::kAuto) {
+        return Fill(Tr("Входной файл %s нельзя прочитать второй раз, а /in:auto читает его "
+                       "дважды: сначала ищет наименьшее и наибольшее число. Укажите диапазон "
+                       "(/in:LO..HI) или обычный файл."),
+                    {path});
+      }
       return Fill(Tr("Входной файл %s нельзя прочитать второй раз, а для записи в устройство "
                      "или канал нужны два прохода."),
                   {path});
