@@ -1,15 +1,12 @@
 #include "convert/convert.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "convert/place/placement.h"
 #include "convert/read/parallel_reader.h"
@@ -195,12 +192,7 @@ size_t Conversion::ReaderThreads() const {
     return blockSize_ < 3 ? 1 : options_.threads;
   if (inputSize_ < kParallelMinInput || blockSize_ < kParallelMinBlock)
     return 1;
-  // The processors this process may run on, which a container or `taskset` may limit.
-  cpu_set_t cpus;
-  size_t processors = std::thread::hardware_concurrency();
-  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
-    processors = static_cast<size_t>(CPU_COUNT(&cpus));
-  return std::min(processors, kMaxAutoThreads);
+  return std::min(UsableProcessors(), kMaxAutoThreads);
 }
 
 // One pass over the whole input, handing each block's sample bytes to `sink`. Stops with
@@ -450,10 +442,12 @@ bool Conversion::Run(int quality) {
   if (outputPath_.empty())
     return Fail(ConvertError::kNoOutputName, outputPath_);
   // A WAV file is no text for a terminal.
-  if (outputPath_ == "/dev/stdout" && isatty(STDOUT_FILENO))
+  if (outputPath_ == "/dev/stdout" && IsTerminal(STDOUT_FILENO))
     return Fail(ConvertError::kOutputIsTerminal, outputPath_);
 
   const int inRaw = ops_.openat(AT_FDCWD, inputPath_.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (inRaw < 0 && errno == EISDIR)  // where a folder cannot be opened like a file
+    return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);
   if (inRaw < 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
   Fd in(ops_, inRaw);
@@ -466,7 +460,7 @@ bool Conversion::Run(int quality) {
   inputSize_ = regularInput_ ? static_cast<uint64_t>(inStat.st_size) : 0;
 
   OutputPlacement place(ops_);
-  const bool opened = place.Open(outputPath_, inStat);
+  const bool opened = place.Open(outputPath_, inStat, inRaw);
   report_.outputExisted = place.kind() == OutputPlacement::Kind::kReplace;
   if (!opened)
     return Fail(place.error());

@@ -302,7 +302,7 @@ bool OutputPlacement::Fail(ConvertError error, int sysError, const char* call) {
   return false;
 }
 
-bool OutputPlacement::Open(const std::string& path, const struct stat& input) {
+bool OutputPlacement::Open(const std::string& path, const struct stat& input, int) {
   path_ = path;
   if (path.empty())
     return Fail(ConvertError::kNoOutputName, 0);

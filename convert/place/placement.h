@@ -56,8 +56,9 @@ class OutputPlacement {
   OutputPlacement& operator=(const OutputPlacement&) = delete;
 
   // Finds the file `path` names and opens the place its bytes go. `input` is the input's
-  // status: the output may not be the input under another name.
-  bool Open(const std::string& path, const struct stat& input);
+  // status, and `inputFd` the input itself where the caller has it open: the output may not
+  // be the input under another name.
+  bool Open(const std::string& path, const struct stat& input, int inputFd = -1);
 
   Kind kind() const { return kind_; }
   int fd() const { return fd_; }

@@ -29,8 +29,10 @@ std::string SystemReason(int error) {
       return Tr("часть пути не является папкой");
     case ENOSPC:
       return Tr("на диске нет места");
+#ifdef EDQUOT  // not in Windows' C runtime, where a quota is a full disk
     case EDQUOT:
       return Tr("исчерпана дисковая квота");
+#endif
     case EFBIG:
       return Tr("превышен допустимый размер файла");
     case EROFS:
