@@ -118,7 +118,7 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+49"/>
+        <location filename="../Unit1.cpp" line="+51"/>
         <source>Прослушать</source>
         <translation>Listen</translation>
     </message>
@@ -253,7 +253,7 @@
         <translation>Fix</translation>
     </message>
     <message>
-        <location line="+101"/>
+        <location line="+109"/>
         <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
