@@ -23,6 +23,13 @@
 
 namespace quovel {
 
+#ifndef _WIN32
+// Waits until a region handed to the disk is written out of the page cache (sync_file_range
+// with SYNC_FILE_RANGE_WAIT_BEFORE, _WRITE and _WAIT_AFTER): no journal commit and no flush of
+// the disk's own cache, which the one fsync at the end does once for the whole file.
+int WaitForRange(int fd, off_t offset, off_t n);
+#endif
+
 struct FileOps {
   ssize_t (*read)(int fd, void* buf, size_t n);
   ssize_t (*pread)(int fd, void* buf, size_t n, off_t offset);
@@ -56,6 +63,8 @@ struct FileOps {
   int (*fchown)(int fd, uid_t owner, gid_t group) = ::fchown;
   int (*linkat)(int fromDir, const char* from, int toDir, const char* to, int flags) = ::linkat;
   int (*unlinkat)(int dir, const char* name, int flags) = ::unlinkat;
+  // On another thread while the conversion goes on: WaitForRange.
+  int (*waitRange)(int fd, off_t offset, off_t n) = WaitForRange;
 #endif
 };
 

@@ -224,8 +224,10 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-// Syncs the file on a thread of its own whenever asked, while the conversion goes on writing:
-// most of the data are then on the disk, out of its cache too, when the last byte is written.
+// Waits on a thread of its own, whenever asked, for the writeback of the regions handed to the
+// disk so far, while the conversion goes on writing: most of the data are then written out
+// when the last byte is, and the one fsync at the end commits the journal and flushes the
+// disk's cache once (a sync here would do both each time, for a few megabytes).
 class BackgroundSync {
  public:
   BackgroundSync(const FileOps& ops, int fd) : ops_(ops), fd_(fd), thread_([this] { Work(); }) {}
@@ -233,9 +235,11 @@ class BackgroundSync {
   BackgroundSync(const BackgroundSync&) = delete;
   BackgroundSync& operator=(const BackgroundSync&) = delete;
 
-  void Request() {
+  // The file's first `end` bytes are handed to the disk.
+  void Request(uint64_t end) {
     const std::lock_guard<std::mutex> lock(mutex_);
     requested_ = true;
+    end_ = end;
     wake_.notify_one();
   }
   // Waits for a sync in progress and ends the thread. Returns the errno of a sync that
@@ -259,8 +263,9 @@ class BackgroundSync {
       if (quit_)
         return;
       requested_ = false;
+      const uint64_t end = end_;
       lock.unlock();
-      const int r = ops_.fdatasync(fd_);
+      const int r = ops_.waitRange(fd_, 0, static_cast<off_t>(end));
       const int error = r == 0 ? 0 : errno;
       lock.lock();
       if (error != 0 && error_ == 0)
@@ -273,6 +278,7 @@ class BackgroundSync {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool requested_ = false;
+  uint64_t end_ = 0;
   bool quit_ = false;
   int error_ = 0;
   std::thread thread_;  // last: it starts once the rest is ready
@@ -463,7 +469,7 @@ void OutputPlacement::Written(uint64_t end) {
       return;
     }
   }
-  syncer_->Request();
+  syncer_->Request(end);
 }
 
 // Gives the unnamed file `name` in the output's folder.
@@ -518,7 +524,7 @@ bool OutputPlacement::Finish(uint64_t size) {
     const int error = syncer_->Stop();
     syncer_.reset();
     if (error != 0)
-      return Fail(ConvertError::kOutputSync, error, "fdatasync");
+      return Fail(ConvertError::kOutputSync, error, "sync_file_range");
   }
   if (replacing && ops_.fsync(fd_) != 0)
     return Fail(ConvertError::kOutputSync, errno);
