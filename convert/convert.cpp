@@ -51,28 +51,6 @@ bool PwriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n, off_t o
                   n);
 }
 
-class Fd {
- public:
-  Fd(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0)
-      ops_.close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and tells whether the close succeeded.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ops_.close(fd) == 0;
-  }
-
- private:
-  const FileOps& ops_;
-  int fd_;
-};
-
 class Conversion {
  public:
   Conversion(const QualityFormat& format, const std::string& input, const std::string& output,
@@ -434,6 +412,8 @@ bool Conversion::Run(int quality) {
   report_.quality = quality;
   report_.format = format_;
   report_.valueBytes = valueBytes_;
+  if (readings_)
+    report_.map = map_;  // a failure of /in:auto's first pass is told as such
   if (!IsValidFormat(format_.sampleRate, format_.channels, format_.bitsPerSample) ||
       !(MakeFormat(format_.sampleRate, format_.channels, format_.bitsPerSample) == format_) ||
       valueBytes_ < 1 || valueBytes_ > kMaxValueBytes) {
@@ -450,7 +430,7 @@ bool Conversion::Run(int quality) {
     return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);
   if (inRaw < 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
-  Fd in(ops_, inRaw);
+  FileDescriptor in(ops_, inRaw);
   struct stat inStat;
   if (ops_.fstat(inRaw, &inStat) != 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);

@@ -82,6 +82,31 @@ bool IsSameFile(int fd, const std::string& path);
 // The processors this process may run on, which a container or an affinity mask may limit.
 size_t UsableProcessors();
 
+// An open descriptor, closed through `ops` when the holder goes or is given another.
+class FileDescriptor {
+ public:
+  FileDescriptor(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { Reset(-1); }
+  void Reset(int fd) {
+    if (fd_ >= 0)
+      ops_.close(fd_);
+    fd_ = fd;
+  }
+  // Hands the descriptor over: the holder no longer closes it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  int get() const { return fd_; }
+
+ private:
+  const FileOps& ops_;
+  int fd_;
+};
+
 // Calls `step(done)`, one read or write of the bytes after the first `done`, until all n
 // bytes are through; an interrupted call is made again. Returns how many bytes went through
 // (fewer than n only where a step gave 0, as a read does at the end of the input), or -1

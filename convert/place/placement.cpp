@@ -123,29 +123,6 @@ std::string TemporaryName() {
 
 // ---- Walking the path ----------------------------------------------------------------------
 
-class Dir {
- public:
-  Dir(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
-  Dir(const Dir&) = delete;
-  Dir& operator=(const Dir&) = delete;
-  ~Dir() { Reset(-1); }
-  void Reset(int fd) {
-    if (fd_ >= 0)
-      ops_.close(fd_);
-    fd_ = fd;
-  }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  int get() const { return fd_; }
-
- private:
-  const FileOps& ops_;
-  int fd_;
-};
-
 std::deque<std::string> Names(const std::string& path) {
   std::deque<std::string> names;
   for (size_t at = 0; at <= path.size();) {
@@ -314,8 +291,8 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input, in
     return Fail(ConvertError::kNoOutputName, 0);
   std::deque<std::string> rest = Names(path);
   const bool namesAFolder = path.back() == '/';
-  Dir dir(ops_,
-          ops_.openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+  FileDescriptor dir(
+      ops_, ops_.openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
   if (dir.get() < 0)
     return Fail(ConvertError::kOutputCreate, errno);
   std::string walked(path[0] == '/' ? 1 : 0, '/');  // the folders passed, for messages

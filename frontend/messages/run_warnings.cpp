@@ -1,5 +1,7 @@
 #include "frontend/messages/run_warnings.h"
 
+#include "frontend/messages/run_messages.h"
+
 #include <cstdio>
 
 namespace quovel {
@@ -157,10 +159,10 @@ int SuggestedValueBytes(const ConvertReport& report) {
 }
 
 std::string BadQualityReason(const RunSettings& settings) {
-  return Fill(Tr("Неверный номер качества %s (допустимы 0–15): ключи %s сложились за пределы "
-                 "таблицы качеств (частота, /stereo или /16 указаны больше одного раза). Файлы не "
-                 "тронуты."),
-              {std::to_string(settings.QualityIndex), OptionList(settings)});
+  return FilesUntouched(
+      Fill(Tr("Неверный номер качества %s (допустимы 0–15): ключи %s сложились за пределы "
+              "таблицы качеств (частота, /stereo или /16 указаны больше одного раза)."),
+           {std::to_string(settings.QualityIndex), OptionList(settings)}));
 }
 
 std::string UnknownOptionText(const UnknownOption& unknown) {

@@ -32,9 +32,4 @@ std::string BadQualityReason(const RunSettings& settings);
 // The refusal of an argument that looks like an option but is none.
 std::string UnknownOptionText(const UnknownOption& unknown);
 
-// Why a window was not opened although the program wanted one (with /nowindow).
-// In Russian; shown through Tr().
-inline constexpr const char* kNoWindowNeedsQualityText = TrNoop(
-    "Quovel: с ключом /nowindow окно не открывается, а качество в командной строке не указано.\n");
-
 }  // namespace quovel

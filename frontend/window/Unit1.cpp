@@ -41,11 +41,9 @@ namespace {
 constexpr int kClientWidth = 415, kClientHeight = 223;
 constexpr int kLeft = 220, kTop = 132;
 constexpr const char* kHelpContextProperty = "HelpContext";
-constexpr int kHelpButtonTopic = 101;  // Button2
 // The warning line: dark amber on pale yellow.
 constexpr Rgb kWarningText{128, 64, 0};
 constexpr Rgb kWarningBackground{255, 244, 200};
-constexpr int kEndButtonTopic = 102;  // Button1
 
 // The main window's context menu.
 constexpr const char* kListenText = QT_TRANSLATE_NOOP("quovel::TForm1", "Прослушать");
@@ -155,7 +153,7 @@ void TForm1::CreateControls() {
   setWindowTitle(QString("Quovel ") + kVersion);
   setFixedSize(kClientWidth, kClientHeight);
   move(kLeft, kTop);
-  setProperty(kHelpContextProperty, kHelpContext);
+  setProperty(kHelpContextProperty, kHelpTopicWindow);
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
@@ -164,10 +162,10 @@ void TForm1::CreateControls() {
 
   Button1 =
       MakeButton(this, "Button1", {212, 184, 89, 33}, tr("Конец"), DesignFont(kSansSerif, 19));
-  Button1->setProperty(kHelpContextProperty, kEndButtonTopic);
+  Button1->setProperty(kHelpContextProperty, kHelpTopicEndButton);
   Button2 = MakeButton(this, "Button2", {288, 8, 105, 33}, tr("Помощь"),
                        DesignFont(kArialBlack, 12, QFont::Black));
-  Button2->setProperty(kHelpContextProperty, kHelpButtonTopic);
+  Button2->setProperty(kHelpContextProperty, kHelpTopicHelpButton);
   ComboBoxKHz = MakeList(this, "ComboBoxKHz", tr("Частота"), {15, 14, 95, 21},
                          {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"});
   ComboBoxMS =
@@ -253,7 +251,7 @@ void TForm1::CreateControls() {
 
 int TForm1::ExitStatus() const {
   if (!settings_.CommandLineMode)
-    return kExitConverted;
+    return kExitSuccess;
   return creationOutcome_ ? ExitStatusOf(*creationOutcome_) : kExitFailed;
 }
 
@@ -445,13 +443,13 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::FormClick() {
-  help_.ShowPopup(kHelpContext);
+  help_.ShowPopup(kHelpTopicWindow);
 }
 void TForm1::Label1Click() {
-  help_.ShowPopup(kHelpContext);
+  help_.ShowPopup(kHelpTopicWindow);
 }
 void TForm1::Label2Click() {
-  help_.ShowPopup(kHelpContext);
+  help_.ShowPopup(kHelpTopicWindow);
 }
 
 void TForm1::FormPaint() {

@@ -59,7 +59,6 @@ class TForm1 : public QWidget, public ReportView {
   QShortcut* ShortcutMenu;  // Shift+F10: the context menu
 
   static constexpr const char* kHelpFile = "QUOVEL.HLP";
-  static constexpr int kHelpContext = 100;  // the window's own help topic
 
   const RunSettings& Settings() const { return settings_; }
   // The text file that the next Start converts once the output is chosen: the one file named

@@ -118,7 +118,7 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+51"/>
+        <location filename="../Unit1.cpp" line="+49"/>
         <source>Прослушать</source>
         <translation>Listen</translation>
     </message>
