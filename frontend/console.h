@@ -65,6 +65,7 @@ class RecordingView : public ConsoleView {
     ConsoleView::SetSummary(text);
     next_.SetSummary(text);
   }
+  void OfferValueBytes(int bytes) override { next_.OfferValueBytes(bytes); }
 
  private:
   ReportView& next_;

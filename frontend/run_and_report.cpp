@@ -117,6 +117,7 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     reason += warnings;
   }
   view.SetSummary(ok ? SummaryText(report) : "");
+  view.OfferValueBytes(ok ? SuggestedValueBytes(report) : 0);
   view.SetFailureReason(reason);
   settings.Converted = true;
   return ok ? RunOutcome::kConverted : RunOutcome::kFailed;

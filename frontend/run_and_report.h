@@ -37,6 +37,9 @@ class ReportView {
   // After a success, what was written ("2 000 отсчётов, 0,25 с"); "" otherwise. Called
   // before SetFailureReason.
   virtual void SetSummary(const std::string& /*summary*/) {}
+  // After a success whose numbers did not fit: the bytes a number that the warnings suggest
+  // instead (2, 3 or 4); 0 when there is no such fix. Called before SetFailureReason.
+  virtual void OfferValueBytes(int /*bytes*/) {}
 };
 
 // The names "-" stands for: the input and the output of the process.

@@ -166,9 +166,8 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
              {Grouped(n), TrPlural(n, "число", "числа", "чисел"),
               ValueRangeWords(report.valueBytes), first, std::to_string(8 * report.valueBytes)});
     // Values narrower than the samples: the width option that matches the quality.
-    const int bits = report.format.bitsPerSample;
-    if (8 * report.valueBytes < bits && bits % 8 == 0 && bits <= 32) {
-      const std::string n = std::to_string(bits);
+    if (const int bytes = SuggestedValueBytes(report); bytes != 0) {
+      const std::string n = std::to_string(8 * bytes);
       line += Fill(Tr(" Для %s-битного качества укажите /int%s, чтобы каждое число давало один "
                       "отсчёт."),
                    {n, n});
@@ -178,6 +177,13 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
   AddLine(text, ReadingsText(report));    // what became of readings
   AddLine(text, DescribeReport(report));  // a partial last frame, CRs that joined digits
   return text;
+}
+
+int SuggestedValueBytes(const ConvertReport& report) {
+  const int bits = report.format.bitsPerSample;
+  if (report.outOfRange > 0 && 8 * report.valueBytes < bits && bits % 8 == 0 && bits <= 32)
+    return bits / 8;
+  return 0;
 }
 
 std::string BadQualityReason(const RunSettings& settings) {
