@@ -265,6 +265,7 @@ TEST_F(ReadingsTest, AutoRangeFromTheFile) {
   EXPECT_EQ(ReadFile(out).substr(46), "\x80\x80\x80");
   EXPECT_TRUE(report.uniform);
   EXPECT_NE(ReadingsText(report).find("тишина"), std::string::npos);
+#if !defined(_WIN32)
   // The first pass needs an input that can be read again: a pipe cannot.
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
@@ -275,6 +276,7 @@ TEST_F(ReadingsTest, AutoRangeFromTheFile) {
   close(pipeFds[0]);
   EXPECT_EQ(report.error, ConvertError::kInputNotRewindable);
   EXPECT_NE(DescribeReport(report).find("/in:auto"), std::string::npos);
+#endif
 }
 
 // Float samples: format 3 with a fact chunk; integer samples in more than two channels: the
