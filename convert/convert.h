@@ -25,6 +25,7 @@ enum class ConvertError {
   kNoOutputName,        // the output's name is empty
   kUnsafeLink,          // a symbolic link another user planted in a shared folder
   kOutputCreate,        // the output cannot be created or opened for writing
+  kOutputNotWav,        // the output is an existing file that is neither empty nor a WAV file
   kTemporaryCreate,     // the temporary file beside the output cannot be created
   kOutputWrite,         // write error part way (a full disk, the file size limit)
   kOutputSync,          // flushing the output to the disk failed

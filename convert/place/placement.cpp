@@ -176,6 +176,26 @@ bool ReadLink(const FileOps& ops, int dir, const std::string& name, std::string*
   return false;
 }
 
+// Whether the existing regular file `name` may be replaced by a WAV file: it is empty, or it
+// begins as a WAV file does ("RIFF", four bytes, "WAVE"). Anything else (notes, the input of
+// another run, a file a glob put last) is kept. False with errno set where it cannot be read.
+bool HoldsWavOrNothing(const FileOps& ops, int dir, const std::string& name,
+                       const struct stat& st) {
+  if (st.st_size == 0)
+    return true;
+  const int fd =
+      ops.openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0)
+    return false;
+  char head[12];
+  const ssize_t got = ops.pread(fd, head, sizeof head, 0);
+  const int readError = errno;
+  ops.close(fd);
+  errno = got < 0 ? readError : 0;
+  return got == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+         std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -375,6 +395,10 @@ bool OutputPlacement::FinishExisting(const struct stat& st, const struct stat& i
     // replaced behind its back; root may write any.
     if (ops_.faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0)
       return Fail(ConvertError::kOutputCreate, errno);
+    // Only a WAV file (or an empty one) is replaced by a WAV file.
+    if (!HoldsWavOrNothing(ops_, dir_, name_, st))
+      return errno != 0 ? Fail(ConvertError::kOutputCreate, errno, "open")
+                        : Fail(ConvertError::kOutputNotWav, 0);
     kind_ = Kind::kReplace;
     existing_ = st;
     return CreateTemporary();

@@ -270,6 +270,8 @@ std::string DescribeReport(const ConvertReport& r) {
                   {path});
     case ConvertError::kNoOutputName:
       return Tr("Не указано имя выходного файла.");
+    case ConvertError::kOutputNotWav:
+      return Fill(Tr("%s — не файл WAV; он оставлен без изменений."), {path});
     case ConvertError::kUnsafeLink:
       return FilesUntouched(
           Fill(Tr("Символическая ссылка %s лежит в общей папке и принадлежит другому "
