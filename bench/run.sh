@@ -273,7 +273,7 @@ placed() {  # placed PREPARE COMMAND...: mean seconds
     "$work/time.json"
 }
 new=$(placed "sh -c 'rm -f $work/out.wav; sync'" "$program" /tf "$work/u8.txt" "$work/out.wav")
-replace=$(placed "sh -c 'printf old >$work/out.wav; sync'" \
+replace=$(placed "sh -c 'printf RIFF....WAVE-old >$work/out.wav; sync'" \
   "$program" /tf "$work/u8.txt" "$work/out.wav")
 dd=$(placed "sh -c 'rm -f $work/dd.wav; sync'" \
   dd if="$work/u8.program.wav" of="$work/dd.wav" bs=1M conv=fsync status=none)

@@ -28,7 +28,7 @@ std::string HeaderBytes(int quality, size_t dataSize) {
 class ConvertTest : public ::testing::Test {
  protected:
   // An output that exists before a failing call and must be left exactly as it was.
-  static constexpr const char* kOldOutput = "an earlier WAV file, not to be lost";
+  static constexpr const char* kOldOutput = "RIFF....WAVE an earlier WAV file, not to be lost";
 
   ScratchDir dir;
   std::string in = dir / "in.txt";
@@ -137,6 +137,51 @@ TEST_F(ConvertTest, SameFileThroughAnyNameIsRefused) {
   }
 }
 
+// Only a WAV file or an empty one is replaced: any other file under the output's name (notes,
+// the input of another run given in the wrong place) is kept exactly and named.
+TEST_F(ConvertTest, OnlyAWavFileOrAnEmptyOneIsReplaced) {
+  struct Case {
+    const char* name;
+    std::string before;
+    bool replaced;
+  };
+  const std::string wav = HeaderBytes(0, 2) + "\x05\x06";
+  const std::vector<Case> cases = {
+      {"text file", "1 2 3\n4 5 6\n", false},
+      {"empty file", "", true},
+      {"a WAV file", wav, true},
+      {"WAV header alone", wav.substr(0, 12), true},
+      {"RIFF but not WAVE", "RIFF\x24\x00\x00\x00AVI LIST", false},
+      {"shorter than the header", "RIFF\x04\x00\x00\x00WAV", false},
+      {"WAVE without RIFF", "RIFX\x24\x00\x00\x00WAVEfmt ", false},
+      {"one byte", "x", false},
+  };
+  WriteFile(in, "1 2 3");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(out, c.before);
+    const bool ok = ConvertTextToWav(0, in, out, false, &report);
+    if (c.replaced) {
+      ASSERT_TRUE(ok) << DescribeReport(report);
+      EXPECT_EQ(ReadFile(out), HeaderBytes(0, 3) + "\x01\x02\x03");
+    } else {
+      ASSERT_FALSE(ok);
+      EXPECT_EQ(report.error, ConvertError::kOutputNotWav);
+      EXPECT_EQ(DescribeReport(report), "«" + out + "» — не файл WAV; он оставлен без изменений.");
+      EXPECT_EQ(ReadFile(out), c.before);
+    }
+    EXPECT_EQ(testing::Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}))
+        << "a temporary file was left behind";
+  }
+  // Through a link the file it names is looked at, and kept with the link.
+  WriteFile(dir / "notes.txt", "notes");
+  ASSERT_EQ(unlink(out.c_str()), 0);
+  ASSERT_EQ(symlink("notes.txt", out.c_str()), 0);
+  EXPECT_FALSE(ConvertTextToWav(0, in, out, false, &report));
+  EXPECT_EQ(report.error, ConvertError::kOutputNotWav);
+  EXPECT_EQ(ReadFile(dir / "notes.txt"), "notes");
+}
+
 TEST_F(ConvertTest, DataBeyondTheSizeLimitIsRefused) {
   WriteFile(in, "1 2 3");
   WriteFile(out, kOldOutput);
@@ -151,7 +196,7 @@ TEST_F(ConvertTest, DataBeyondTheSizeLimitIsRefused) {
 
 TEST_F(ConvertTest, SymbolicLinkIsFollowedAndKept) {
   WriteFile(in, "9");
-  WriteFile(dir / "target.wav", "old");
+  WriteFile(dir / "target.wav", "RIFF....WAVE old");
   ASSERT_EQ(symlink("target.wav", out.c_str()), 0);
   ASSERT_TRUE(ConvertTextToWav(0, in, out, false, &report)) << DescribeReport(report);
   struct stat st;

@@ -41,7 +41,7 @@ using testing::ReadFile;
 using testing::ScratchDir;
 using testing::WriteFile;
 
-constexpr const char* kOldOutput = "RIFF.... an earlier WAV file that must survive";
+constexpr const char* kOldOutput = "RIFF....WAVE an earlier WAV file that must survive";
 
 std::string Wav(int quality, const std::string& data) {
   const WavHeader h = MakeWavHeader(quality, static_cast<uint32_t>(data.size()));
@@ -426,12 +426,14 @@ const FileOps& InjectingOps() {
       },
       [](int fd) { return Inject(Injection::kFsync) ? -1 : ::fsync(fd); },
       [](int fd) {
-        // The files' closes are counted: a folder's descriptor (of the path walk, or of the
-        // folder synced after a rename) has no data whose loss a close could report.
+        // The closes of files written are counted: a folder's descriptor (of the path walk,
+        // or of the folder synced after a rename) and a file only read (the old output, whose
+        // first bytes are looked at) have no data whose loss a close could report.
         struct stat st;
         const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        const bool readOnly = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
         const int r = ::close(fd);  // the descriptor is gone even when close reports an error
-        return !folder && Inject(Injection::kClose) ? -1 : r;
+        return !folder && !readOnly && Inject(Injection::kClose) ? -1 : r;
       },
       [](int fromDir, const char* from, int toDir, const char* to) {
         return Inject(Injection::kRename) ? -1 : ::renameat(fromDir, from, toDir, to);

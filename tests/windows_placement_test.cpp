@@ -21,7 +21,7 @@ namespace {
 
 using testing::ScratchDir;
 
-constexpr const char* kOldOutput = "an earlier WAV file, not to be lost";
+constexpr const char* kOldOutput = "RIFF....WAVE an earlier WAV file, not to be lost";
 
 std::string Utf8(const std::filesystem::path& path) {
   const std::u8string name = path.generic_u8string();

@@ -178,21 +178,36 @@ bool ReadLink(const FileOps& ops, int dir, const std::string& name, std::string*
 
 // Whether the existing regular file `name` may be replaced by a WAV file: it is empty, or it
 // begins as a WAV file does ("RIFF", four bytes, "WAVE"). Anything else (notes, the input of
-// another run, a file a glob put last) is kept. False with errno set where it cannot be read.
-bool HoldsWavOrNothing(const FileOps& ops, int dir, const std::string& name,
-                       const struct stat& st) {
+// another run, a file a glob put last) is kept. False with errno and the failed call set where
+// it cannot be read.
+bool HoldsWavOrNothing(const FileOps& ops, int dir, const std::string& name, const struct stat& st,
+                       const char** call) {
   if (st.st_size == 0)
     return true;
   const int fd =
       ops.openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0)
+  if (fd < 0) {
+    *call = "open";
     return false;
+  }
+  *call = "read";
   char head[12];
-  const ssize_t got = ops.pread(fd, head, sizeof head, 0);
-  const int readError = errno;
+  size_t got = 0;
+  int readError = 0;
+  while (got < sizeof head) {
+    const ssize_t n = ops.read(fd, head + got, sizeof head - got);
+    if (n > 0)
+      got += static_cast<size_t>(n);
+    else if (n == 0)
+      break;  // shorter than a WAV header
+    else if (errno != EINTR) {
+      readError = errno;
+      break;
+    }
+  }
   ops.close(fd);
-  errno = got < 0 ? readError : 0;
-  return got == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+  errno = readError;
+  return readError == 0 && got == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
          std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 
@@ -396,8 +411,9 @@ bool OutputPlacement::FinishExisting(const struct stat& st, const struct stat& i
     if (ops_.faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0)
       return Fail(ConvertError::kOutputCreate, errno);
     // Only a WAV file (or an empty one) is replaced by a WAV file.
-    if (!HoldsWavOrNothing(ops_, dir_, name_, st))
-      return errno != 0 ? Fail(ConvertError::kOutputCreate, errno, "open")
+    const char* call = "";
+    if (!HoldsWavOrNothing(ops_, dir_, name_, st, &call))
+      return errno != 0 ? Fail(ConvertError::kOutputCreate, errno, call)
                         : Fail(ConvertError::kOutputNotWav, 0);
     kind_ = Kind::kReplace;
     existing_ = st;

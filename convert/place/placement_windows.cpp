@@ -219,6 +219,22 @@ bool OutputPlacement::Open(const std::string& path, const struct stat&, int inpu
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (removable.h == INVALID_HANDLE_VALUE)
     return Fail(ConvertError::kOutputCreate, ErrnoFromWindows(GetLastError()));
+  // Only a WAV file (or an empty one) is replaced by a WAV file: anything else (notes, the
+  // input of another run) is kept.
+  if (st.nFileSizeHigh != 0 || st.nFileSizeLow != 0) {
+    Handle readable(CreateFileW(wide.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    if (readable.h == INVALID_HANDLE_VALUE)
+      return Fail(ConvertError::kOutputCreate, ErrnoFromWindows(GetLastError()), "open");
+    char head[12];
+    DWORD got = 0;
+    if (!ReadFile(readable.h, head, sizeof head, &got, nullptr))
+      return Fail(ConvertError::kOutputCreate, ErrnoFromWindows(GetLastError()), "ReadFile");
+    if (got != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+      return Fail(ConvertError::kOutputNotWav, 0);
+  }
   kind_ = Kind::kReplace;
   // The attributes the new file keeps (hidden, system, not indexed), where the status of the
   // file replaced is kept.

@@ -21,7 +21,7 @@ no_temporary() { ! ls -A "${1:-.}" | grep -q '\.tmp$'; }
 
 # 200000 numbers: 200 KB of samples.
 python3 -c 'print("\n".join(str(i % 256) for i in range(200000)))' >big.txt
-printf 'RIFF an earlier WAV file\n' >old.wav
+printf 'RIFF....WAVE an earlier WAV file\n' >old.wav
 
 # The file size limit (50 KiB): SIGXFSZ is ignored, so the write fails with EFBIG.
 cp old.wav out.wav

@@ -94,7 +94,7 @@ done <<<"$table"
 seq 1 3000 >big.txt
 for pair in "ru_RU.UTF-8|Ошибка записи выходного файла «old.wav»: превышен допустимый размер файла. Прежний файл оставлен без изменений." \
   "en_US.UTF-8|Error writing the output file “old.wav”: file size limit exceeded. The previous file is left unchanged."; do
-  echo old >old.wav
+  echo RIFF....WAVE old >old.wav
   (ulimit -f 1; run "LANG=${pair%%|*}" /tf big.txt old.wav)
   check "file size limit in ${pair%%|*}" has_line err.log "${pair#*|}"
 done

@@ -26,7 +26,7 @@ only() {  # only NAME...: the folder holds exactly these names
 printf '1 2 3 4 5 6 7 8 9 10\n' >in.txt
 chmod 644 in.txt
 "$program" /tf in.txt ref.wav >/dev/null 2>&1
-printf 'RIFF an earlier WAV file\n' >old.wav
+printf 'RIFF....WAVE an earlier WAV file\n' >old.wav
 
 # ---- Links the kernel makes: the file or pipe a descriptor holds --------------------------
 "$program" /tf in.txt /dev/stdout 2>err.log | cmp -s - ref.wav
@@ -64,12 +64,34 @@ run /tf in.txt ""
 check "empty output name: refused" says "Не указано имя выходного файла"
 rm -f redirected.wav fd.wav piped.wav
 
+# ---- Only a WAV file (or an empty one) is replaced --------------------------------------
+# The two names swapped: the text file in the output's place is kept, and so is the WAV file.
+cp in.txt notes.txt
+cp ref.wav swapped.wav
+run /tf swapped.wav notes.txt
+check "names swapped: status 1" test "$status" -eq 1
+check "names swapped: the whole reason" \
+  grep -qxF "«notes.txt» — не файл WAV; он оставлен без изменений." err.log
+check "names swapped: the text file unchanged" cmp -s notes.txt in.txt
+check "names swapped: the WAV file unchanged" cmp -s swapped.wav ref.wav
+env -u LC_ALL -u LC_MESSAGES LANGUAGE= LANG=en_US.UTF-8 "$program" /tf swapped.wav notes.txt \
+  2>err.log
+check "names swapped, in English: the whole reason" \
+  grep -qxF "“notes.txt” is not a WAV file; it is left unchanged." err.log
+: >empty.wav
+run /tf in.txt empty.wav
+check "an empty file is replaced" cmp -s empty.wav ref.wav
+cp old.wav earlier.wav
+run /tf in.txt earlier.wav
+check "a WAV file is replaced" cmp -s earlier.wav ref.wav
+rm -f notes.txt swapped.wav empty.wav earlier.wav
+
 # ---- Another user's links in a shared sticky folder ---------------------------------------
 as_other() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 check "two users: root runs this test and setpriv works" as_other true
 mkdir shared
 chmod 1777 shared
-printf 'private\n' >secret.wav
+printf 'RIFF....WAVE private\n' >secret.wav
 cp secret.wav secret.expected
 chmod 600 secret.wav
 as_other ln -s "$scratch/secret.wav" shared/planted.wav
@@ -87,7 +109,7 @@ run /tf in.txt shared/mine.wav
 check "own link in the shared folder: followed" cmp -s secret.wav ref.wav
 check "own link in the shared folder: the link stays" test -L shared/mine.wav
 check "own link in the shared folder: the file stays private" test "$(stat -c %a secret.wav)" = 600
-as_other sh -c 'printf x >shared/theirs.wav && ln -s theirs.wav shared/their-link.wav'
+as_other sh -c 'printf RIFF....WAVE >shared/theirs.wav && ln -s theirs.wav shared/their-link.wav'
 as_other "$program" /tf in.txt shared/their-link.wav >out.log 2>err.log
 check "the other user follows their own link" cmp -s shared/theirs.wav ref.wav
 # A read-only file of an ordinary user is refused, as opening it for writing is.

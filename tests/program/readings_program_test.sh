@@ -99,14 +99,14 @@ check "three columns: sndfile, ffprobe and scipy read 3 channels" bash -c \
    '"$python"' -c "import scipy.io.wavfile as w; r, d = w.read(\"three.wav\"); assert d.shape == (2, 3)"'
 
 # Refusals: status 2, the reason, nothing written.
-echo kept >kept.wav
+printf "RIFF....WAVE kept" >kept.wav
 for options in "/cd /in:u0" "/tf /in:1..1" "/cd /col:0" "/cd /col:2,2" "/tf /int16 /in:u10" "/cd /col:2" \
                "/cd /float /int16" "/rate:1000 /stereo /col:1,2,3"; do
   # shellcheck disable=SC2086
   "$program" $options adc.txt kept.wav >out.log 2>err.log
   check "$options: refused with status 2" test $? -eq 2
   check "$options: says why, ending in \"Файлы не тронуты.\"" grep -q "Файлы не тронуты.$" err.log
-  check "$options: the existing file kept" test "$(cat kept.wav)" = kept
+  check "$options: the existing file kept" test "$(cat kept.wav)" = "RIFF....WAVE kept"
 done
 
 # Reading errors name their line (and column); status 1, the old file kept.
@@ -118,7 +118,7 @@ printf 'x,y\n1,2\n3\n' >short.csv
 "$program" /tf /col:2 short.csv kept.wav >out.log 2>err.log
 check "missing column: status 1, naming line 3" bash -c \
   'test $1 -eq 1 && grep -qF "В строке 3 входного файла" err.log' _ $?
-check "errors: the existing file kept" test "$(cat kept.wav)" = kept
+check "errors: the existing file kept" test "$(cat kept.wav)" = "RIFF....WAVE kept"
 printf '0.5\n' >dot.txt
 "$program" /tf dot.txt dot.wav >out.log 2>err.log
 check "a point without /in: or /float is still a bad byte" bash -c \
