@@ -71,9 +71,15 @@ check "backslashes in a Windows path: the same file in that folder" \
   cmp -s "папка с пробелом/back.wav" forward.wav
 
 # Replacing an existing file, as Windows programs are often asked to.
-printf 'old' >existing.wav
+printf 'RIFF....WAVE old' >existing.wav
 same_as_linux "an existing output is replaced" /cd sine.txt existing.wav
 check "no temporary file left" test "$(leftovers . "папка с пробелом")" -eq 0
+# Only a WAV file is replaced: a text file in the output's place (the names swapped) is kept.
+printf '1 2 3\n' >notes.txt
+win /cd sine.txt notes.txt
+check "a text file as the output: status 1" test "$status" -eq 1
+check "a text file as the output: the reason" grep -qF "«notes.txt» — не файл WAV" <<<"$err"
+check "a text file as the output: kept" test "$(cat notes.txt)" = "1 2 3"
 
 # The standard streams: "-" for the output, through a pipe (header first) and into a file
 # (header last), and for the input, from a file and from a pipe.
@@ -123,7 +129,7 @@ check "a WAV file for the console: the reason shown" grep -q 'терминал\|
 
 # Statuses 2 (nothing to do, a wrong option) and 1 (a failed conversion); every failure
 # leaves the old output exactly as it was and no temporary file.
-printf 'an earlier WAV file' >kept.wav
+printf 'RIFF....WAVE an earlier WAV file' >kept.wav
 printf '1 2 x 3\n' >bad.txt
 attrib_readonly() {  # a read-only file, as Windows marks one
   cp kept.wav readonly.wav
