@@ -3,10 +3,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <thread>
@@ -63,6 +65,11 @@ class Fd {
       ops_.close(fd_);
   }
   int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0)
+      ops_.close(fd_);
+    fd_ = fd;
+  }
   // Closes now and tells whether the close succeeded.
   bool Close() {
     const int fd = fd_;
@@ -117,7 +124,8 @@ class Conversion {
   void LocateStop(int inFd, uint64_t offset, int byte);
   uint64_t LineAt(int inFd, uint64_t offset);
   bool WriteWhole(int inFd, OutputPlacement& place);
-  bool WriteStream(int inFd, OutputPlacement& place);
+  bool Spool(int inFd, Fd& spool);
+  bool WriteStream(int& inFd, OutputPlacement& place, Fd& spool);
   // The fast readers give one or two bytes a value; wider values take the plain reader.
   bool Wide() const { return valueBytes_ > 2; }
   BlockResult ReadBlock(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const {
@@ -362,11 +370,9 @@ void Conversion::LocateStop(int inFd, uint64_t offset, int byte) {
   }
 }
 
-// A file written whole: the data after room for the header, then the header at the start, so
-// that one pass is enough, whatever the input.
+// A new file, unseen until complete: the data after room for the header, then the header at
+// the start, so that one pass is enough, whatever the input.
 bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
-  if (place.kind() == OutputPlacement::Kind::kInPlace)
-    report_.outputKept = false;
   const WavHeader placeholder{};
   if (!WriteBytes(placeholder.data(), placeholder.size()))
     return false;
@@ -375,16 +381,56 @@ bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
   const WavHeader header = MakeWavHeader(format_, static_cast<uint32_t>(dataBytes_));
   if (!PwriteAll(ops_, outFd_, header.data(), header.size(), 0))
     return Fail(ConvertError::kOutputWrite, outputPath_, errno);
-  if (!place.Finish(written_))
+  if (!place.Finish())
     return Fail(place.error());
   return true;
 }
 
-// A device or pipe may not seek: count first, then write the header and the data straight
-// into it. A pipe as input cannot give the second pass, which is known before reading it.
-bool Conversion::WriteStream(int inFd, OutputPlacement& place) {
-  if (lseek(inFd, 0, SEEK_CUR) < 0)
-    return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
+// Keeps the text of an input that cannot be read twice (a pipe) in an unnamed file of the
+// temporary folder, readable by this user alone, and reads it from there.
+bool Conversion::Spool(int inFd, Fd& spool) {
+  const char* folder = getenv("TMPDIR");
+  if (folder == nullptr || folder[0] != '/')
+    folder = "/tmp";
+  int fd = ops_.openat(AT_FDCWD, folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0)
+    fd = memfd_create("quovel-input", MFD_CLOEXEC);  // no unnamed file there: one in memory
+  if (fd < 0)
+    return Fail(ConvertError::kInputSpool, inputPath_, errno);
+  spool.Reset(fd);
+  const size_t size = std::max(blockSize_, size_t{1} << 16);
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[size]);
+  uint64_t total = 0;
+  while (true) {
+    const ssize_t n = ReadFull(ops_, inFd, buf.get(), size);
+    if (n < 0)
+      return Fail(ConvertError::kInputRead, inputPath_, errno);
+    if (n > 0 && !WriteAll(ops_, fd, buf.get(), static_cast<size_t>(n)))
+      return Fail(ConvertError::kInputSpool, inputPath_, errno);
+    total += static_cast<uint64_t>(n);
+    if (static_cast<size_t>(n) < size)
+      break;
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0)
+    return Fail(ConvertError::kInputSpool, inputPath_, errno);
+  regularInput_ = true;
+  inputSize_ = total;
+  return true;
+}
+
+// A device or pipe may not seek, and a file reached through a descriptor is written from
+// where that stands, perhaps at its end (O_APPEND): count first, then write the header and the
+// data straight into it. Nothing is written before the whole input is read and found good.
+// For a device or pipe a pipe as input cannot give the second pass, which is known before
+// reading it; for a file its text is kept aside first.
+bool Conversion::WriteStream(int& inFd, OutputPlacement& place, Fd& spool) {
+  if (lseek(inFd, 0, SEEK_CUR) < 0) {
+    if (place.kind() != OutputPlacement::Kind::kInPlace)
+      return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
+    if (!Spool(inFd, spool))
+      return false;
+    inFd = spool.get();
+  }
   if (!ReadPass(inFd, &Conversion::CountBytes))
     return false;
   const uint64_t counted = dataBytes_;
@@ -398,7 +444,7 @@ bool Conversion::WriteStream(int inFd, OutputPlacement& place) {
     return false;
   if (dataBytes_ != counted)
     return Fail(ConvertError::kInputRead, inputPath_, 0);
-  if (!place.Finish(written_))
+  if (!place.Finish())
     return Fail(place.error());
   return true;
 }
@@ -415,9 +461,6 @@ bool Conversion::Run(int quality) {
   }
   if (outputPath_.empty())
     return Fail(ConvertError::kNoOutputName, outputPath_);
-  // A WAV file is no text for a terminal.
-  if (outputPath_ == "/dev/stdout" && isatty(STDOUT_FILENO))
-    return Fail(ConvertError::kOutputIsTerminal, outputPath_);
 
   const int inRaw = open(inputPath_.c_str(), O_RDONLY | O_CLOEXEC);
   if (inRaw < 0)
@@ -438,8 +481,11 @@ bool Conversion::Run(int quality) {
     return Fail(place.error());
   place_ = &place;
   outFd_ = place.fd();
-  const bool ok = place.kind() == OutputPlacement::Kind::kStream ? WriteStream(inRaw, place)
-                                                                 : WriteWhole(inRaw, place);
+  const bool whole = place.kind() == OutputPlacement::Kind::kNew ||
+                     place.kind() == OutputPlacement::Kind::kReplace;
+  Fd spool(ops_, -1);
+  int inFd = inRaw;  // or the spool
+  const bool ok = whole ? WriteWhole(inFd, place) : WriteStream(inFd, place, spool);
   if (!ok)
     return false;
   report_.dataBytes = dataBytes_;
@@ -447,7 +493,7 @@ bool Conversion::Run(int quality) {
   report_.outOfRange = outOfRange_;
   if (outOfRange_ > 0) {
     report_.outOfRangeOffset = firstOutOfRange_;
-    report_.outOfRangeLine = LineAt(inRaw, firstOutOfRange_);
+    report_.outOfRangeLine = LineAt(inFd, firstOutOfRange_);
   }
   return true;
 }

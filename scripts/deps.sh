@@ -16,12 +16,15 @@ package=("${build[@]}" build-essential dpkg-dev debhelper)
 # window's test the toolkit's own Russian texts (qt6-translations-l10n, which the package
 # recommends); the preview's test xdg-open (xdg-utils), through which the window opens a folder,
 # and the file command, by which xdg-open tells a folder from a file where no desktop runs.
+# The output placement's tests: setfacl and setfattr (acl, attr) for a replaced file's ACL and
+# attributes, and a FUSE mirror of a folder (bindfs, fuse3), which cannot make unnamed files.
 test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
       pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
       sndfile-programs groff man-db locales qt6-translations-l10n
-      xdg-utils file)
+      xdg-utils file
+      acl attr bindfs fuse3)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in

@@ -23,6 +23,14 @@ struct FileOps {
   int (*syncRange)(int fd, off_t offset, off_t n);
   // Syncs the data written so far, on another thread while the conversion goes on.
   int (*fdatasync)(int fd);
+  // A replaced file's extended attributes (its ACL among them), read by name without
+  // following a last link, and set on its replacement; a folder's default ACL.
+  ssize_t (*llistxattr)(const char* path, char* list, size_t size);
+  ssize_t (*lgetxattr)(const char* path, const char* name, void* value, size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
+  int (*fremovexattr)(int fd, const char* name);
+  // Syncs the file system a file is on: a folder this user may not open is synced so.
+  int (*syncfs)(int fd);
 };
 
 // The real calls.
