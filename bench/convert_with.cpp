@@ -1,7 +1,9 @@
 // Converts with a chosen reader, to check the program's output against the scalar reader
 // and to time each reader end to end.
-//   convert_with READER QUALITY INPUT OUTPUT [int16] [threads=N] [block=BYTES]
+//   convert_with READER QUALITY INPUT OUTPUT [int16|int24|int32] [threads=N] [block=BYTES]
 //                                                   (READER: scalar, sse2, avx2, neon)
+// With int24 or int32 the file is mono at 48000 Hz with samples of that width, as the
+// program's /rate:48000 /24 /int24 (or /32 /int32) makes it.
 //   convert_with --list                                   (the readers this processor runs)
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 5) {
-    fprintf(stderr, "usage: %s READER QUALITY INPUT OUTPUT [int16] | --list\n", argv[0]);
+    fprintf(stderr, "usage: %s READER QUALITY INPUT OUTPUT [int16|int24|int32] | --list\n",
+            argv[0]);
     return 2;
   }
   quovel::ConvertOptions options;
@@ -29,10 +32,14 @@ int main(int argc, char** argv) {
     fprintf(stderr, "reader %s is not available here\n", argv[1]);
     return 2;
   }
-  bool int16 = false;
+  int valueBytes = 1;
   for (int i = 5; i < argc; ++i) {
     if (strcmp(argv[i], "int16") == 0) {
-      int16 = true;
+      valueBytes = 2;
+    } else if (strcmp(argv[i], "int24") == 0) {
+      valueBytes = 3;
+    } else if (strcmp(argv[i], "int32") == 0) {
+      valueBytes = 4;
     } else if (strncmp(argv[i], "threads=", 8) == 0) {
       options.threads = strtoull(argv[i] + 8, nullptr, 10);
     } else if (strncmp(argv[i], "block=", 6) == 0) {
@@ -40,7 +47,14 @@ int main(int argc, char** argv) {
     }
   }
   quovel::ConvertReport report;
-  if (!quovel::ConvertTextToWav(atoi(argv[2]), argv[3], argv[4], int16, &report, options)) {
+  const uint16_t bits = static_cast<uint16_t>(8 * valueBytes);
+  const quovel::QualityFormat wide{48000, 1, bits, 48000u * static_cast<uint32_t>(valueBytes),
+                                   static_cast<uint16_t>(valueBytes)};
+  const bool ok = valueBytes > 2 ? quovel::ConvertTextToWav(wide, argv[3], argv[4], valueBytes,
+                                                            &report, options)
+                                 : quovel::ConvertTextToWav(atoi(argv[2]), argv[3], argv[4],
+                                                            valueBytes == 2, &report, options);
+  if (!ok) {
     fprintf(stderr, "%s\n", quovel::DescribeReport(report).c_str());
     return 1;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/messages/wav_messages.h"
 #include "frontend/preview/peak_reader.h"
 #include "wav/wav_header.h"
 
@@ -95,7 +96,8 @@ int main(int argc, char** argv) {
     MakeFile(path, kind.quality, bytes);
     const quovel::WavInfo info = quovel::ReadWavInfo(path);
     if (!info.ok) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), info.error.c_str());
+      std::fprintf(stderr, "%s: %s\n", path.c_str(),
+                   quovel::DescribeWavError(info.error, info.systemError, info.format).c_str());
       return 1;
     }
     // The check, which also brings the file into the page cache.

@@ -77,8 +77,8 @@ void ReadCorpus(benchmark::State& st, quovel::ReadBlockFn read, int kind) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Three- and four-byte values, which the plain reader alone gives.
-void ReadWide(benchmark::State& st, int kind) {
+// Three- and four-byte values, through each reader's function for any width.
+void ReadWide(benchmark::State& st, quovel::ReadWideFn read, int kind) {
   static const std::string corpora[2] = {Corpus(kS24), Corpus(kS32)};
   const std::string& text = corpora[kind - kS24];
   const int valueBytes = kind == kS24 ? 3 : 4;
@@ -90,8 +90,8 @@ void ReadWide(benchmark::State& st, int kind) {
     bytes = 0;
     for (size_t from = 0; from < text.size(); from += block) {
       const size_t n = std::min(block, text.size() - from);
-      bytes += quovel::ReadBlockWide(state, reinterpret_cast<const uint8_t*>(text.data()) + from, n,
-                                     valueBytes, out.data())
+      bytes += read(state, reinterpret_cast<const uint8_t*>(text.data()) + from, n, valueBytes,
+                    out.data())
                    .outBytes;
     }
     bytes += quovel::FinishInputWide(state, valueBytes, out.data()).outBytes;
@@ -105,14 +105,17 @@ void ReadWide(benchmark::State& st, int kind) {
 }
 
 int Register() {
-  benchmark::RegisterBenchmark("wide/s24", ReadWide, kS24)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("wide/s32", ReadWide, kS32)->Unit(benchmark::kMillisecond);
   static const char* const kNames[kKinds] = {"u8_lf", "u8_crlf", "s16", "u8_wide", "s16_wide"};
-  for (const quovel::ReaderChoice& r : quovel::SupportedReaders())
+  for (const quovel::ReaderChoice& r : quovel::SupportedReaders()) {
     for (int kind = 0; kind < kKinds; ++kind)
       benchmark::RegisterBenchmark((std::string(r.name) + "/" + kNames[kind]).c_str(), ReadCorpus,
                                    r.read, kind)
           ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(r.name) + "/s24").c_str(), ReadWide, r.wide, kS24)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(r.name) + "/s32").c_str(), ReadWide, r.wide, kS32)
+        ->Unit(benchmark::kMillisecond);
+  }
   return 0;
 }
 const int registered = Register();

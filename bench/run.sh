@@ -39,10 +39,9 @@ done
 "$python" -c "import numpy" || { echo "missing numpy: run scripts/deps.sh bench" >&2; exit 1; }
 
 if [ -z "$build" ]; then
-  build=build-bench
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUOVEL_BENCH=ON -DQUOVEL_TESTS=OFF >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target quovel make_corpus fscanf_baseline convert_with \
-    reader_bench peaks_bench >/dev/null
+  build=build-bench  # the preset bench of CMakePresets.json
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench -j"$(nproc)" >/dev/null
 fi
 program=$build/quovel
 tools=$build/bench
@@ -103,16 +102,14 @@ echo "== checks against the scalar reader"
 readers=$("$tools/convert_with" --list)
 for c in "${corpora[@]}"; do
   read -r name kind n seed <<<"$c"
+  int16=$(width_of "$kind")
   if wide "$kind"; then
-    # One reader gives these widths: its samples against numpy's (whose header is 44 bytes).
+    # The program's samples against numpy's too (whose header is 44 bytes).
     "$program" $(options_of "$kind") "$work/$name.txt" "$work/$name.program.wav" >/dev/null
-    "$python" bench/numpy_wave.py 48000 1 "$work/$name.txt" "$work/$name.numpy.wav" \
-      "$(width_of "$kind")"
+    "$python" bench/numpy_wave.py 48000 1 "$work/$name.txt" "$work/$name.numpy.wav" "$int16"
     cmp <(tail -c +47 "$work/$name.program.wav") <(tail -c +45 "$work/$name.numpy.wav")
     echo "$name: the program gives numpy's samples"
-    continue
   fi
-  int16=$(width_of "$kind")
   "$tools/convert_with" scalar 0 "$work/$name.txt" "$work/$name.scalar.wav" $int16
   "$program" $(options_of "$kind") "$work/$name.txt" "$work/$name.program.wav" >/dev/null
   cmp "$work/$name.scalar.wav" "$work/$name.program.wav"
@@ -143,6 +140,7 @@ peak() {
 }
 
 echo "== end to end: $(nproc) processors, best reader $(echo $readers | cut -d' ' -f1)"
+declare -A perByte=()  # the program's seconds per input byte, by corpus
 printf '%-8s %-9s %9s %9s %9s %9s %10s\n' corpus way seconds "MB/s" "ns/number" "peak MB" \
   "program is"
 for c in "${corpora[@]}"; do
@@ -155,6 +153,7 @@ for c in "${corpora[@]}"; do
   channels=1
   declare -A secs=() rss=()
   secs[program]=$(mean "$runs" "$program" $options "$in" "$out")
+  perByte[$name]=$("$python" -c "print(${secs[program]} / $bytes)")
   rss[program]=$(peak "$program" $options "$in" "$out")
   ways="program"
   if ! wide "$kind"; then  # the yardstick writes one or two bytes a number
@@ -183,6 +182,12 @@ print("%-8s %-9s %9.4f %9.0f %9.2f %9.1f %10s" % (
 EOF
   done
   unset secs rss
+done
+
+# Three- and four-byte values against two-byte ones, per byte of input (goal: at most 1.5).
+for name in s24 s32; do
+  printf '%s per input byte against s16: %.2f\n' "$name" \
+    "$("$python" -c "print(${perByte[$name]} / ${perByte[s16]})")"
 done
 
 # Start-up and a tiny conversion in each language: English looks its texts up in the gettext

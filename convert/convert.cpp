@@ -95,6 +95,7 @@ class Conversion {
         options_(options),
         ops_(options.fileOps ? *options.fileOps : SystemFileOps()),
         readBlock_(options.readBlock ? options.readBlock : BestReader()),
+        readWide_(WideReaderOf(readBlock_)),
         blockSize_(options.blockSize ? options.blockSize : 1) {}
 
   // `quality` is the index the caller named, for the report (-1 for another format).
@@ -126,10 +127,10 @@ class Conversion {
   bool WriteWhole(int inFd, OutputPlacement& place);
   bool Spool(int inFd, Fd& spool);
   bool WriteStream(int& inFd, OutputPlacement& place, Fd& spool);
-  // The fast readers give one or two bytes a value; wider values take the plain reader.
+  // Three- and four-byte values take the same reader's way for wider values.
   bool Wide() const { return valueBytes_ > 2; }
   BlockResult ReadBlock(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const {
-    return Wide() ? ReadBlockWide(state, data, n, valueBytes_, out)
+    return Wide() ? readWide_(state, data, n, valueBytes_, out)
                   : readBlock_(state, data, n, int16_, out);
   }
   void CountJoinedCrs(uint64_t joined, uint64_t first) {
@@ -155,6 +156,7 @@ class Conversion {
   const ConvertOptions& options_;
   const FileOps& ops_;
   const ReadBlockFn readBlock_;
+  const ReadWideFn readWide_;
   const size_t blockSize_;
   OutputPlacement* place_ = nullptr;
   int outFd_ = -1;
@@ -411,7 +413,7 @@ bool Conversion::Spool(int inFd, Fd& spool) {
     if (static_cast<size_t>(n) < size)
       break;
   }
-  if (lseek(fd, 0, SEEK_SET) != 0)
+  if (ops_.lseek(fd, 0, SEEK_SET) != 0)
     return Fail(ConvertError::kInputSpool, inputPath_, errno);
   regularInput_ = true;
   inputSize_ = total;
@@ -424,7 +426,7 @@ bool Conversion::Spool(int inFd, Fd& spool) {
 // For a device or pipe a pipe as input cannot give the second pass, which is known before
 // reading it; for a file its text is kept aside first.
 bool Conversion::WriteStream(int& inFd, OutputPlacement& place, Fd& spool) {
-  if (lseek(inFd, 0, SEEK_CUR) < 0) {
+  if (ops_.lseek(inFd, 0, SEEK_CUR) < 0) {
     if (place.kind() != OutputPlacement::Kind::kInPlace)
       return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
     if (!Spool(inFd, spool))
@@ -434,7 +436,7 @@ bool Conversion::WriteStream(int& inFd, OutputPlacement& place, Fd& spool) {
   if (!ReadPass(inFd, &Conversion::CountBytes))
     return false;
   const uint64_t counted = dataBytes_;
-  if (lseek(inFd, 0, SEEK_SET) != 0)
+  if (ops_.lseek(inFd, 0, SEEK_SET) != 0)
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
   report_.outputKept = false;
   const WavHeader header = MakeWavHeader(format_, static_cast<uint32_t>(counted));
@@ -462,12 +464,12 @@ bool Conversion::Run(int quality) {
   if (outputPath_.empty())
     return Fail(ConvertError::kNoOutputName, outputPath_);
 
-  const int inRaw = open(inputPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  const int inRaw = ops_.openat(AT_FDCWD, inputPath_.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (inRaw < 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
   Fd in(ops_, inRaw);
   struct stat inStat;
-  if (fstat(inRaw, &inStat) != 0)
+  if (ops_.fstat(inRaw, &inStat) != 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
   if (S_ISDIR(inStat.st_mode))
     return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);

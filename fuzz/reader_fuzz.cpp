@@ -145,45 +145,47 @@ uint64_t Hash(std::string_view text) {
   return h;
 }
 
-// Three- and four-byte values, which the plain reader alone gives, in a few splits: the
-// samples, the stop and the count of numbers out of range.
+// Three- and four-byte values, with every reader's function for any width, in a few splits:
+// the samples, the stop and the count of numbers out of range.
 void CheckWide(std::string_view text) {
   for (int valueBytes : {3, 4}) {
     const ReferenceResult want = testing::ReferenceReadBytes(text, valueBytes);
-    for (size_t block : {1, 7, 64, 4096}) {
-      if (block < 8 && text.size() > 512)
-        continue;
-      const std::string where =
-          std::to_string(valueBytes) + "-byte values, blocks of " + std::to_string(block) + ": ";
-      ReaderState state;
-      std::vector<uint8_t> data;
-      BlockResult r;
-      for (size_t pos = 0; pos < text.size() || pos == 0; pos += block) {
-        const size_t n = std::min(block, text.size() - pos);
-        std::unique_ptr<uint8_t[]> in(new uint8_t[n ? n : 1]);
-        std::unique_ptr<uint8_t[]> out(new uint8_t[MaxOutBytesWide(n, valueBytes)]);
-        std::memcpy(in.get(), text.data() + pos, n);
-        r = ReadBlockWide(state, in.get(), n, valueBytes, out.get());
-        CHECK(r.outBytes <= MaxOutBytesWide(n, valueBytes) - kOutSlack,
-              where + "more sample bytes than MaxOutBytesWide allows");
-        data.insert(data.end(), out.get(), out.get() + r.outBytes);
-        if (r.stop != ReadStop::kNone || text.empty())
-          break;
+    for (const ReaderChoice& reader : Readers()) {
+      for (size_t block : {1, 7, 64, 65, 4096}) {
+        if (block < 8 && text.size() > 512)
+          continue;
+        const std::string where = std::string(reader.name) + ", " + std::to_string(valueBytes) +
+                                  "-byte values, blocks of " + std::to_string(block) + ": ";
+        ReaderState state;
+        std::vector<uint8_t> data;
+        BlockResult r;
+        for (size_t pos = 0; pos < text.size() || pos == 0; pos += block) {
+          const size_t n = std::min(block, text.size() - pos);
+          std::unique_ptr<uint8_t[]> in(new uint8_t[n ? n : 1]);
+          std::unique_ptr<uint8_t[]> out(new uint8_t[MaxOutBytesWide(n, valueBytes)]);
+          std::memcpy(in.get(), text.data() + pos, n);
+          r = reader.wide(state, in.get(), n, valueBytes, out.get());
+          CHECK(r.outBytes <= MaxOutBytesWide(n, valueBytes) - kOutSlack,
+                where + "more sample bytes than MaxOutBytesWide allows");
+          data.insert(data.end(), out.get(), out.get() + r.outBytes);
+          if (r.stop != ReadStop::kNone || text.empty())
+            break;
+        }
+        if (r.stop == ReadStop::kNone) {
+          uint8_t last[kMaxValueBytes];
+          r = FinishInputWide(state, valueBytes, last);
+          data.insert(data.end(), last, last + r.outBytes);
+        }
+        CHECK(r.stop == want.stop,
+              where + "stop " + StopName(r.stop) + ", the reference says " + StopName(want.stop));
+        CHECK(want.stop == ReadStop::kNone || r.stopOffset == want.stopOffset,
+              where + "the stop is not where the reference has it");
+        CHECK(data == want.data, where + "the sample bytes differ from the reference's");
+        CHECK(state.outOfRange == want.outOfRange,
+              where + "the count of numbers out of range differs from the reference's");
+        CHECK(want.outOfRange == 0 || state.firstOutOfRange == want.firstOutOfRange,
+              where + "the first number out of range is not where the reference has it");
       }
-      if (r.stop == ReadStop::kNone) {
-        uint8_t last[kMaxValueBytes];
-        r = FinishInputWide(state, valueBytes, last);
-        data.insert(data.end(), last, last + r.outBytes);
-      }
-      CHECK(r.stop == want.stop,
-            where + "stop " + StopName(r.stop) + ", the reference says " + StopName(want.stop));
-      CHECK(want.stop == ReadStop::kNone || r.stopOffset == want.stopOffset,
-            where + "the stop is not where the reference has it");
-      CHECK(data == want.data, where + "the sample bytes differ from the reference's");
-      CHECK(state.outOfRange == want.outOfRange,
-            where + "the count of numbers out of range differs from the reference's");
-      CHECK(want.outOfRange == 0 || state.firstOutOfRange == want.firstOutOfRange,
-            where + "the first number out of range is not where the reference has it");
     }
   }
 }

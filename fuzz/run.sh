@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(reader cmdline)
+[ ${#targets[@]} -gt 0 ] || targets=(reader cmdline wav help)
 
 # clang and its fuzzer runtime (Debian: clang, libclang-rt-14-dev) are needed; without them
 # the corpus is still replayed by the plain test builds.
@@ -29,8 +29,8 @@ if ! command -v clang++ >/dev/null ||
 fi
 
 dir=${FUZZ_BUILD:-build-fuzz}
-cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUOVEL_FUZZ=ON -DQUOVEL_TESTS=OFF >/dev/null
+# The preset fuzz of CMakePresets.json, in its folder or in FUZZ_BUILD.
+cmake --preset fuzz -B "$dir" >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 root=$PWD

@@ -16,6 +16,8 @@ package=("${build[@]}" build-essential dpkg-dev debhelper)
 # window's test the toolkit's own Russian texts (qt6-translations-l10n, which the package
 # recommends); the preview's test xdg-open (xdg-utils), through which the window opens a folder,
 # and the file command, by which xdg-open tells a folder from a file where no desktop runs.
+# The cross compiler for 64-bit ARM builds the NEON reader, which this processor cannot run;
+# libsndfile1-dev is the WAV reader the tests compare the program's own against.
 # The output placement's tests: setfacl and setfattr (acl, attr) for a replaced file's ACL and
 # attributes, and a FUSE mirror of a folder (bindfs, fuse3), which cannot make unnamed files.
 test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
@@ -23,7 +25,7 @@ test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth image
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
       pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
       sndfile-programs groff man-db locales qt6-translations-l10n
-      xdg-utils file
+      xdg-utils file g++-aarch64-linux-gnu libsndfile1-dev
       acl attr bindfs fuse3)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 

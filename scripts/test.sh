@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: a plain optimised build, and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer (the presets release and asan-ubsan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -8,21 +8,14 @@ jobs=$(nproc)
 
 echo "== formatting"
 bash scripts/format.sh --check
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-for variant in release asan; do
-  dir=build-test-$variant
-  if [ $variant = asan ]; then
-    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVEL_SANITIZE=ON -DQUOVEL_WERROR=ON)
-  else
-    flags=(-DCMAKE_BUILD_TYPE=Release -DQUOVEL_BENCH=ON -DQUOVEL_WERROR=ON)
-  fi
-  echo "== $variant build"
-  cmake -S . -B "$dir" "${flags[@]}" >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  echo "== $variant tests"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" --output-on-failure --timeout 900 -j"$jobs"
+# The builds are the presets of CMakePresets.json (build-test-release, build-test-asan).
+for preset in release asan-ubsan; do
+  echo "== $preset build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$jobs"
+  echo "== $preset tests"
+  ctest --preset "$preset" -j"$jobs"
 done
 
 # Fuzzing for a bounded time (about a minute), when clang and libFuzzer are installed; the

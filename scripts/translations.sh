@@ -25,7 +25,8 @@ case "${1:-}" in
 esac
 
 qtbin=$(qtpaths6 --query QT_HOST_BINS 2>/dev/null || echo /usr/lib/qt6/bin)
-for tool in xgettext msgmerge msgfmt msgcmp msginit "$qtbin/lupdate" "$qtbin/lrelease"; do
+for tool in xgettext msgmerge msgfmt msgcmp msginit msgcomm msgcat msggrep msguniq msgexec \
+  "$qtbin/lupdate" "$qtbin/lrelease" "$qtbin/lconvert"; do
   command -v "$tool" >/dev/null || { echo "translations: $tool is missing (scripts/deps.sh build)" >&2; exit 1; }
 done
 
@@ -92,70 +93,72 @@ if grep -qE 'Ignored|[1-9][0-9]* unfinished' "$work/lrelease.txt"; then
   status=1
 fi
 
-# A Russian text in the code that neither catalogue knows was left unmarked.
+# Every string of the code, and the marked ones each as a single text (a plural's forms one
+# by one, Russian's third form included, which is no catalogue entry but counts as marked),
+# for the checks below.
 xgettext --from-code=UTF-8 --language=C++ --extract-all --no-location \
   --output="$work/all.pot" "${sources[@]}" 2>"$work/xgettext.txt" ||
   { cat "$work/xgettext.txt" >&2; exit 1; }
-# TrPlural's third form (Russian's "many") is not a catalogue entry: it counts as marked.
-xgettext --from-code=UTF-8 --language=C++ -k --keyword=TrPlural:4 --no-location \
-  --output="$work/many.pot" "${gettext_sources[@]}" 2>"$work/xgettext.txt" ||
-  { cat "$work/xgettext.txt" >&2; exit 1; }
-[ -f "$work/many.pot" ] || : >"$work/many.pot"
-# And an English form that still holds Russian was copied, not translated.
-python3 - "$work/all.pot" "$work/quovel.pot" "$ts" "$po" "$work/many.pot" <<'EOF' || status=1
-import re, sys, xml.etree.ElementTree as ET
+marked=()
+for keywords in "--keyword=Tr --keyword=TrNoop --keyword=TrPlural:2" --keyword=TrPlural:3 \
+  --keyword=TrPlural:4; do
+  out=$work/marked-${#marked[@]}.pot
+  # shellcheck disable=SC2086  # a list of options
+  xgettext --from-code=UTF-8 --language=C++ -k $keywords --no-location --output="$out" \
+    "${gettext_sources[@]}" 2>"$work/xgettext.txt" || { cat "$work/xgettext.txt" >&2; exit 1; }
+  [ -f "$out" ] || : >"$out"
+  marked+=("$out")
+done
 
-def msgstrs(path):
-    texts, cur = [], None
-    for line in open(path, encoding="utf-8"):
-        m = re.match(r'^msgstr(\[\d+\])? "(.*)"$', line.rstrip("\n"))
-        if m:
-            cur = m.group(2)
-            texts.append(cur)
-        elif line.startswith('"') and cur is not None:
-            texts[-1] += line.rstrip("\n")[1:-1]
-        else:
-            cur = None
-    return texts
+# The window's catalogue as gettext sees it: lconvert writes it as a PO file, whose contexts
+# (the classes) are dropped so that its texts compare with the others.
+"$qtbin/lconvert" -i "$ts" -o "$work/window-contexts.po"
+sed '/^msgctxt /d' "$work/window-contexts.po" | msguniq --use-first -o "$work/window.po" -
 
-def msgids(path):
-    ids, cur, key = set(), None, None
-    for line in open(path, encoding="utf-8"):
-        line = line.rstrip("\n")
-        m = re.match(r'^(msgid|msgid_plural|msgstr|msgstr\[\d+\]|msgctxt) "(.*)"$', line)
-        if m:
-            if cur is not None and key in ("msgid", "msgid_plural"):
-                ids.add(cur)
-            key, cur = m.group(1), m.group(2)
-        elif line.startswith('"') and cur is not None:
-            cur += line[1:-1]
-        else:
-            if cur is not None and key in ("msgid", "msgid_plural"):
-                ids.add(cur)
-            cur, key = None, None
-    if cur is not None and key in ("msgid", "msgid_plural"):
-        ids.add(cur)
-    escapes = {"n": "\n", "t": "\t", '"': '"', "\\": "\\"}
-    return {re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(0)), i) for i in ids}
+# The texts of a catalogue, one a line (the header, whose text is empty, left out).
+texts() {
+  [ -s "$1" ] || return 0
+  msgexec -i "$1" sh -c '[ -z "$MSGEXEC_MSGID" ] || printf "%s\n" "$MSGEXEC_MSGID"'
+}
+# Reports the texts of CATALOGUE, each after WHAT; fails when there is one.
+none() {
+  local what=$1 catalogue=$2
+  texts "$catalogue" >"$work/texts.txt"
+  [ -s "$work/texts.txt" ] || return 0
+  sed "s/.*/translations: $what: '&'/" "$work/texts.txt" >&2
+  return 1
+}
+cyrillic='[АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя]'
 
-everything, marked = msgids(sys.argv[1]), msgids(sys.argv[2])
-window = {m.text or "" for m in ET.parse(sys.argv[3]).iter("source")}
 # One text, one catalogue: a text the window and the code without Qt share is written once, in
 # the code without Qt, and shown by the window through Tr().
-twice = sorted(t for t in marked & window if t)
-for t in twice:
-    print("translations: text in both catalogues: " + repr(t), file=sys.stderr)
-marked |= window | msgids(sys.argv[5])
-unmarked = sorted(t for t in everything - marked if re.search("[\u0400-\u04FF]", t))
-for t in unmarked:
-    print("translations: Russian text not marked for translation: " + repr(t), file=sys.stderr)
-copied = [t for t in msgstrs(sys.argv[4]) if re.search("[\u0400-\u04FF]", t)]
-copied += [m.text for m in ET.parse(sys.argv[3]).iter("translation")
-           if m.text and re.search("[\u0400-\u04FF]", m.text)]
-for t in copied:
-    print("translations: English form in Russian: " + repr(t), file=sys.stderr)
-sys.exit(1 if unmarked or copied or twice else 0)
-EOF
+msgcat --use-first -o "$work/marked.po" "${marked[@]}"
+msgcomm --more-than=1 --no-location -o "$work/twice.po" "$work/marked.po" "$work/window.po"
+none "text in both catalogues" "$work/twice.po" || status=1
+
+# A Russian text in the code that no catalogue knows was left unmarked: what is left of
+# all.pot after the marked texts are taken away, where it holds Russian letters.
+# without A B: the texts of A that B does not have.
+without() {
+  msgcomm --less-than=2 --no-location -o "$work/one-side.po" "$1" "$2"
+  msgcomm --more-than=1 --no-location -o "$3" "$work/one-side.po" "$1"
+}
+cp "$work/all.pot" "$work/left.po"
+for known in "$work/marked.po" "$work/window.po"; do
+  [ -s "$work/left.po" ] || break
+  without "$work/left.po" "$known" "$work/left-next.po"
+  mv "$work/left-next.po" "$work/left.po"
+done
+: >"$work/unmarked.po"
+[ ! -s "$work/left.po" ] ||
+  msggrep --msgid -E -e "$cyrillic" -o "$work/unmarked.po" "$work/left.po"
+none "Russian text not marked for translation" "$work/unmarked.po" || status=1
+
+# And an English form that still holds Russian was copied, not translated.
+msggrep --msgstr -E -e "$cyrillic" -o "$work/copied.po" "$po"
+none "English form in Russian" "$work/copied.po" || status=1
+msggrep --msgstr -E -e "$cyrillic" -o "$work/copied-window.po" "$work/window-contexts.po"
+none "English form in Russian" "$work/copied-window.po" || status=1
 
 if [ $status -ne 0 ] && [ $mode = update ]; then
   echo "translations: catalogues refreshed; translate the entries listed above" >&2

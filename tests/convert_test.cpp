@@ -228,6 +228,34 @@ int FailRename(int, const char*, int, const char*) {
   errno = EXDEV;
   return -1;
 }
+int FailFstat(int, struct stat*) {
+  errno = EIO;
+  return -1;
+}
+int FailFstatat(int, const char*, struct stat*, int) {
+  errno = EIO;
+  return -1;
+}
+int FailFaccessat(int, const char*, int, int) {
+  errno = EACCES;
+  return -1;
+}
+int FailFchmod(int, mode_t) {
+  errno = EPERM;
+  return -1;
+}
+int FailLinkat(int, const char*, int, const char*, int) {
+  errno = ENOSPC;
+  return -1;
+}
+ssize_t FailListxattr(const char*, char*, size_t) {
+  errno = EIO;
+  return -1;
+}
+int FailRemovexattr(int, const char*) {
+  errno = EPERM;
+  return -1;
+}
 
 TEST_F(ConvertTest, FailingSystemCallsLoseNothing) {
   std::string text;
@@ -250,6 +278,20 @@ TEST_F(ConvertTest, FailingSystemCallsLoseNothing) {
       {"close", with([](FileOps& o) { o.close = FailClose; }), ConvertError::kOutputClose, EDQUOT},
       {"rename", with([](FileOps& o) { o.renameat = FailRename; }), ConvertError::kOutputReplace,
        EXDEV},
+      {"the input's fstat", with([](FileOps& o) { o.fstat = FailFstat; }), ConvertError::kInputOpen,
+       EIO},
+      {"the output's fstatat", with([](FileOps& o) { o.fstatat = FailFstatat; }),
+       ConvertError::kOutputCreate, EIO},
+      {"faccessat", with([](FileOps& o) { o.faccessat = FailFaccessat; }),
+       ConvertError::kOutputCreate, EACCES},
+      {"fchmod", with([](FileOps& o) { o.fchmod = FailFchmod; }), ConvertError::kOutputReplace,
+       EPERM},
+      {"linkat", with([](FileOps& o) { o.linkat = FailLinkat; }), ConvertError::kOutputReplace,
+       ENOSPC},
+      {"the old file's attributes", with([](FileOps& o) { o.llistxattr = FailListxattr; }),
+       ConvertError::kOutputCreate, EIO},
+      {"the new file's inherited ACL", with([](FileOps& o) { o.fremovexattr = FailRemovexattr; }),
+       ConvertError::kOutputReplace, EPERM},
   };
   for (const FailingCall& c : cases) {
     SCOPED_TRACE(c.name);

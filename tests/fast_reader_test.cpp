@@ -112,18 +112,35 @@ std::vector<ReaderChoice> VectorReaders() {
   return readers;
 }
 
-// Reads `input` with every vector reader and the scalar reader in blocks of each size, and
-// expects the same outcome. Returns false after the first difference.
+// One or two bytes a value through the reader's own function for them, wider ones through
+// its function for any width.
+Outcome ReadWith(const ReaderChoice& reader, const std::string& input, int valueBytes,
+                 size_t blockSize) {
+  if (valueBytes <= 2)
+    return Read(reader.read, input, valueBytes == 2, blockSize);
+  return Feed(
+      input, blockSize, [&](size_t n) { return MaxOutBytesWide(n, valueBytes); },
+      [&](ReaderState& st, const uint8_t* in, size_t n, uint8_t* out) {
+        return reader.wide(st, in, n, valueBytes, out);
+      },
+      size_t{kMaxValueBytes},
+      [&](ReaderState& st, uint8_t* out) { return FinishInputWide(st, valueBytes, out); });
+}
+
+// Reads `input` with every vector reader and the scalar reader in blocks of each size, with
+// each of `widths` bytes a value, and expects the same outcome. Returns false after the
+// first difference.
 bool SameAsScalar(const std::string& input, const std::vector<size_t>& blockSizes,
-                  const std::string& what) {
-  for (bool int16 : {false, true}) {
+                  const std::string& what, std::initializer_list<int> widths = {1, 2, 3, 4}) {
+  const ReaderChoice scalar{"scalar", &ReadBlockScalar, &ReadBlockWide};
+  for (int valueBytes : widths) {
     for (size_t blockSize : blockSizes) {
-      const Outcome want = Read(&ReadBlockScalar, input, int16, blockSize);
+      const Outcome want = ReadWith(scalar, input, valueBytes, blockSize);
       for (const ReaderChoice& reader : VectorReaders()) {
-        const Outcome got = Read(reader.read, input, int16, blockSize);
+        const Outcome got = ReadWith(reader, input, valueBytes, blockSize);
         const bool same = got.data == want.data && got.stop == want.stop &&
                           got.stopOffset == want.stopOffset && got.states == want.states;
-        EXPECT_TRUE(same) << reader.name << (int16 ? " int16" : " int8") << " blocks of "
+        EXPECT_TRUE(same) << reader.name << " " << 8 * valueBytes << "-bit values, blocks of "
                           << blockSize << ": " << what;
         if (!same)
           return false;
@@ -154,6 +171,9 @@ std::string CleanText(size_t length, uint32_t seed) {
 TEST(FastReaderTest, TheScalarReaderIsAlwaysOffered) {
   ASSERT_FALSE(SupportedReaders().empty());
   EXPECT_EQ(SupportedReaders().back().read, &ReadBlockScalar);
+  EXPECT_EQ(SupportedReaders().back().wide, &ReadBlockWide);
+  for (const ReaderChoice& r : SupportedReaders())
+    EXPECT_EQ(WideReaderOf(r.read), r.wide) << r.name;
   EXPECT_EQ(BestReader(), SupportedReaders().front().read);
   EXPECT_STREQ(BestReaderName(), SupportedReaders().front().name);
 #if defined(__x86_64__)
@@ -264,6 +284,37 @@ TEST(FastReaderTest, OutOfRangeValuesAtEveryPosition) {
                             std::string(value) + " at " + std::to_string(at)))
             return;
         }
+      }
+    }
+  }
+}
+
+// Values at and past the limits of three- and four-byte samples, and numbers of up to 16
+// digits and just beyond (which the vector readers read in two words, or digit by digit), at
+// every position of a few chunks, amid text of such values.
+TEST(FastReaderTest, WideValuesAtEveryPosition) {
+  static const char* const kValues[] = {
+      "8388607",          "8388608",           "-8388608",
+      "-8388609",         "16777215",          "16777216",
+      "-16777216",        "2147483647",        "-2147483648",
+      "-2147483649",      "4294967295",        "4294967296",
+      "99999999",         "-100000000",        "1234567890123456",
+      "9999999999999999", "12345678901234567", "-00000000000000004294967295",
+      "0000016777215",    "+4294967296000",
+  };
+  std::mt19937 rng(22);
+  std::string base;
+  while (base.size() < 220) {
+    base += std::to_string(static_cast<int32_t>(rng()) >> (rng() % 28));
+    base += " \n\t"[rng() % 3];
+  }
+  for (const char* value : kValues) {
+    for (size_t at = 0; at <= 140; ++at) {
+      for (const char* after : {" ", "\r\n", "-7 "}) {
+        const std::string input = base.substr(0, at) + " " + value + after + base.substr(at);
+        if (!SameAsScalar(input, {64, 65, 1 << 12},
+                          std::string(value) + " at " + std::to_string(at), {3, 4}))
+          return;
       }
     }
   }

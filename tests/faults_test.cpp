@@ -453,8 +453,12 @@ const FileOps& InjectingOps() {
       },
       [](int fd) { return Inject(Injection::kFsync) ? -1 : ::fsync(fd); },
       [](int fd) {
+        // The files' closes are counted: a folder's descriptor (of the path walk, or of the
+        // folder synced after a rename) has no data whose loss a close could report.
+        struct stat st;
+        const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
         const int r = ::close(fd);  // the descriptor is gone even when close reports an error
-        return Inject(Injection::kClose) ? -1 : r;
+        return !folder && Inject(Injection::kClose) ? -1 : r;
       },
       [](int fromDir, const char* from, int toDir, const char* to) {
         return Inject(Injection::kRename) ? -1 : ::renameat(fromDir, from, toDir, to);
@@ -462,11 +466,6 @@ const FileOps& InjectingOps() {
       SystemFileOps().openat,
       SystemFileOps().syncRange,
       SystemFileOps().fdatasync,
-      SystemFileOps().llistxattr,
-      SystemFileOps().lgetxattr,
-      SystemFileOps().fsetxattr,
-      SystemFileOps().fremovexattr,
-      SystemFileOps().syncfs,
   };
   return ops;
 }

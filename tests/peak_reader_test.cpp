@@ -4,15 +4,16 @@
 #include "frontend/preview/peak_reader.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "frontend/messages/wav_messages.h"
+#include "tests/test_files.h"
+#include "tests/wav_bytes.h"
 #include "wav/wav_header.h"
 
 namespace quovel {
@@ -20,66 +21,19 @@ namespace {
 
 using namespace std::string_literals;
 
-void Put16(std::string& s, uint32_t v) {
-  s += char(v & 0xFF);
-  s += char(v >> 8 & 0xFF);
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-
-enum class Layout {
-  kProgram,     // the program's own 46-byte header (18-byte fmt chunk)
-  kPlain,       // the common 44-byte header
-  kExtraChunk,  // a LIST chunk of odd size (and its pad byte) between fmt and data
-};
-
-// A WAV file's bytes: header in `layout`, then `data`. `declaredData` overrides the data
-// chunk's size field.
-std::string WavBytes(Layout layout, uint32_t rate, uint16_t channels, uint16_t bits,
-                     const std::string& data, int64_t declaredData = -1) {
-  const uint32_t dataSize = declaredData >= 0 ? uint32_t(declaredData) : uint32_t(data.size());
-  const uint16_t block = uint16_t(channels * bits / 8);
-  std::string fmt;
-  Put16(fmt, 1);
-  Put16(fmt, channels);
-  Put32(fmt, rate);
-  Put32(fmt, rate * block);
-  Put16(fmt, block);
-  Put16(fmt, bits);
-  if (layout == Layout::kProgram)
-    Put16(fmt, 0);
-  std::string body = "WAVEfmt ";
-  Put32(body, uint32_t(fmt.size()));
-  body += fmt;
-  if (layout == Layout::kExtraChunk) {
-    body += "LIST";
-    Put32(body, 5);
-    body += std::string("INFOx") + '\0';  // five bytes and the pad byte
-  }
-  body += "data";
-  Put32(body, dataSize);
-  std::string file = "RIFF";
-  Put32(file, uint32_t(body.size() + data.size()));
-  return file + body + data;
-}
+using testing::Layout;
+using testing::WavBytes;
 
 class TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/quovel-peaks-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
   std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = path_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string path = dir_ / name;
+    testing::WriteFile(path, bytes);
     return path;
   }
 
  private:
-  std::string path_;
+  testing::ScratchDir dir_;
 };
 
 // The peaks by the definition: every sample decoded on its own, each column's frames
@@ -158,7 +112,7 @@ const PeakCase kPeakCases[] = {
     {"16bit_3_channels", 16, 3, 3001, 5, 60, 1000},
 };
 
-class PeakReaderTest : public testing::TestWithParam<PeakCase> {};
+class PeakReaderTest : public ::testing::TestWithParam<PeakCase> {};
 
 TEST_P(PeakReaderTest, MatchesTheDirectComputation) {
   const PeakCase& c = GetParam();
@@ -168,7 +122,7 @@ TEST_P(PeakReaderTest, MatchesTheDirectComputation) {
   const std::string path = dir.Write("in.wav", WavBytes(c.layout, 8000, c.channels, c.bits, data));
 
   const WavInfo info = ReadWavInfo(path);
-  ASSERT_TRUE(info.ok) << info.error;
+  ASSERT_TRUE(info.ok) << DescribeWavError(info.error, info.systemError, info.format);
   EXPECT_EQ(info.format.channels, c.channels);
   EXPECT_EQ(info.format.bitsPerSample, c.bits);
   EXPECT_EQ(info.format.sampleRate, 8000u);
@@ -178,7 +132,8 @@ TEST_P(PeakReaderTest, MatchesTheDirectComputation) {
   PeakOptions options;
   options.bufferBytes = c.bufferBytes;
   const PeakResult result = ReadPeaks(path, c.columns, options);
-  ASSERT_EQ(result.status, PeakResult::Status::kOk) << result.error;
+  ASSERT_EQ(result.status, PeakResult::Status::kOk)
+      << DescribeWavError(result.error, result.systemError, result.format);
   const auto expected =
       DirectPeaks(data.substr(0, c.frames * block), c.channels, c.bits, c.columns);
   EXPECT_EQ(result.columns, std::min(c.columns, c.frames));
@@ -191,8 +146,8 @@ TEST_P(PeakReaderTest, MatchesTheDirectComputation) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PeakReaderTest, testing::ValuesIn(kPeakCases),
-                         [](const testing::TestParamInfo<PeakCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, PeakReaderTest, ::testing::ValuesIn(kPeakCases),
+                         [](const ::testing::TestParamInfo<PeakCase>& info) {
                            return std::string(info.param.name);
                          });
 
@@ -213,10 +168,11 @@ TEST(PeakReader, FullScaleAndSilenceOfTheProgramsFiles) {
     const std::string body = data + silence;
     const WavHeader h = MakeWavHeader(quality, uint32_t(body.size()));
     const std::string path =
-        dir.Write("q" + std::to_string(quality) + ".wav",
+        dir.Write(std::to_string(quality) + "q.wav",
                   std::string(reinterpret_cast<const char*>(h.data()), h.size()) + body);
     const PeakResult r = ReadPeaks(path, 150);  // 100 square frames, then 50 of silence
-    ASSERT_EQ(r.status, PeakResult::Status::kOk) << r.error;
+    ASSERT_EQ(r.status, PeakResult::Status::kOk)
+        << DescribeWavError(r.error, r.systemError, r.format);
     ASSERT_EQ(r.columns, 150u);
     const float top = f.bitsPerSample == 8 ? 127 / 128.f : 32767 / 32768.f;
     for (size_t ch = 0; ch < f.channels; ++ch) {
@@ -234,7 +190,7 @@ TEST(PeakReader, DataChunkLongerThanTheFileGivesWhatTheFileHolds) {
     const std::string path =
         dir.Write("cut.wav", WavBytes(Layout::kProgram, 11025, 1, 16, data, declared));
     const WavInfo info = ReadWavInfo(path);
-    ASSERT_TRUE(info.ok) << info.error;
+    ASSERT_TRUE(info.ok) << DescribeWavError(info.error, info.systemError, info.format);
     EXPECT_EQ(info.format.dataBytes, 1001u);
     EXPECT_EQ(info.format.Frames(), 500u);
     const PeakResult r = ReadPeaks(path, 10);
@@ -279,14 +235,68 @@ TEST(PeakReader, HeaderErrors) {
   for (const HeaderErrorCase& c : cases) {
     const WavInfo info = ReadWavInfo(dir.Write("bad.wav", c.bytes));
     EXPECT_FALSE(info.ok) << c.name;
-    EXPECT_EQ(info.error, c.error) << c.name;
+    EXPECT_EQ(DescribeWavError(info.error, info.systemError, info.format), c.error) << c.name;
     const PeakResult r = ReadPeaks(dir.Write("bad.wav", c.bytes), 10);
     EXPECT_EQ(r.status, PeakResult::Status::kFailed) << c.name;
-    EXPECT_EQ(r.error, c.error) << c.name;
+    EXPECT_EQ(DescribeWavError(r.error, r.systemError, r.format), c.error) << c.name;
   }
   const WavInfo missing = ReadWavInfo("/nonexistent/quovel.wav");
   EXPECT_FALSE(missing.ok);
-  EXPECT_EQ(missing.error, "не удалось открыть файл: No such file or directory");
+  EXPECT_EQ(DescribeWavError(missing.error, missing.systemError),
+            "не удалось открыть файл: No such file or directory");
+}
+
+// The picture's memory is bounded whatever the header claims: a channel count beyond the
+// bound is refused with its reason, and at the bound the columns shrink to what the memory
+// holds.
+TEST(PeakReader, ChannelsAndPeakMemoryAreBounded) {
+  TempDir dir;
+  struct Case {
+    uint16_t channels;
+    size_t frames;
+    size_t columns;
+    PeakResult::Status status;
+    size_t columnsGiven;
+  } cases[] = {
+      {65535, 3, 8192, PeakResult::Status::kFailed, 0},
+      {kMaxPeakChannels + 1, 3, 8192, PeakResult::Status::kFailed, 0},
+      {kMaxPeakChannels, 10000, 100000, PeakResult::Status::kOk,
+       kMaxPeakBytes / (kMaxPeakChannels * sizeof(PeakColumn))},
+      {8, 100, 100000, PeakResult::Status::kOk, 100},
+  };
+  for (const Case& c : cases) {
+    const std::string data = RandomData(size_t(c.channels) * c.frames, c.channels);
+    const std::string path =
+        dir.Write("wide.wav", WavBytes(Layout::kPlain, 8000, c.channels, 8, data));
+    const WavInfo info = ReadWavInfo(path);
+    ASSERT_TRUE(info.ok) << c.channels;
+    const PeakResult r = ReadPeaks(path, info.format, c.columns);
+    ASSERT_EQ(r.status, c.status) << c.channels;
+    EXPECT_EQ(r.columns, c.columnsGiven) << c.channels;
+    if (c.status == PeakResult::Status::kFailed) {
+      EXPECT_EQ(DescribeWavError(r.error, r.systemError, r.format, kMaxPeakChannels),
+                "слишком много каналов для формы волны: " + std::to_string(c.channels) +
+                    " (не больше 256)");
+      EXPECT_TRUE(r.peaks.empty());
+    } else {
+      ASSERT_EQ(r.peaks.size(), c.channels);
+      EXPECT_EQ(r.peaks.back(), DirectPeaks(data, c.channels, 8, c.columnsGiven).back());
+    }
+  }
+}
+
+// A file that shrinks after its header was read ends the scan with the reason.
+TEST(PeakReader, FileThatShrankUnderTheScan) {
+  TempDir dir;
+  const std::string path =
+      dir.Write("shrinks.wav", WavBytes(Layout::kProgram, 8000, 1, 16, RandomData(20000, 5)));
+  const WavInfo info = ReadWavInfo(path);
+  ASSERT_TRUE(info.ok);
+  ASSERT_EQ(truncate(path.c_str(), 1000), 0);
+  const PeakResult r = ReadPeaks(path, info.format, 100);
+  EXPECT_EQ(r.status, PeakResult::Status::kFailed);
+  EXPECT_EQ(DescribeWavError(r.error, r.systemError),
+            "не удалось прочитать файл: файл стал короче");
 }
 
 TEST(PeakReader, ReportsProgressAndStopsWhenCancelled) {

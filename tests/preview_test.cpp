@@ -16,12 +16,18 @@
 #include <QUrl>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "frontend/preview/preview_window.h"
 #include "frontend/preview/waveform_view.h"
 #include "frontend/window/Unit1.h"
 #include "frontend/window/application.h"
+#include "named_control.h"
 #include "wav/wav_header.h"
 
 using quovel::PeakResult;
@@ -29,6 +35,18 @@ using quovel::PreviewWindow;
 using quovel::WaveformView;
 
 namespace {
+
+// The most memory the process has held so far (VmHWM), in KiB.
+qint64 PeakMemoryKb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  }
+  return -1;
+}
 
 // A WAV file of the program's own kind: quality `quality`, `frames` frames, each sample
 // `sample(frame, channel)` (raw: 0..255 for 8 bits, -32768..32767 for 16).
@@ -72,6 +90,12 @@ class PreviewTest : public QObject {
   QTemporaryDir dir_;
 
   QString File(const QString& name) const { return dir_.filePath(name); }
+  static void WaitForHeader(PreviewWindow& w) {
+    if (!w.HeaderRead()) {
+      QSignalSpy ready(&w, &PreviewWindow::headerReady);
+      QVERIFY(ready.wait(10000));
+    }
+  }
   static void WaitForPeaks(PreviewWindow& w) {
     if (!w.PeaksRead()) {
       QSignalSpy ready(&w, &PreviewWindow::peaksReady);
@@ -181,27 +205,30 @@ class PreviewTest : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QString("Прослушивание: out.wav"));
-    QCOMPARE(w.LabelInfo->text(), QString("8000 Гц; 16 бит; стерео; длительность 1,000 с"));
+    WaitForHeader(w);
+    QCOMPARE(Named<QLabel>(w, "LabelInfo")->text(),
+             QString("8000 Гц; 16 бит; стерео; длительность 1,000 с"));
     WaitForPeaks(w);
-    QVERIFY(w.Waveform->HasPeaks());
-    QCOMPARE(w.LabelStatus->text(), QString("готово к прослушиванию"));
-    QVERIFY(!w.ProgressBar->isVisible());
-    QCOMPARE(w.ButtonPlay->text(), QString("Слушать"));
+    QVERIFY(Named<WaveformView>(w, "Waveform")->HasPeaks());
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("готово к прослушиванию"));
+    QVERIFY(!Named<QProgressBar>(w, "ProgressBar")->isVisible());
+    QCOMPARE(Named<QPushButton>(w, "ButtonPlay")->text(), QString("Слушать"));
 
     // No sound server: each way of starting says so and plays nothing.
     QSignalSpy ended(&w, &PreviewWindow::playbackEnded);
-    QTest::mouseClick(w.ButtonPlay, Qt::LeftButton);
-    QCOMPARE(w.LabelStatus->text(), QString("нет звукового устройства"));
+    QTest::mouseClick(Named<QPushButton>(w, "ButtonPlay"), Qt::LeftButton);
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("нет звукового устройства"));
     QVERIFY(!w.IsPlaying());
-    QCOMPARE(w.ButtonPlay->text(), QString("Слушать"));
-    w.LabelStatus->clear();
+    QCOMPARE(Named<QPushButton>(w, "ButtonPlay")->text(), QString("Слушать"));
+    Named<QLabel>(w, "LabelStatus")->clear();
     QTest::keyClick(&w, Qt::Key_Space);
-    QCOMPARE(w.LabelStatus->text(), QString("нет звукового устройства"));
-    w.LabelStatus->clear();
-    QTest::mouseClick(w.Waveform, Qt::LeftButton, {}, QPoint(w.Waveform->width() / 2, 20));
-    QCOMPARE(w.LabelStatus->text(), QString("нет звукового устройства"));
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("нет звукового устройства"));
+    Named<QLabel>(w, "LabelStatus")->clear();
+    QTest::mouseClick(Named<WaveformView>(w, "Waveform"), Qt::LeftButton, {},
+                      QPoint(Named<WaveformView>(w, "Waveform")->width() / 2, 20));
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("нет звукового устройства"));
     QCOMPARE(ended.count(), 3);
-    QVERIFY(w.Waveform->CursorSeconds() == std::nullopt);
+    QVERIFY(Named<WaveformView>(w, "Waveform")->CursorSeconds() == std::nullopt);
 
     QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
@@ -213,10 +240,13 @@ class PreviewTest : public QObject {
     PreviewWindow w(path.toStdString());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QSignalSpy clicked(w.Waveform, &WaveformView::clickedAt);
-    const int width = w.Waveform->width();
-    QTest::mouseClick(w.Waveform, Qt::LeftButton, {}, QPoint(width / 4, 10));
-    QTest::mouseClick(w.Waveform, Qt::RightButton, {}, QPoint(width / 2, 10));  // not a seek
+    WaitForHeader(w);
+    QSignalSpy clicked(Named<WaveformView>(w, "Waveform"), &WaveformView::clickedAt);
+    const int width = Named<WaveformView>(w, "Waveform")->width();
+    QTest::mouseClick(Named<WaveformView>(w, "Waveform"), Qt::LeftButton, {},
+                      QPoint(width / 4, 10));
+    QTest::mouseClick(Named<WaveformView>(w, "Waveform"), Qt::RightButton, {},
+                      QPoint(width / 2, 10));  // not a seek
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked.at(0).at(0).toDouble(), 2.0 * (width / 4) / width);
   }
@@ -249,6 +279,30 @@ class PreviewTest : public QObject {
     const int first = std::min(firstFrame, 3000);
     QCOMPARE(read, bytes.mid(46 + first * block, (3000 - first) * block));
     QVERIFY(device.atEnd());
+  }
+
+  // A file that shrinks while it is streamed: the stream ends where the file now ends, so that
+  // the playback ends too.
+  void dataStreamEndsWhereAShrunkFileEnds() {
+    const QString path = File("shrinks.wav");
+    // Longer than the device's read-ahead, so that the rest is read after the file shrank.
+    const QByteArray bytes = ProgramWav(1, 30000, [](int i, int) { return i; });
+    WriteFile(path, bytes);
+    const quovel::WavInfo info = quovel::ReadWavInfo(path.toStdString());
+    QVERIFY(info.ok);
+    const int fd = quovel::OpenWavFile(path.toStdString());
+    QVERIFY(fd >= 0);
+    quovel::WavDataDevice device(fd, info.format, 0);
+    ::close(fd);  // the device keeps its own
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    QByteArray read = device.read(333);
+    QVERIFY(QFile::resize(path, 46 + 40000));
+    char chunk[333];
+    for (qint64 n; (n = device.read(chunk, sizeof chunk)) > 0;)
+      read.append(chunk, n);
+    QVERIFY(read == bytes.mid(46, 40000));
+    QVERIFY(device.atEnd());
+    QCOMPARE(device.End(), uint64_t(46 + 40000));
   }
 
   // 24-bit samples reach the sound device as 32-bit ones: each sample's three bytes above a
@@ -286,10 +340,99 @@ class PreviewTest : public QObject {
     WriteFile(path, "128 130 127\n");
     PreviewWindow w(path.toStdString());
     w.show();
-    QCOMPARE(w.LabelStatus->text(), QString("Ошибка: это не файл WAV"));
-    QVERIFY(!w.ButtonPlay->isEnabled());
+    WaitForHeader(w);
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("Ошибка: это не файл WAV"));
+    QVERIFY(!Named<QPushButton>(w, "ButtonPlay")->isEnabled());
     QTest::keyClick(&w, Qt::Key_Space);  // nothing to play, nothing happens
-    QCOMPARE(w.LabelStatus->text(), QString("Ошибка: это не файл WAV"));
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("Ошибка: это не файл WAV"));
+  }
+
+  // Hostile files: each is shown with its reason (or drawn), the window stays, and its memory
+  // does not grow with what a header claims.
+  void hostileFilesAreMessages_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("sparseTo");  // the file's size, zeros after the bytes (0: none)
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("status");
+    const quovel::QualityFormat wide = quovel::MakeFormat(1000, 65535, 8);
+    const quovel::WavHeader h = quovel::MakeWavHeader(wide, 5 * 65535);
+    QTest::newRow("65535 channels")
+        << QByteArray(reinterpret_cast<const char*>(h.data()), qsizetype(h.size())) +
+               QByteArray(5 * 65535, '\x80')
+        << qint64(0) << QString("1000 Гц; 8 бит; 65535 каналов; длительность 0,005 с")
+        << QString("Ошибка: слишком много каналов для формы волны: 65535 (не больше 256)");
+    const QString chunks = "Ошибка: в файле WAV больше 4096 блоков перед звуковыми данными";
+    QTest::newRow("a GiB of empty chunks")
+        << QByteArray("RIFF\xF0\xFF\xFF\xFFWAVE", 12) << (qint64(1) << 30) << chunks << chunks;
+    const QByteArray program = ProgramWav(0, 1000, [](int i, int) { return i % 256; });
+    const QString noData = "Ошибка: в файле WAV нет звуковых данных";
+    QTest::newRow("a cut header") << program.left(40) << qint64(0) << noData << noData;
+    // An odd-sized chunk and its pad byte between the format and the data.
+    QByteArray odd = program.left(38) + QByteArray("LIST\x05\0\0\0INFOx\0", 14) + program.mid(38);
+    odd[4] = char(odd.size() - 8);
+    odd[5] = char((odd.size() - 8) >> 8);
+    QTest::newRow("an odd chunk") << odd << qint64(0)
+                                  << QString("8000 Гц; 8 бит; моно; длительность 0,125 с")
+                                  << QString("готово к прослушиванию");
+  }
+  void hostileFilesAreMessages() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, sparseTo);
+    QFETCH(QString, info);
+    QFETCH(QString, status);
+    const QString path = File("hostile.wav");
+    WriteFile(path, bytes);
+    if (sparseTo > 0)
+      QVERIFY(QFile::resize(path, sparseTo));
+    const qint64 before = PeakMemoryKb();
+    PreviewWindow w(path.toStdString());
+    w.show();
+    WaitForPeaks(w);
+    QCOMPARE(Named<QLabel>(w, "LabelInfo")->text(), info);
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), status);
+    QVERIFY2(PeakMemoryKb() - before < 128 * 1024,
+             qPrintable(QString("the window grew by %1 KiB").arg(PeakMemoryKb() - before)));
+  }
+
+  // A FIFO is refused at once: the window neither waits for a writer nor reads it. (Should it
+  // wait, a writer comes after five seconds, and the reason shown is another.)
+  void fifoIsRefusedWithoutWaiting() {
+    const QString path = File("fifo.wav");
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      for (int i = 0; i < 500 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!done)
+        ::close(::open(QFile::encodeName(path).constData(), O_RDWR));
+    });
+    {
+      PreviewWindow w(path.toStdString());
+      w.show();
+      WaitForHeader(w);
+      done = true;
+      QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("Ошибка: это не обычный файл"));
+      QVERIFY(!Named<QPushButton>(w, "ButtonPlay")->isEnabled());
+    }
+    done = true;
+    writer.join();
+  }
+
+  // No memory for the picture: the reason in the window, which goes on and can still play.
+  void outOfMemoryOnTheWorkerIsAMessage() {
+    const QString path = File("memory.wav");
+    WriteFile(path, ProgramWav(1, 100, [](int i, int) { return i; }));
+    auto noMemory = [](int, const quovel::WavFormat&, size_t,
+                       const quovel::PeakOptions&) -> PeakResult { throw std::bad_alloc(); };
+    PreviewWindow w(path.toStdString(), nullptr, noMemory);
+    w.show();
+    WaitForPeaks(w);
+    QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(),
+             QString("Ошибка: не хватает памяти для формы волны"));
+    QCOMPARE(Named<QLabel>(w, "LabelInfo")->text(),
+             QString("8000 Гц; 16 бит; моно; длительность 0,013 с"));
+    QVERIFY(Named<QPushButton>(w, "ButtonPlay")->isEnabled());
+    QVERIFY(!Named<WaveformView>(w, "Waveform")->HasPeaks());
   }
 
   // A long file: the window answers while the peaks are read, and closing it stops the reading.
@@ -306,7 +449,9 @@ class PreviewTest : public QObject {
     auto w = std::make_unique<PreviewWindow>(path.toStdString());
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QCOMPARE(w->LabelInfo->text(), QString("44100 Гц; 16 бит; стерео; длительность 2377,723 с"));
+    WaitForHeader(*w);
+    QCOMPARE(Named<QLabel>(*w, "LabelInfo")->text(),
+             QString("44100 Гц; 16 бит; стерео; длительность 2377,723 с"));
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
     w.reset();  // joins the worker: it stopped at its next buffer
@@ -327,17 +472,17 @@ class PreviewTest : public QObject {
     const QString path = File("slow.wav");
     WriteFile(path, ProgramWav(1, 5000, [](int i, int) { return i % 2 ? 20000 : -20000; }));
     std::atomic<bool> release{false};
-    auto slowDisk = [&](const std::string& p, const quovel::WavFormat& f, size_t columns,
+    auto slowDisk = [&](int fd, const quovel::WavFormat& f, size_t columns,
                         const quovel::PeakOptions& o) {
       o.progress(0.4);
       while (!release && !*o.cancel)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      return quovel::ReadPeaks(p, f, columns, o);
+      return quovel::ReadPeaks(fd, f, columns, o);
     };
     PreviewWindow w(path.toStdString(), nullptr, slowDisk);
     QSignalSpy ready(&w, &PreviewWindow::peaksReady);
     w.show();
-    QVERIFY(!w.ProgressBar->isVisible());
+    QVERIFY(!Named<QProgressBar>(w, "ProgressBar")->isVisible());
     if (holdMs == 0) {
       release = true;
       QVERIFY(ready.wait(5000));
@@ -345,15 +490,15 @@ class PreviewTest : public QObject {
     } else {
       QTest::qWait(holdMs);
       QVERIFY(!w.PeaksRead());
-      QCOMPARE(w.ProgressBar->isVisible(), shows);
-      QCOMPARE(w.ProgressBar->value(), 400);
-      QCOMPARE(w.LabelStatus->text(), QString("чтение формы волны..."));
+      QCOMPARE(Named<QProgressBar>(w, "ProgressBar")->isVisible(), shows);
+      QCOMPARE(Named<QProgressBar>(w, "ProgressBar")->value(), 400);
+      QCOMPARE(Named<QLabel>(w, "LabelStatus")->text(), QString("чтение формы волны..."));
       release = true;
       QVERIFY(ready.wait(5000));
     }
     QVERIFY(w.PeaksRead());
-    QVERIFY(!w.ProgressBar->isVisible());
-    QVERIFY(w.Waveform->HasPeaks());
+    QVERIFY(!Named<QProgressBar>(w, "ProgressBar")->isVisible());
+    QVERIFY(Named<WaveformView>(w, "Waveform")->HasPeaks());
   }
 
   // Closing the window while a slow read is held: the read is told to stop, and the window
@@ -362,8 +507,7 @@ class PreviewTest : public QObject {
     const QString path = File("held.wav");
     WriteFile(path, ProgramWav(0, 100, [](int i, int) { return i; }));
     std::atomic<bool> cancelled{false};
-    auto heldDisk = [&](const std::string&, const quovel::WavFormat&, size_t,
-                        const quovel::PeakOptions& o) {
+    auto heldDisk = [&](int, const quovel::WavFormat&, size_t, const quovel::PeakOptions& o) {
       while (!*o.cancel)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       cancelled = true;
@@ -374,7 +518,7 @@ class PreviewTest : public QObject {
     auto w = std::make_unique<PreviewWindow>(path.toStdString(), nullptr, heldDisk);
     w->show();
     QTest::qWait(300);
-    QVERIFY(w->ProgressBar->isVisible());
+    QVERIFY(Named<QProgressBar>(*w, "ProgressBar")->isVisible());
     w.reset();
     QVERIFY(cancelled);
   }
@@ -402,8 +546,9 @@ class PreviewMenuTest : public QObject {
     return std::make_unique<quovel::TForm1>(arguments, noHelp_);
   }
   static QList<bool> Enabled(const quovel::TForm1& form) {
-    return {form.ActionListen->isEnabled(), form.ActionWaveform->isEnabled(),
-            form.ActionOpenFolder->isEnabled()};
+    return {Named<QAction>(form, "ActionListen")->isEnabled(),
+            Named<QAction>(form, "ActionWaveform")->isEnabled(),
+            Named<QAction>(form, "ActionOpenFolder")->isEnabled()};
   }
 
  public slots:
@@ -424,10 +569,10 @@ class PreviewMenuTest : public QObject {
   void menuItems() {
     auto form = Open({"IN", "OUT"});
     QStringList texts;
-    for (QAction* a : form->PopupMenu->actions())
+    for (QAction* a : Named<QMenu>(*form, "PopupMenu")->actions())
       texts << a->text();
     QCOMPARE(texts, QStringList({"Прослушать", "Показать форму волны", "Открыть папку"}));
-    QCOMPARE(form->ActionListen->shortcut(), QKeySequence("Ctrl+P"));
+    QCOMPARE(Named<QAction>(*form, "ActionListen")->shortcut(), QKeySequence("Ctrl+P"));
   }
 
   void disabledUntilAConversionSucceeds() {
@@ -441,7 +586,7 @@ class PreviewMenuTest : public QObject {
     auto failed = Open({"/tf", dir_.filePath("bad.txt"), "OUT"});
     QCOMPARE(Enabled(*failed), QList<bool>({false, false, false}));
 
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QCOMPARE(Enabled(*form), QList<bool>({true, true, true}));
     QCOMPARE(form->PreviewPath(), out_.toStdString());
   }
@@ -455,7 +600,9 @@ class PreviewMenuTest : public QObject {
     QVERIFY(preview != nullptr);
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->windowTitle(), QString("Прослушивание: out.wav"));
-    QCOMPARE(preview->LabelStatus->text(), QString("нет звукового устройства"));  // it tried
+    // It tried, once the header was read.
+    QTRY_COMPARE(Named<QLabel>(*preview, "LabelStatus")->text(),
+                 QString("нет звукового устройства"));
     QTest::keyClick(preview, Qt::Key_Escape);
     QTRY_VERIFY(form->Preview() == nullptr);  // closed and gone
   }
@@ -464,14 +611,15 @@ class PreviewMenuTest : public QObject {
     auto form = Open({"/tf", "IN", "OUT"});
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->ActionWaveform->trigger();
+    Named<QAction>(*form, "ActionWaveform")->trigger();
     PreviewWindow* preview = form->Preview();
     QVERIFY(preview != nullptr);
-    QVERIFY(preview->LabelStatus->text() != QString("нет звукового устройства"));
+    QVERIFY(Named<QLabel>(*preview, "LabelStatus")->text() != QString("нет звукового устройства"));
     // The same file again: the same window.
-    form->ActionListen->trigger();
+    Named<QAction>(*form, "ActionListen")->trigger();
     QCOMPARE(form->Preview(), preview);
-    QCOMPARE(preview->LabelStatus->text(), QString("нет звукового устройства"));
+    QTRY_COMPARE(Named<QLabel>(*preview, "LabelStatus")->text(),
+                 QString("нет звукового устройства"));
   }
 
   void rightClickShowsTheMenu() {
@@ -479,20 +627,20 @@ class PreviewMenuTest : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     // On a label and on the bare window: the labels do not take the right button.
-    for (QWidget* target :
-         {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form.get())}) {
+    for (QWidget* target : {static_cast<QWidget*>(Named<quovel::TLabel>(*form, "Label1")),
+                            static_cast<QWidget*>(form.get())}) {
       QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                               target->mapToGlobal(QPoint(5, 5)));
       QApplication::sendEvent(target, &event);
-      QTRY_VERIFY(form->PopupMenu->isVisible());
-      form->PopupMenu->hide();
+      QTRY_VERIFY(Named<QMenu>(*form, "PopupMenu")->isVisible());
+      Named<QMenu>(*form, "PopupMenu")->hide();
     }
   }
 
   void openFolderGoesToTheDesktop() {
     QDesktopServices::setUrlHandler("file", this, "OpenedUrl");
     auto form = Open({"/tf", "IN", "OUT"});
-    form->ActionOpenFolder->trigger();
+    Named<QAction>(*form, "ActionOpenFolder")->trigger();
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir_.path())});
   }
@@ -502,7 +650,8 @@ int main(int argc, char** argv) {
   // No sound server: the clients are pointed at one that is not there, and start none.
   QTemporaryDir runtime;
   qputenv("PULSE_SERVER", ("unix:" + runtime.filePath("no-sound-server")).toLocal8Bit());
-  QApplication app(argc, argv);
+  // The program's own application object: its notify is the handlers' exception net.
+  quovel::QuovelApplication app(argc, argv);
   int status = 0;
   {
     PreviewTest preview;

@@ -18,8 +18,10 @@
 #include "frontend/help/help_file.h"
 #include "frontend/help/help_viewer.h"
 #include "frontend/preview/preview_window.h"
+#include "frontend/version.h"
 #include "frontend/window/Unit1.h"
 #include "frontend/window/application.h"
+#include "named_control.h"
 #include "text/language.h"
 
 using quovel::Language;
@@ -165,41 +167,44 @@ class EnglishWindowTest : public QObject {
   void captions() {
     auto form = Open({"in.txt", "out.wav"});
     QVERIFY(form);
-    QCOMPARE(form->windowTitle(), QString("Quovel 0.3"));
-    QCOMPARE(form->Button1->text(), QString("End"));
-    QCOMPARE(form->Button2->text(), QString("Help"));
-    QCOMPARE(form->ButtonStart->text(), QString("Start"));
-    QCOMPARE(form->ButtonStart->toolTip(), QString("Press to start"));
+    QCOMPARE(form->windowTitle(), QString("Quovel ") + quovel::kVersion);
+    QCOMPARE(Named<QPushButton>(*form, "Button1")->text(), QString("End"));
+    QCOMPARE(Named<QPushButton>(*form, "Button2")->text(), QString("Help"));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonStart")->text(), QString("Start"));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonStart")->toolTip(), QString("Press to start"));
     const auto items = [](QComboBox* list) {
       QStringList texts;
       for (int i = 0; i < list->count(); ++i)
         texts << list->itemText(i);
       return texts;
     };
-    QCOMPARE(items(form->ComboBoxKHz),
+    QCOMPARE(items(Named<QComboBox>(*form, "ComboBoxKHz")),
              QStringList({"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}));
-    QCOMPARE(items(form->ComboBoxMS), QStringList({"mono", "stereo"}));
-    QCOMPARE(items(form->ComboBoxBit), QStringList({"8-bit", "16-bit"}));
-    QCOMPARE(form->Label1->text(),
+    QCOMPARE(items(Named<QComboBox>(*form, "ComboBoxMS")), QStringList({"mono", "stereo"}));
+    QCOMPARE(items(Named<QComboBox>(*form, "ComboBoxBit")), QStringList({"8-bit", "16-bit"}));
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
              QString("Choose the quality you need and press the \"Start\" button"));
-    QCOMPARE(form->Label2->text(),
-             QString::fromUtf8("Quovel 0.3 © 2001 by Quovel. The program is free. Look for updates "
-                               "on the Quovel project page"));
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(),
+             QString::fromUtf8("Quovel %1 © 2001 by Quovel. The program is free. Look for updates "
+                               "on the Quovel project page")
+                 .arg(quovel::kVersion));
   }
 
   void reports() {
     auto form = Open({"/cd", "in.txt", "out.wav"});
     QVERIFY(form);
-    QCOMPARE(form->Label1->text(),
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
              QString("WAV sound file ready! Quality compact disc (44100 Hz; 16 bit; stereo)"));
-    QCOMPARE(form->Label2->text(), QString("Creating out.wav from in.txt"));
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(),
+             QString("Creating out.wav from in.txt"));
     form = Open({"in.txt"});
     QVERIFY(form);
-    QCOMPARE(form->Label2->text(), QString("Input file: in.txt"));
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(), QString("Input file: in.txt"));
     form = Open({"/cd", "missing.txt", "out.wav"});
     QVERIFY(form);
-    QCOMPARE(form->Label1->text(), QString("Error! Could not create out.wav"));
-    QCOMPARE(form->Label1->toolTip(),
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
+             QString("Error! Could not create out.wav"));
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->toolTip(),
              QString::fromUtf8("Could not open the input file “missing.txt”: no such file or "
                                "folder."));
   }
@@ -207,10 +212,10 @@ class EnglishWindowTest : public QObject {
   void startUsesTheEnglishQualityTexts() {
     auto form = Open({"in.txt", "out.wav"});
     QVERIFY(form);
-    form->ComboBoxKHz->setCurrentIndex(2);
-    form->ComboBoxMS->setCurrentIndex(1);
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
-    QCOMPARE(form->Label1->text(),
+    Named<QComboBox>(*form, "ComboBoxKHz")->setCurrentIndex(2);
+    Named<QComboBox>(*form, "ComboBoxMS")->setCurrentIndex(1);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
              QString("WAV sound file ready! Quality 22050 Hz; stereo; 8 bit;"));
 
     QString caption, text;
@@ -232,7 +237,7 @@ class EnglishWindowTest : public QObject {
       box->reject();
     });
     timer->start();
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     buttons.sort();
     QCOMPARE(caption, QString("The program has already run"));
     QCOMPARE(text, QString("Do you want to convert again?"));
@@ -244,11 +249,15 @@ class EnglishWindowTest : public QObject {
     QVERIFY(form);
     quovel::PreviewWindow preview("preview.wav");
     QCOMPARE(preview.windowTitle(), QString("Listening: preview.wav"));
-    QCOMPARE(preview.ButtonPlay->text(), QString("Play"));
-    QCOMPARE(preview.LabelInfo->text(), QString("44100 Hz; 16 bit; stereo; length 0.000 s"));
+    QCOMPARE(Named<QPushButton>(preview, "ButtonPlay")->text(), QString("Play"));
+    // The header is read on the window's worker.
+    QTRY_COMPARE(Named<QLabel>(preview, "LabelInfo")->text(),
+                 QString("44100 Hz; 16 bit; stereo; length 0.000 s"));
     quovel::PreviewWindow missing("missing.wav");
-    QVERIFY2(missing.LabelInfo->text().startsWith("Error: could not open the file: "),
-             qPrintable(missing.LabelInfo->text()));
+    QTRY_VERIFY(missing.HeaderRead());
+    QVERIFY2(
+        Named<QLabel>(missing, "LabelInfo")->text().startsWith("Error: could not open the file: "),
+        qPrintable(Named<QLabel>(missing, "LabelInfo")->text()));
   }
 
   void helpViewer() {
@@ -271,7 +280,8 @@ class EnglishWindowTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // The program's own application object: its notify is the handlers' exception net.
+  quovel::QuovelApplication app(argc, argv);
   EnglishWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -32,9 +32,11 @@
 #include <stdexcept>
 
 #include "frontend/help/help_viewer.h"
+#include "frontend/version.h"
 #include "frontend/window/Unit1.h"
 #include "frontend/window/application.h"
 #include "frontend/window/file_dialogs.h"
+#include "named_control.h"
 
 using quovel::Rgb;
 using quovel::RunOutcome;
@@ -225,7 +227,7 @@ class WindowTest : public QObject {
   void design() {
     auto form = Open({"IN", "OUT"});
     QCOMPARE(form->objectName(), QString("Form1"));
-    QCOMPARE(form->windowTitle(), QString("Quovel 0.3"));
+    QCOMPARE(form->windowTitle(), QString("Quovel ") + quovel::kVersion);
     QCOMPARE(form->size(), QSize(415, 223));
     QCOMPARE(form->minimumSize(), form->maximumSize());  // fixed, not resizable
     QCOMPARE(form->pos(), QPoint(220, 132));
@@ -240,39 +242,45 @@ class WindowTest : public QObject {
       int fontPixels;
       bool bold;
     } controls[] = {
-        {form->Button1, {212, 184, 89, 33}, 19, false},
-        {form->Button2, {288, 8, 105, 33}, 12, true},  // Arial Black
-        {form->ComboBoxKHz, {15, 14, 95, 21}, 11, false},
-        {form->ComboBoxMS, {117, 14, 75, 21}, 11, false},
-        {form->ComboBoxBit, {198, 14, 65, 21}, 11, false},
-        {form->ButtonStart, {86, 184, 87, 32}, 16, true},
-        {form->Label1, {48, 88, 297, 89}, 16, true},
-        {form->Label2, {8, 53, 401, 33}, 13, true},
+        {Named<QPushButton>(*form, "Button1"), {212, 184, 89, 33}, 19, false},
+        {Named<QPushButton>(*form, "Button2"), {288, 8, 105, 33}, 12, true},  // Arial Black
+        {Named<QComboBox>(*form, "ComboBoxKHz"), {15, 14, 95, 21}, 11, false},
+        {Named<QComboBox>(*form, "ComboBoxMS"), {117, 14, 75, 21}, 11, false},
+        {Named<QComboBox>(*form, "ComboBoxBit"), {198, 14, 65, 21}, 11, false},
+        {Named<QPushButton>(*form, "ButtonStart"), {86, 184, 87, 32}, 16, true},
+        {Named<quovel::TLabel>(*form, "Label1"), {48, 88, 297, 89}, 16, true},
+        {Named<quovel::TLabel>(*form, "Label2"), {8, 53, 401, 33}, 13, true},
     };
     for (const auto& c : controls) {
       QCOMPARE(c.widget->geometry(), c.geometry);
       QCOMPARE(c.widget->font().pixelSize(), c.fontPixels);
       QCOMPARE(c.widget->font().bold(), c.bold);
     }
-    QVERIFY(form->Label2->font().italic());
-    QCOMPARE(form->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    QCOMPARE(form->Label2->palette().color(QPalette::WindowText), QColor(255, 255, 255));
-    QCOMPARE(form->Label1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
-    QCOMPARE(form->Label2->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    QVERIFY(form->Label1->wordWrap() && form->Label2->wordWrap());
+    QVERIFY(Named<quovel::TLabel>(*form, "Label2")->font().italic());
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->palette().color(QPalette::WindowText),
+             QColor(0, 0, 255));
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->palette().color(QPalette::WindowText),
+             QColor(255, 255, 255));
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->alignment() & Qt::AlignHorizontal_Mask,
+             Qt::AlignLeft);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->alignment() & Qt::AlignHorizontal_Mask,
+             Qt::AlignHCenter);
+    QVERIFY(Named<quovel::TLabel>(*form, "Label1")->wordWrap() &&
+            Named<quovel::TLabel>(*form, "Label2")->wordWrap());
 
-    QCOMPARE(form->Button1->text(), QString("Конец"));
-    QCOMPARE(form->Button2->text(), QString("Помощь"));
-    QCOMPARE(form->ButtonStart->text(), QString("Старт"));
-    QCOMPARE(form->ButtonStart->toolTip(), QString("Нажмите чтобы запустить"));
-    QCOMPARE(form->ButtonStart->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(Named<QPushButton>(*form, "Button1")->text(), QString("Конец"));
+    QCOMPARE(Named<QPushButton>(*form, "Button2")->text(), QString("Помощь"));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonStart")->text(), QString("Старт"));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonStart")->toolTip(),
+             QString("Нажмите чтобы запустить"));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonStart")->cursor().shape(), Qt::PointingHandCursor);
     const struct {
       QComboBox* list;
       QStringList items;
     } lists[] = {
-        {form->ComboBoxKHz, {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}},
-        {form->ComboBoxMS, {"моно", "стерео"}},
-        {form->ComboBoxBit, {"8-бит", "16-бит"}},
+        {Named<QComboBox>(*form, "ComboBoxKHz"), {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}},
+        {Named<QComboBox>(*form, "ComboBoxMS"), {"моно", "стерео"}},
+        {Named<QComboBox>(*form, "ComboBoxBit"), {"8-бит", "16-бит"}},
     };
     for (const auto& l : lists) {
       QVERIFY(!l.list->isEditable());
@@ -282,8 +290,8 @@ class WindowTest : public QObject {
       QCOMPARE(items, l.items);
       QCOMPARE(l.list->view()->sizeHintForRow(0), 13);
     }
-    QVERIFY(!form->Label2->text().isEmpty());
-    QVERIFY(form->Label2->text().contains("2001"));
+    QVERIFY(!Named<quovel::TLabel>(*form, "Label2")->text().isEmpty());
+    QVERIFY(Named<quovel::TLabel>(*form, "Label2")->text().contains("2001"));
   }
 
   // What the window shows right after its creation, in both modes.
@@ -348,27 +356,32 @@ class WindowTest : public QObject {
     QFETCH(int, exitStatus);
     QFETCH(bool, written);
 
-    const QString credit = Open({})->Label2->text();
+    const QString credit = Named<quovel::TLabel>(*Open({}), "Label2")->text();
     auto form = Open(args);
     QCOMPARE(form->Settings().CommandLineMode, commandLine);
-    QCOMPARE((QList<int>{form->ComboBoxKHz->currentIndex(), form->ComboBoxMS->currentIndex(),
-                         form->ComboBoxBit->currentIndex()}),
+    QCOMPARE((QList<int>{Named<QComboBox>(*form, "ComboBoxKHz")->currentIndex(),
+                         Named<QComboBox>(*form, "ComboBoxMS")->currentIndex(),
+                         Named<QComboBox>(*form, "ComboBoxBit")->currentIndex()}),
              lists);
-    for (QWidget* w :
-         {static_cast<QWidget*>(form->ComboBoxKHz), static_cast<QWidget*>(form->ComboBoxMS),
-          static_cast<QWidget*>(form->ComboBoxBit), static_cast<QWidget*>(form->ButtonStart)}) {
+    for (QWidget* w : {static_cast<QWidget*>(Named<QComboBox>(*form, "ComboBoxKHz")),
+                       static_cast<QWidget*>(Named<QComboBox>(*form, "ComboBoxMS")),
+                       static_cast<QWidget*>(Named<QComboBox>(*form, "ComboBoxBit")),
+                       static_cast<QWidget*>(Named<QPushButton>(*form, "ButtonStart"))}) {
       QCOMPARE(w->isEnabled(), !commandLine);
     }
-    QVERIFY(form->Button1->isEnabled() && form->Button2->isEnabled());
-    QCOMPARE(form->Label1->text(), Expand(status));
-    QCOMPARE(form->Label1->Transparent(), transparent);
-    QCOMPARE(form->Label1->Color(), color);
-    QCOMPARE(form->Label2->text(), activity.isEmpty() ? credit : Expand(activity));
+    QVERIFY(Named<QPushButton>(*form, "Button1")->isEnabled() &&
+            Named<QPushButton>(*form, "Button2")->isEnabled());
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(), Expand(status));
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->Transparent(), transparent);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->Color(), color);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(),
+             activity.isEmpty() ? credit : Expand(activity));
     QCOMPARE(Describe(help_.requests), requests);
     QCOMPARE(form->ExitStatus(), exitStatus);
     QCOMPARE(QFile::exists(out_), written);
     if (commandLine && exitStatus == 1) {
-      QVERIFY2(!form->Label1->toolTip().isEmpty(), "the failure's reason is in the tool tip");
+      QVERIFY2(!Named<quovel::TLabel>(*form, "Label1")->toolTip().isEmpty(),
+               "the failure's reason is in the tool tip");
     }
   }
 
@@ -415,25 +428,27 @@ class WindowTest : public QObject {
       return items;
     };
     auto form = Open(args);
-    QCOMPARE(itemsOf(form->ComboBoxKHz), rates);
-    QCOMPARE(itemsOf(form->ComboBoxBit), bits);
-    QCOMPARE((QList<int>{form->ComboBoxKHz->currentIndex(), form->ComboBoxMS->currentIndex(),
-                         form->ComboBoxBit->currentIndex()}),
+    QCOMPARE(itemsOf(Named<QComboBox>(*form, "ComboBoxKHz")), rates);
+    QCOMPARE(itemsOf(Named<QComboBox>(*form, "ComboBoxBit")), bits);
+    QCOMPARE((QList<int>{Named<QComboBox>(*form, "ComboBoxKHz")->currentIndex(),
+                         Named<QComboBox>(*form, "ComboBoxMS")->currentIndex(),
+                         Named<QComboBox>(*form, "ComboBoxBit")->currentIndex()}),
              lists);
-    QVERIFY(!form->ComboBoxKHz->isEnabled() && !form->ComboBoxBit->isEnabled());
-    QVERIFY(!form->ButtonStart->isEnabled());
-    QCOMPARE(form->Label1->text(), status);
+    QVERIFY(!Named<QComboBox>(*form, "ComboBoxKHz")->isEnabled() &&
+            !Named<QComboBox>(*form, "ComboBoxBit")->isEnabled());
+    QVERIFY(!Named<QPushButton>(*form, "ButtonStart")->isEnabled());
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(), status);
     QCOMPARE(form->ExitStatus(), exitStatus);
     QCOMPARE(QFile::exists(out_), exitStatus == 0);
     if (exitStatus == 2) {
-      QVERIFY(!form->Label1->Transparent());
-      QCOMPARE(form->Label1->Color(), quovel::kRed);
+      QVERIFY(!Named<quovel::TLabel>(*form, "Label1")->Transparent());
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->Color(), quovel::kRed);
     }
     // The next window has the design's lists again.
     auto next = Open({"IN", "OUT"});
-    QCOMPARE(itemsOf(next->ComboBoxKHz),
+    QCOMPARE(itemsOf(Named<QComboBox>(*next, "ComboBoxKHz")),
              (QStringList{"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}));
-    QCOMPARE(itemsOf(next->ComboBoxBit), (QStringList{"8-бит", "16-бит"}));
+    QCOMPARE(itemsOf(Named<QComboBox>(*next, "ComboBoxBit")), (QStringList{"8-бит", "16-бит"}));
   }
 
   // The labels' colours as they reach the screen: Label2 navy, Label1 black while it asks for
@@ -467,9 +482,11 @@ class WindowTest : public QObject {
     const std::string path = dir_.path().toStdString() + "/" + name.toStdString();
     help_.requests.clear();
     TForm1 form({"/tf", in_.toStdString(), path}, help_);
-    QCOMPARE(form.Label2->text(), "Создание " + dir_.path() + "/" + shown + " из " + in_);
-    QCOMPARE(form.Label2->textFormat(), Qt::PlainText);
-    QCOMPARE(form.Label2->buddy(), nullptr);  // no shortcut, so '&' shows as itself
+    QCOMPARE(Named<quovel::TLabel>(form, "Label2")->text(),
+             "Создание " + dir_.path() + "/" + shown + " из " + in_);
+    QCOMPARE(Named<quovel::TLabel>(form, "Label2")->textFormat(), Qt::PlainText);
+    QCOMPARE(Named<quovel::TLabel>(form, "Label2")->buddy(),
+             nullptr);  // no shortcut, so '&' shows as itself
     QVERIFY2(access(path.c_str(), F_OK) == 0, "the file is written under the name's own bytes");
     unlink(path.c_str());  // a name that QTemporaryDir cannot spell
   }
@@ -477,11 +494,11 @@ class WindowTest : public QObject {
   void startConverts() {
     auto form = Open({"IN", "OUT"});
     ShowAndWait(*form);
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
-    QCOMPARE(form->Label1->text(),
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
              QString("Звуковой файл WAV готов! Качество 8000 Гц; моно; 8 бит;"));
-    QVERIFY(form->Label1->Transparent());
-    QCOMPARE(form->Label2->text(), Expand("Создание OUT из IN"));
+    QVERIFY(Named<quovel::TLabel>(*form, "Label1")->Transparent());
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(), Expand("Создание OUT из IN"));
     QVERIFY(form->Settings().Converted);
     QCOMPARE(QFileInfo(out_).size(), 46 + 4);
     QCOMPARE(form->ExitStatus(), 0);
@@ -502,16 +519,16 @@ class WindowTest : public QObject {
     QFETCH(bool, converts);
     auto form = Open({"IN", "OUT"});
     ShowAndWait(*form);
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
-    const QString first = form->Label1->text();
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+    const QString first = Named<quovel::TLabel>(*form, "Label1")->text();
     QCOMPARE(QFileInfo(out_).size(), 46 + 4);
 
     // 44100 Hz (three steps down), stereo, 16 bit.
     for (int i = 0; i < 3; ++i)
-      QTest::keyClick(form->ComboBoxKHz, Qt::Key_Down);
-    QTest::keyClick(form->ComboBoxMS, Qt::Key_Down);
-    QTest::keyClick(form->ComboBoxBit, Qt::Key_Down);
-    QCOMPARE(form->ComboBoxKHz->currentIndex(), 3);
+      QTest::keyClick(Named<QComboBox>(*form, "ComboBoxKHz"), Qt::Key_Down);
+    QTest::keyClick(Named<QComboBox>(*form, "ComboBoxMS"), Qt::Key_Down);
+    QTest::keyClick(Named<QComboBox>(*form, "ComboBoxBit"), Qt::Key_Down);
+    QCOMPARE(Named<QComboBox>(*form, "ComboBoxKHz")->currentIndex(), 3);
 
     // The box is read and answered first, and checked once it is gone: a failed check must
     // not leave it up.
@@ -533,7 +550,7 @@ class WindowTest : public QObject {
       // While the box is up the window takes no clicks: its end button, clicked through the
       // window system, does not close it.
       QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                        form->Button1->geometry().center());
+                        Named<QPushButton>(*form, "Button1")->geometry().center());
       modal = modal && form->isVisible() && box->windowModality() == Qt::ApplicationModal;
       if (answer == "yes") {
         QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
@@ -543,7 +560,7 @@ class WindowTest : public QObject {
         QTest::keyClick(box, answer == "enter" ? Qt::Key_Return : Qt::Key_Escape);
       }
     });
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QVERIFY(asked);
     QCOMPARE(caption, QString("Программа уже сработала"));
     QCOMPARE(text, QString("Хотите снова преобразовать?"));
@@ -555,7 +572,7 @@ class WindowTest : public QObject {
     QVERIFY(modal);
     if (converts) {
       // The second run names only the second quality.
-      QCOMPARE(form->Label1->text(),
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
                QString("Звуковой файл WAV готов! Качество 44100 Гц; стерео; 16 бит;"));
       QCOMPARE(form->Settings().QualityIndex, 15);
       QFile wav(out_);
@@ -564,7 +581,7 @@ class WindowTest : public QObject {
       QCOMPARE(header.mid(22, 2), QByteArray("\x02\x00", 2));          // two channels
       QCOMPARE(header.mid(24, 4), QByteArray("\x44\xAC\x00\x00", 4));  // 44100 Hz
     } else {
-      QCOMPARE(form->Label1->text(), first);
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(), first);
       QCOMPARE(form->Settings().QualityIndex, 0);
       QFile wav(out_);
       QVERIFY(wav.open(QIODevice::ReadOnly));
@@ -574,16 +591,17 @@ class WindowTest : public QObject {
 
   void startWithoutFileNames() {
     auto form = Open({});
-    const QString credit = form->Label2->text();
+    const QString credit = Named<quovel::TLabel>(*form, "Label2")->text();
     ShowAndWait(*form);
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
-    QCOMPARE(form->Label1->text(), QString("Нет параметров в командной строке. Прочтите помощь"));
-    QVERIFY(!form->Label1->Transparent());
-    QCOMPARE(form->Label1->Color(), quovel::kBlack);
-    QCOMPARE(form->Label2->text(), credit);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
+             QString("Нет параметров в командной строке. Прочтите помощь"));
+    QVERIFY(!Named<quovel::TLabel>(*form, "Label1")->Transparent());
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->Color(), quovel::kBlack);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(), credit);
     QVERIFY(!form->Settings().Converted);
     // Not a conversion: the next Start does not ask (a box would stay up and fail cleanup).
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QCOMPARE(Describe(help_.requests), QString("1:2 1:2"));
     // Each Start asked for the text file, and the cancelled dialog asked nothing more.
     QCOMPARE(dialogs_.asked.size(), 2);
@@ -621,25 +639,26 @@ class WindowTest : public QObject {
       a.replace("DIR", dir_.path());
 
     auto form = Open({});
-    const QString credit = form->Label2->text();
+    const QString credit = Named<quovel::TLabel>(*form, "Label2")->text();
     ShowAndWait(*form);
     dialogs_.answers = answers;
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QCOMPARE(dialogs_.asked, asked);
     QCOMPARE(form->Settings().Converted, converts);
     QCOMPARE(QFile::exists(output), converts);
     if (!converts) {
-      QCOMPARE(form->Label1->text(), QString("Нет параметров в командной строке. Прочтите помощь"));
-      QVERIFY(!form->Label1->Transparent());
-      QCOMPARE(form->Label1->Color(), quovel::kBlack);
-      QCOMPARE(form->Label2->text(), credit);
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
+               QString("Нет параметров в командной строке. Прочтите помощь"));
+      QVERIFY(!Named<quovel::TLabel>(*form, "Label1")->Transparent());
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->Color(), quovel::kBlack);
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(), credit);
       QCOMPARE(Describe(help_.requests), QString("1:2"));
       QCOMPARE(form->Settings().FileCount, 0);
       return;
     }
     QCOMPARE(QFileInfo(output).size(), 46 + 3);
-    QCOMPARE(form->Label2->text(), "Создание " + output + " из " + input);
-    QCOMPARE(form->Label1->text(),
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(), "Создание " + output + " из " + input);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
              QString("Звуковой файл WAV готов! Качество 8000 Гц; моно; 8 бит;"));
     QCOMPARE(Describe(help_.requests), QString());
     // The names stay: the next Start asks the repeat question and no dialog.
@@ -648,7 +667,7 @@ class WindowTest : public QObject {
       repeated = box->text() == "Хотите снова преобразовать?";
       QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
     });
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QVERIFY(repeated);
     QCOMPARE(dialogs_.asked, asked);
     // The next run's dialog starts in the folder used last.
@@ -676,18 +695,19 @@ class WindowTest : public QObject {
     QDir::setCurrent(dir_.path());
     argument.replace("RELATIVE", "in.txt");
     auto form = Open({argument});
-    const QString credit = Open({})->Label2->text();
+    const QString credit = Named<quovel::TLabel>(*Open({}), "Label2")->text();
     QVERIFY(!form->Settings().CommandLineMode);
     QCOMPARE(form->Settings().FileCount, 0);  // one argument parses nothing
-    QCOMPARE(form->Label1->text(),
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
              QString("Укажите требуемое качество и нажмите кнопку \"Старт\""));
     QCOMPARE(QString::fromStdString(form->ProposedInput()),
              proposed ? Expand(argument) : QString());
-    QCOMPARE(form->Label2->text(), proposed ? "Исходный файл: " + Expand(argument) : credit);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(),
+             proposed ? "Исходный файл: " + Expand(argument) : credit);
     ShowAndWait(*form);
     if (proposed)
       dialogs_.answers = QStringList{out_};
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QDir::setCurrent(previous);
     if (!proposed) {
       QCOMPARE(dialogs_.asked.size(), 1);
@@ -698,7 +718,7 @@ class WindowTest : public QObject {
     // Start asks only for the output, offering in.wav beside the input.
     QCOMPARE(dialogs_.asked, QStringList{"save:" + dir_.filePath("in.wav")});
     QCOMPARE(QFileInfo(out_).size(), 46 + 4);
-    QVERIFY(form->Label1->text().startsWith("Звуковой файл WAV готов!"));
+    QVERIFY(Named<quovel::TLabel>(*form, "Label1")->text().startsWith("Звуковой файл WAV готов!"));
     QCOMPARE(form->ProposedInput(), std::string());
   }
 
@@ -707,13 +727,14 @@ class WindowTest : public QObject {
   void oneFileNamedThenCancelled() {
     auto form = Open({"IN"});
     ShowAndWait(*form);
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
-    QCOMPARE(form->Label1->text(), QString("Нет параметров в командной строке. Прочтите помощь"));
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
+             QString("Нет параметров в командной строке. Прочтите помощь"));
     QCOMPARE(Describe(help_.requests), QString("1:2"));
     QVERIFY(!form->Settings().Converted);
     QCOMPARE(QString::fromStdString(form->ProposedInput()), in_);
     dialogs_.answers = QStringList{out_};
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QCOMPARE(dialogs_.asked,
              (QStringList{"save:" + dir_.filePath("in.wav"), "save:" + dir_.filePath("in.wav")}));
     QVERIFY(QFile::exists(out_));
@@ -739,7 +760,7 @@ class WindowTest : public QObject {
     QFETCH(QString, input);
     QVERIFY(QFile::copy(in_, in_ + ".other"));
     auto form = Open(args);
-    const QString status = form->Label1->text();
+    const QString status = Named<quovel::TLabel>(*form, "Label1")->text();
     QFile::remove(out_);
     Activate(*form);
     for (QString& a : answers)
@@ -749,19 +770,19 @@ class WindowTest : public QObject {
     QCOMPARE(dialogs_.asked.size(), dialogs);
     QVERIFY(!QFile::exists(out_));
     if (dialogs == 2 && answers.last() != "") {
-      QCOMPARE(form->Label1->text(),
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
                QString("Нажмите кнопку \"Старт\", чтобы преобразовать in.txt"));
-      QCOMPARE(form->Label2->text(), Expand("Будет создан OUT из IN"));
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(), Expand("Будет создан OUT из IN"));
       QCOMPARE(dialogs_.asked[1], "save:" + dir_.filePath("in.wav"));
     } else {
-      QCOMPARE(form->Label1->text(), status);
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(), status);
     }
     dialogs_.answers.clear();
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QCOMPARE(dialogs_.asked.size(), dialogs);  // Start asked nothing more
     QCOMPARE(QFile::exists(out_), !input.isEmpty());
     if (!input.isEmpty())
-      QCOMPARE(form->Label2->text(), Expand("Создание OUT из " + input));
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(), Expand("Создание OUT из " + input));
     QFile::remove(in_ + ".other");
   }
 
@@ -794,26 +815,26 @@ class WindowTest : public QObject {
     // Started with two other names: a dropped file takes their place.
     auto form = Open({"IN.other", "OUT.other"});
     QVERIFY(form->acceptDrops());
-    const QString activity = form->Label2->text();
+    const QString activity = Named<quovel::TLabel>(*form, "Label2")->text();
     ShowAndWait(*form);
     const auto [entered, dropped] = Drop(*form, list);
     QVERIFY(entered);  // taken over the window, so that a refusal can say why
     QCOMPARE(dropped, taken);
-    QCOMPARE(form->Label1->text(), status);
-    QVERIFY(!form->Label1->Transparent());
-    QCOMPARE(form->Label1->Color(), quovel::kBlack);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(), status);
+    QVERIFY(!Named<quovel::TLabel>(*form, "Label1")->Transparent());
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->Color(), quovel::kBlack);
     QVERIFY(!QFile::exists(out_));
     QVERIFY(dialogs_.asked.isEmpty());
     if (!taken) {
-      QCOMPARE(form->Label2->text(), activity);
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(), activity);
       QCOMPARE(form->ProposedInput(), std::string());
       QCOMPARE(form->Settings().FileCount, 2);
       return;
     }
-    QCOMPARE(form->Label2->text(), "Исходный файл: " + in_);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(), "Исходный файл: " + in_);
     QCOMPARE(QString::fromStdString(form->ProposedInput()), in_);
     dialogs_.answers = QStringList{out_};
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QCOMPARE(dialogs_.asked, QStringList{"save:" + dir_.filePath("in.wav")});
     QCOMPARE(QFileInfo(out_).size(), 46 + 4);
   }
@@ -821,10 +842,10 @@ class WindowTest : public QObject {
   void dropsInCommandLineMode() {
     auto form = Open({"/tf", "IN", "OUT"});
     QVERIFY(!form->acceptDrops());
-    const QString status = form->Label1->text();
+    const QString status = Named<quovel::TLabel>(*form, "Label1")->text();
     const auto [entered, dropped] = Drop(*form, {QUrl::fromLocalFile(in_)});
     QVERIFY(!entered && !dropped);
-    QCOMPARE(form->Label1->text(), status);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(), status);
     QCOMPARE(form->ProposedInput(), std::string());
   }
 
@@ -838,33 +859,35 @@ class WindowTest : public QObject {
     help_.requests.clear();
     auto form = std::make_unique<TForm1>(std::vector<std::string>{input.toStdString()}, help_);
     form->SetFileDialogs(dialogs_);
-    const QString activity = form->Label2->text();
+    const QString activity = Named<quovel::TLabel>(*form, "Label2")->text();
     QVERIFY2(activity.startsWith("Исходный файл: /") && activity.endsWith("_end.txt") &&
                  activity.contains(QChar(0x2026)),
              qPrintable(activity));
     QVERIFY(activity.size() < input.size());
-    QCOMPARE(form->Label2->toolTip(), "Исходный файл: " + input);
-    QCOMPARE(form->Label2->FullText(), "Исходный файл: " + input);
-    const QFontMetrics metrics = form->Label2->fontMetrics();
-    QVERIFY(
-        metrics.boundingRect(form->Label2->contentsRect(), Qt::TextWordWrap, activity).height() <=
-        form->Label2->height());
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->toolTip(), "Исходный файл: " + input);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->FullText(), "Исходный файл: " + input);
+    const QFontMetrics metrics = Named<quovel::TLabel>(*form, "Label2")->fontMetrics();
+    QVERIFY(metrics
+                .boundingRect(Named<quovel::TLabel>(*form, "Label2")->contentsRect(),
+                              Qt::TextWordWrap, activity)
+                .height() <= Named<quovel::TLabel>(*form, "Label2")->height());
 
     // A long output in a folder that cannot be written: the failure names it shortened.
     const QString output = dir_.filePath("missing folder/") + QString(120, 'y') + "_tail.wav";
     ShowAndWait(*form);
     dialogs_.answers = QStringList{output};
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
-    const QString status = form->Label1->text();
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+    const QString status = Named<quovel::TLabel>(*form, "Label1")->text();
     QVERIFY2(status.startsWith("Ошибка! Не удалось создать /") && status.endsWith("_tail.wav") &&
                  status.contains(QChar(0x2026)),
              qPrintable(status));
-    QCOMPARE(form->Label1->FullText(), "Ошибка! Не удалось создать " + output);
-    const QString tip = form->Label1->toolTip();
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->FullText(),
+             "Ошибка! Не удалось создать " + output);
+    const QString tip = Named<quovel::TLabel>(*form, "Label1")->toolTip();
     QVERIFY2(tip.startsWith("Ошибка! Не удалось создать " + output + "\n\n") &&
-                 tip.size() > form->Label1->FullText().size() + 4,
+                 tip.size() > Named<quovel::TLabel>(*form, "Label1")->FullText().size() + 4,
              qPrintable(tip));  // the whole text, then the reason
-    const QString running = form->Label2->text();
+    const QString running = Named<quovel::TLabel>(*form, "Label2")->text();
     QVERIFY2(running.startsWith("Создание /") && running.contains(" из /") &&
                  running.endsWith("_end.txt") && running.count(QChar(0x2026)) == 2,
              qPrintable(running));
@@ -930,11 +953,12 @@ class WindowTest : public QObject {
   void failedStartOnBlackThenFixed() {
     auto form = Open({"IN.missing", "OUT"});
     ShowAndWait(*form);
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
-    QCOMPARE(form->Label1->text(), Expand("Ошибка! Не удалось создать OUT"));
-    QVERIFY(!form->Label1->Transparent());
-    QCOMPARE(form->Label1->Color(), quovel::kBlack);
-    QVERIFY(form->Label1->toolTip().contains("in.txt.missing"));
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
+             Expand("Ошибка! Не удалось создать OUT"));
+    QVERIFY(!Named<quovel::TLabel>(*form, "Label1")->Transparent());
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->Color(), quovel::kBlack);
+    QVERIFY(Named<quovel::TLabel>(*form, "Label1")->toolTip().contains("in.txt.missing"));
     QVERIFY(form->Settings().Converted);
     // The input appears; the next Start asks, and Yes converts: the failure's reason goes.
     QVERIFY(QFile::copy(in_, in_ + ".missing"));
@@ -943,12 +967,14 @@ class WindowTest : public QObject {
       asked = true;
       QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
     });
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QVERIFY(asked);
-    QVERIFY(form->Label1->text().startsWith("Звуковой файл WAV готов!"));
-    QVERIFY(form->Label1->Transparent());
-    QVERIFY2(!form->Label1->toolTip().contains("missing"), qPrintable(form->Label1->toolTip()));
-    QVERIFY2(form->Label1->toolTip().contains(" отсчёт"), "the summary is in the tool tip");
+    QVERIFY(Named<quovel::TLabel>(*form, "Label1")->text().startsWith("Звуковой файл WAV готов!"));
+    QVERIFY(Named<quovel::TLabel>(*form, "Label1")->Transparent());
+    QVERIFY2(!Named<quovel::TLabel>(*form, "Label1")->toolTip().contains("missing"),
+             qPrintable(Named<quovel::TLabel>(*form, "Label1")->toolTip()));
+    QVERIFY2(Named<quovel::TLabel>(*form, "Label1")->toolTip().contains(" отсчёт"),
+             "the summary is in the tool tip");
     QFile::remove(in_ + ".missing");
   }
 
@@ -959,8 +985,8 @@ class WindowTest : public QObject {
     input.close();
     auto form = Open({"/cd", "IN", "OUT"});
     QCOMPARE(form->ExitStatus(), 1);
-    QVERIFY2(form->Label1->toolTip().contains("строка 2, позиция 3"),
-             qPrintable(form->Label1->toolTip()));
+    QVERIFY2(Named<quovel::TLabel>(*form, "Label1")->toolTip().contains("строка 2, позиция 3"),
+             qPrintable(Named<quovel::TLabel>(*form, "Label1")->toolTip()));
   }
 
   void waitCursorWhileConverting() {
@@ -971,7 +997,7 @@ class WindowTest : public QObject {
       return quovel::RunAndReport(s, v);
     });
     ShowAndWait(*form);
-    QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     QCOMPARE(shapeDuringRun, int(Qt::WaitCursor));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
   }
@@ -1036,12 +1062,12 @@ class WindowTest : public QObject {
     form->show();
     QApplication::setActiveWindow(form.get());
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QCOMPARE(QApplication::focusWidget(), form->Button1);
+    QCOMPARE(QApplication::focusWidget(), Named<QPushButton>(*form, "Button1"));
     if (key == 0) {
-      QTest::mouseClick(form->Button1, Qt::LeftButton);
+      QTest::mouseClick(Named<QPushButton>(*form, "Button1"), Qt::LeftButton);
     } else if (key == -1) {
       QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                        form->Button1->geometry().center());
+                        Named<QPushButton>(*form, "Button1")->geometry().center());
     } else {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     }
@@ -1054,8 +1080,10 @@ class WindowTest : public QObject {
     form->show();
     QApplication::setActiveWindow(form.get());
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    const QList<QWidget*> expected = {form->Button2,     form->ComboBoxKHz, form->ComboBoxMS,
-                                      form->ComboBoxBit, form->ButtonStart, form->Button1};
+    const QList<QWidget*> expected = {
+        Named<QPushButton>(*form, "Button2"),     Named<QComboBox>(*form, "ComboBoxKHz"),
+        Named<QComboBox>(*form, "ComboBoxMS"),    Named<QComboBox>(*form, "ComboBoxBit"),
+        Named<QPushButton>(*form, "ButtonStart"), Named<QPushButton>(*form, "Button1")};
     for (QWidget* next : expected) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), next);
@@ -1159,7 +1187,7 @@ class WindowTest : public QObject {
     auto form = Open(atCreation ? QStringList{"/tf", "IN", "OUT"} : QStringList{"IN", "OUT"}, run);
     if (!atCreation) {
       ShowAndWait(*form);
-      QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
+      QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
     }
     QTRY_COMPARE(caption, QString("Quovel"));
     QCOMPARE(text, QString("Сбой при преобразовании"));
@@ -1167,12 +1195,13 @@ class WindowTest : public QObject {
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     if (atCreation) {
       QCOMPARE(form->ExitStatus(), 1);
-      QVERIFY(!form->ButtonStart->isEnabled());
+      QVERIFY(!Named<QPushButton>(*form, "ButtonStart")->isEnabled());
     } else {
       // The program carries on: the next Start converts.
       fail = false;
-      QTest::mouseClick(form->ButtonStart, Qt::LeftButton);
-      QVERIFY(form->Label1->text().startsWith("Звуковой файл WAV готов!"));
+      QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+      QVERIFY(
+          Named<quovel::TLabel>(*form, "Label1")->text().startsWith("Звуковой файл WAV готов!"));
     }
   }
 };
@@ -1275,7 +1304,8 @@ int main(int argc, char** argv) {
   // The settings the window keeps (and the dialogs' own) go to a folder of this run's.
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-  QApplication app(argc, argv);
+  // The program's own application object: its notify is the handlers' exception net.
+  quovel::QuovelApplication app(argc, argv);
   int status = 0;
   {
     WindowTest window;

@@ -13,11 +13,11 @@ inline constexpr int kQualityCount = 16;
 inline constexpr std::array<uint32_t, 4> kSampleRates = {8000, 11025, 22050, 44100};
 
 struct QualityFormat {
-  uint32_t sampleRate;
-  uint16_t channels;
-  uint16_t bitsPerSample;
-  uint32_t bytesPerSecond;
-  uint16_t blockAlign;  // bytes in one frame: all channels of one sample instant
+  uint32_t sampleRate = 0;
+  uint16_t channels = 0;
+  uint16_t bitsPerSample = 0;  // 8 (unsigned, silence 128), 16, 24 or 32 (signed)
+  uint32_t bytesPerSecond = 0;
+  uint16_t blockAlign = 0;  // bytes in one frame: all channels of one sample instant
 };
 
 constexpr QualityFormat MakeQualityFormat(int quality) {

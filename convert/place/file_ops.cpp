@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace quovel {
@@ -19,9 +18,8 @@ int SyncRange(int fd, off_t offset, off_t n) {
 }  // namespace
 
 const FileOps& SystemFileOps() {
-  static const FileOps ops = {::read,       ::pread,     ::write,     ::pwrite,       ::fsync,
-                              ::close,      ::renameat,  OpenAt,      SyncRange,      ::fdatasync,
-                              ::llistxattr, ::lgetxattr, ::fsetxattr, ::fremovexattr, ::syncfs};
+  static const FileOps ops = {::read,  ::pread,    ::write, ::pwrite,  ::fsync,
+                              ::close, ::renameat, OpenAt,  SyncRange, ::fdatasync};
   return ops;
 }
 

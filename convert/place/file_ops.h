@@ -3,11 +3,21 @@
 #pragma once
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstddef>
 
 namespace quovel {
+
+// fcntl with an int argument (F_GETFL, F_SETFL, F_DUPFD_CLOEXEC), which a pointer can name.
+inline int FcntlInt(int fd, int command, int arg) {
+  return ::fcntl(fd, command, arg);
+}
 
 struct FileOps {
   ssize_t (*read)(int fd, void* buf, size_t n);
@@ -17,20 +27,36 @@ struct FileOps {
   int (*fsync)(int fd);
   int (*close)(int fd);
   int (*renameat)(int fromDir, const char* from, int toDir, const char* to);
-  // Creates the output's temporary file (O_TMPFILE, or a new name with O_CREAT | O_EXCL).
+  // Opens the input, the folders of the output's path, the output, and creates its temporary
+  // file (O_TMPFILE, or a new name with O_CREAT | O_EXCL).
   int (*openat)(int dir, const char* name, int flags, mode_t mode);
   // Starts the writeback of a written region (sync_file_range with SYNC_FILE_RANGE_WRITE).
   int (*syncRange)(int fd, off_t offset, off_t n);
   // Syncs the data written so far, on another thread while the conversion goes on.
   int (*fdatasync)(int fd);
+  // The calls below start as the system's own, so that a test sets only those it watches.
+  int (*fstat)(int fd, struct stat* st) = ::fstat;
+  int (*fstatat)(int dir, const char* name, struct stat* st, int flags) = ::fstatat;
+  int (*fstatfs)(int fd, struct statfs* fs) = ::fstatfs;
+  off_t (*lseek)(int fd, off_t offset, int whence) = ::lseek;
+  int (*faccessat)(int dir, const char* name, int mode, int flags) = ::faccessat;
+  ssize_t (*readlinkat)(int dir, const char* name, char* buf, size_t n) = ::readlinkat;
+  int (*ftruncate)(int fd, off_t size) = ::ftruncate;
+  int (*fchmod)(int fd, mode_t mode) = ::fchmod;
+  int (*fchown)(int fd, uid_t owner, gid_t group) = ::fchown;
+  int (*linkat)(int fromDir, const char* from, int toDir, const char* to, int flags) = ::linkat;
+  int (*unlinkat)(int dir, const char* name, int flags) = ::unlinkat;
   // A replaced file's extended attributes (its ACL among them), read by name without
   // following a last link, and set on its replacement; a folder's default ACL.
-  ssize_t (*llistxattr)(const char* path, char* list, size_t size);
-  ssize_t (*lgetxattr)(const char* path, const char* name, void* value, size_t size);
-  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
-  int (*fremovexattr)(int fd, const char* name);
+  ssize_t (*llistxattr)(const char* path, char* list, size_t size) = ::llistxattr;
+  ssize_t (*lgetxattr)(const char* path, const char* name, void* value, size_t size) = ::lgetxattr;
+  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size,
+                   int flags) = ::fsetxattr;
+  int (*fremovexattr)(int fd, const char* name) = ::fremovexattr;
   // Syncs the file system a file is on: a folder this user may not open is synced so.
-  int (*syncfs)(int fd);
+  int (*syncfs)(int fd) = ::syncfs;
+  // Reads and sets a descriptor's status flags (O_APPEND, O_NONBLOCK), and duplicates it.
+  int (*fcntl)(int fd, int command, int arg) = FcntlInt;
 };
 
 // The real calls.

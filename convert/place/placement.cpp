@@ -146,13 +146,13 @@ std::string TemporaryName() {
 
 class Dir {
  public:
-  explicit Dir(int fd = -1) : fd_(fd) {}
+  Dir(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
   Dir(const Dir&) = delete;
   Dir& operator=(const Dir&) = delete;
   ~Dir() { Reset(-1); }
   void Reset(int fd) {
     if (fd_ >= 0)
-      ::close(fd_);
+      ops_.close(fd_);
     fd_ = fd;
   }
   int Release() {
@@ -163,6 +163,7 @@ class Dir {
   int get() const { return fd_; }
 
  private:
+  const FileOps& ops_;
   int fd_;
 };
 
@@ -190,9 +191,9 @@ std::string Join(const std::string& folder, const std::string& name) {
 // rules for what is opened there: in a folder that is sticky and writable by all, a link is
 // followed, and a FIFO or a file written, only by its owner, or when it belongs to the
 // folder's owner. Another user may have put it there for this one to write into.
-bool OwnedHere(int dir, const struct stat& entry) {
+bool OwnedHere(const FileOps& ops, int dir, const struct stat& entry) {
   struct stat folder;
-  if (fstat(dir, &folder) != 0)
+  if (ops.fstat(dir, &folder) != 0)
     return false;
   const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
   return !shared || entry.st_uid == geteuid() || entry.st_uid == folder.st_uid;
@@ -200,15 +201,16 @@ bool OwnedHere(int dir, const struct stat& entry) {
 
 // The descriptor of this process that `name` in the kernel's folder `dir` stands for: `dir`
 // is this process's /proc/self/fd (or its thread's). -1 for another process's descriptors.
-int OwnDescriptor(int dir, const std::string& name) {
+int OwnDescriptor(const FileOps& ops, int dir, const std::string& name) {
   if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
     return -1;
   struct stat folder;
-  if (fstat(dir, &folder) != 0)
+  if (ops.fstat(dir, &folder) != 0)
     return -1;
   for (const char* own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
     struct stat st;
-    if (stat(own, &st) == 0 && st.st_dev == folder.st_dev && st.st_ino == folder.st_ino)
+    if (ops.fstatat(AT_FDCWD, own, &st, 0) == 0 && st.st_dev == folder.st_dev &&
+        st.st_ino == folder.st_ino)
       return std::stoi(name);
   }
   return -1;
@@ -279,16 +281,16 @@ bool ModeUnderDefaultAcl(const std::string& acl, mode_t* mode) {
 
 // Links in /proc are made by the kernel for open files, folders and processes: their text is
 // no path to follow (it may be "pipe:[123]", or the name of a deleted file).
-bool MadeByTheKernel(int dir) {
+bool MadeByTheKernel(const FileOps& ops, int dir) {
   struct statfs fs;
-  return fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+  return ops.fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
 // The link's whole target, however long.
-bool ReadLink(int dir, const std::string& name, std::string* target) {
+bool ReadLink(const FileOps& ops, int dir, const std::string& name, std::string* target) {
   for (size_t size = 256; size <= (size_t{1} << 20); size *= 2) {
     target->assign(size, '\0');
-    const ssize_t n = readlinkat(dir, name.c_str(), target->data(), size);
+    const ssize_t n = ops.readlinkat(dir, name.c_str(), target->data(), size);
     if (n < 0)
       return false;
     if (static_cast<size_t>(n) < size) {
@@ -387,11 +389,11 @@ OutputPlacement::~OutputPlacement() {
     ops_.close(fd_);
   if (!temporary_.empty()) {
     const BlockTermination block;
-    unlinkat(dir_, temporary_.c_str(), 0);
+    ops_.unlinkat(dir_, temporary_.c_str(), 0);
     ForgetSlot(pendingSlot_);
   }
   if (dir_ >= 0)
-    ::close(dir_);
+    ops_.close(dir_);
 }
 
 bool OutputPlacement::Fail(ConvertError error, int sysError, const char* call) {
@@ -409,7 +411,8 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input) {
     return Fail(ConvertError::kNoOutputName, 0);
   std::deque<std::string> rest = Names(path);
   const bool namesAFolder = path.back() == '/';
-  Dir dir(open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Dir dir(ops_,
+          ops_.openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
   if (dir.get() < 0)
     return Fail(ConvertError::kOutputCreate, errno);
   std::string walked(path[0] == '/' ? 1 : 0, '/');  // the folders passed, for messages
@@ -421,7 +424,7 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input) {
     if (name == ".")
       continue;
     struct stat st;
-    if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (ops_.fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT || !last || namesAFolder)
         return Fail(ConvertError::kOutputCreate, errno);
       kind_ = Kind::kNew;
@@ -432,30 +435,30 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input) {
     if (S_ISLNK(st.st_mode)) {
       if (++links > kMaxLinks)
         return Fail(ConvertError::kOutputCreate, ELOOP);
-      if (!OwnedHere(dir.get(), st)) {
+      if (!OwnedHere(ops_, dir.get(), st)) {
         error_.path = Join(walked, name);
         return Fail(ConvertError::kUnsafeLink, 0);
       }
-      if (MadeByTheKernel(dir.get())) {
+      if (MadeByTheKernel(ops_, dir.get())) {
         if (last) {
           dir_ = dir.Release();
           return OpenKernelLink(dir_, name, input);
         }
-        dir.Reset(openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        dir.Reset(ops_.openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
         if (dir.get() < 0)
           return Fail(ConvertError::kOutputCreate, errno);
         walked = Join(walked, name);
         continue;
       }
       std::string target;
-      if (!ReadLink(dir.get(), name, &target))
+      if (!ReadLink(ops_, dir.get(), name, &target))
         return Fail(ConvertError::kOutputCreate, errno, "readlink");
       if (target.empty())
         return Fail(ConvertError::kOutputCreate, ENOENT);
       const std::deque<std::string> names = Names(target);
       rest.insert(rest.begin(), names.begin(), names.end());
       if (target[0] == '/') {
-        dir.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        dir.Reset(ops_.openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
         walked.assign(1, '/');
       }
       if (rest.empty())  // the link names the root
@@ -471,7 +474,8 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input) {
     }
     if (!S_ISDIR(st.st_mode))
       return Fail(ConvertError::kOutputCreate, ENOTDIR);
-    dir.Reset(openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    dir.Reset(
+        ops_.openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
     if (dir.get() < 0)
       return Fail(ConvertError::kOutputCreate, errno);
     walked = Join(walked, name);
@@ -483,12 +487,12 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input) {
 bool OutputPlacement::FinishExisting(const struct stat& st, const struct stat& input) {
   if (SameFile(st, input))
     return Fail(ConvertError::kSameFile, 0);
-  if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && !OwnedHere(dir_, st))
+  if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && !OwnedHere(ops_, dir_, st))
     return Fail(ConvertError::kForeignFile, 0);
   if (S_ISREG(st.st_mode)) {
     // A file this user may not write is refused, as opening it for writing would be, not
     // replaced behind its back; root may write any.
-    if (faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0)
+    if (ops_.faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0)
       return Fail(ConvertError::kOutputCreate, errno);
     // A replacement would part this name from the file's others; writing over it would
     // change the file under all of them, and leave it half written after a kill.
@@ -507,18 +511,18 @@ bool OutputPlacement::FinishExisting(const struct stat& st, const struct stat& i
 // itself, which keeps its offset and its O_APPEND and gives no right it did not have; another
 // process's is opened anew, as the kernel allows.
 bool OutputPlacement::OpenKernelLink(int dir, const std::string& name, const struct stat& input) {
-  const int own = OwnDescriptor(dir, name);
+  const int own = OwnDescriptor(ops_, dir, name);
   if (own < 0) {
     struct stat st;
-    const bool fifo = fstatat(dir, name.c_str(), &st, 0) == 0 && S_ISFIFO(st.st_mode);
+    const bool fifo = ops_.fstatat(dir, name.c_str(), &st, 0) == 0 && S_ISFIFO(st.st_mode);
     return OpenNonBlocking(dir, name.c_str(), 0, fifo, input);
   }
-  const int flags = fcntl(own, F_GETFL);
+  const int flags = ops_.fcntl(own, F_GETFL, 0);
   if (flags < 0)
     return Fail(ConvertError::kOutputCreate, errno, "fcntl");
   if ((flags & O_PATH) == O_PATH || (flags & O_ACCMODE) == O_RDONLY)
     return Fail(ConvertError::kOutputNotWritable, 0);
-  const int fd = fcntl(own, F_DUPFD_CLOEXEC, 0);
+  const int fd = ops_.fcntl(own, F_DUPFD_CLOEXEC, 0);
   if (fd < 0)
     return Fail(ConvertError::kOutputCreate, errno, "fcntl");
   append_ = (flags & O_APPEND) != 0;
@@ -529,14 +533,14 @@ bool OutputPlacement::OpenKernelLink(int dir, const std::string& name, const str
 // refused at once (ENXIO), not waited for. The descriptor then blocks as usual.
 bool OutputPlacement::OpenNonBlocking(int dir, const char* name, int flags, bool fifo,
                                       const struct stat& input) {
-  const int fd = openat(dir, name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | flags);
+  const int fd = ops_.openat(dir, name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | flags, 0);
   if (fd < 0 && errno == ENXIO && fifo)
     return Fail(ConvertError::kOutputNoReader, 0);
   if (fd < 0)
     return Fail(ConvertError::kOutputCreate, errno, errno == ENXIO ? "open" : "");
   fd_ = fd;
-  const int status = fcntl(fd, F_GETFL);
-  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+  const int status = ops_.fcntl(fd, F_GETFL, 0);
+  if (status < 0 || ops_.fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
     return Fail(ConvertError::kOutputCreate, errno, "fcntl");
   return Opened(fd, input);
 }
@@ -545,7 +549,7 @@ bool OutputPlacement::OpenNonBlocking(int dir, const char* name, int flags, bool
 bool OutputPlacement::Opened(int fd, const struct stat& input) {
   fd_ = fd;
   struct stat st;
-  if (fstat(fd, &st) != 0)
+  if (ops_.fstat(fd, &st) != 0)
     return Fail(ConvertError::kOutputCreate, errno, "fstat");
   if (SameFile(st, input))
     return Fail(ConvertError::kSameFile, 0);
@@ -644,8 +648,8 @@ bool OutputPlacement::CreateTemporary() {
     return Fail(ConvertError::kTemporaryCreate, errno, "open");
   // A replacement belongs to the old file's owner and group (where this user may give it),
   // before any data are in it.
-  if (kind_ == Kind::kReplace && fchown(fd_, existing_.st_uid, existing_.st_gid) != 0 &&
-      fchown(fd_, static_cast<uid_t>(-1), existing_.st_gid) != 0) {
+  if (kind_ == Kind::kReplace && ops_.fchown(fd_, existing_.st_uid, existing_.st_gid) != 0 &&
+      ops_.fchown(fd_, static_cast<uid_t>(-1), existing_.st_gid) != 0) {
     // Not allowed: the file then belongs to whoever converts, like a file they create.
   }
   return true;
@@ -677,11 +681,11 @@ void OutputPlacement::Written(uint64_t end) {
 bool OutputPlacement::LinkUnnamed(const char* name) {
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
-  if (linkat(AT_FDCWD, self, dir_, name, AT_SYMLINK_FOLLOW) == 0)
+  if (ops_.linkat(AT_FDCWD, self, dir_, name, AT_SYMLINK_FOLLOW) == 0)
     return true;
   if (errno != ENOENT)
     return false;
-  return linkat(fd_, "", dir_, name, AT_EMPTY_PATH) == 0;  // no /proc: root may still do this
+  return ops_.linkat(fd_, "", dir_, name, AT_EMPTY_PATH) == 0;  // no /proc: root may still do this
 }
 
 // Gives the finished file a temporary name, where it has none yet.
@@ -713,8 +717,8 @@ bool OutputPlacement::Finish() {
   if (kind_ == Kind::kInPlace && !append_) {
     // The WAV file ends the file: what an earlier, longer file held after it goes. Nothing
     // before the descriptor's starting offset is touched.
-    const off_t end = lseek(fd_, 0, SEEK_CUR);
-    if (end < 0 || ftruncate(fd_, end) != 0)
+    const off_t end = ops_.lseek(fd_, 0, SEEK_CUR);
+    if (end < 0 || ops_.ftruncate(fd_, end) != 0)
       return Fail(ConvertError::kOutputWrite, errno, "ftruncate");
   }
   if (kind_ == Kind::kInPlace || kind_ == Kind::kStream) {
@@ -738,7 +742,7 @@ bool OutputPlacement::Finish() {
     return false;
   // The final mode only now: that of the file replaced, or what creating a file gives.
   const mode_t mode = replacing ? existing_.st_mode & 07777 : NewFileMode();
-  if (fchmod(fd_, mode) != 0)
+  if (ops_.fchmod(fd_, mode) != 0)
     return Fail(ConvertError::kOutputReplace, errno, "fchmod");
 
   // A new output is linked under its name at once; where that name has appeared since (or for
@@ -754,14 +758,14 @@ bool OutputPlacement::Finish() {
   // The rename is on the disk only once the folder is: else a power loss may bring back the
   // old file after "done". A folder this user may not read (write and search only) cannot be
   // opened for its sync: the whole file system is synced then, through the file.
-  Dir folder(replacing ? openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
-  Dir file(replacing && folder.get() < 0 ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1);
+  Dir folder(ops_, replacing ? ops_.openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0) : -1);
+  Dir file(ops_, replacing && folder.get() < 0 ? ops_.fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1);
   const int fd = fd_;
   fd_ = -1;
   if (ops_.close(fd) != 0) {
     const int error = errno;
     if (named)
-      unlinkat(dir_, name_.c_str(), 0);
+      ops_.unlinkat(dir_, name_.c_str(), 0);
     return Fail(ConvertError::kOutputClose, error);
   }
   if (!named) {

@@ -110,20 +110,25 @@ BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out);
 // fields may differ between them.
 
 // Values of any width: each number gives `valueBytes` (1 to 4) bytes, its low 8, 16, 24 or
-// 32 bits, low byte first. The plain reader, for the widths the faster ones do not offer;
-// with 1 or 2 it gives what ReadBlockScalar gives.
+// 32 bits, low byte first. ReadBlockWide is the plain reader; with 1 or 2 it gives what
+// ReadBlockScalar gives. Fast readers may store a little past the last sample byte, within
+// kOutSlack.
 inline constexpr int kMaxValueBytes = 4;
 constexpr size_t MaxOutBytesWide(size_t n, int valueBytes) {
   return (n / 2 + 2) * static_cast<size_t>(valueBytes) + kOutSlack;
 }
+using ReadWideFn = BlockResult (*)(ReaderState& state, const uint8_t* data, size_t n,
+                                   int valueBytes, uint8_t* out);
 BlockResult ReadBlockWide(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
                           uint8_t* out);
 BlockResult FinishInputWide(ReaderState& state, int valueBytes, uint8_t* out);
 
-// A reader with its short name ("avx2", "sse2", "neon", "scalar").
+// A reader with its short name ("avx2", "sse2", "neon", "scalar"): `read` for one or two
+// bytes a value, `wide` for any width (the same reader's way of reading).
 struct ReaderChoice {
   const char* name;
   ReadBlockFn read;
+  ReadWideFn wide;
 };
 
 // The readers this processor can run, fastest first; the scalar reader is always last.
@@ -135,5 +140,9 @@ ReadBlockFn BestReader();
 
 // A short name of the reader BestReader() picks, for benchmarks and diagnostics.
 const char* BestReaderName();
+
+// The reader of any width that goes with `read` (one of SupportedReaders()); the plain
+// ReadBlockWide for any other.
+ReadWideFn WideReaderOf(ReadBlockFn read);
 
 }  // namespace quovel

@@ -27,7 +27,12 @@ size_t FirstCut(const uint8_t* p, size_t n) {
 
 ParallelReader::ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, int valueBytes,
                                size_t threads, size_t shareSize)
-    : ops_(ops), fd_(fd), read_(read), valueBytes_(valueBytes), shareSize_(shareSize) {
+    : ops_(ops),
+      fd_(fd),
+      read_(read),
+      wide_(WideReaderOf(read)),
+      valueBytes_(valueBytes),
+      shareSize_(shareSize) {
   const size_t outRoom =
       MaxOutBytesWide(shareSize, valueBytes) + MaxOutBytesWide(kWindow, valueBytes);
   for (size_t i = 0; i < threads * kSlots; ++i) {
@@ -122,7 +127,7 @@ ssize_t ParallelReader::ReadAt(uint8_t* buf, size_t n, uint64_t offset, int* err
 
 BlockResult ParallelReader::ReadPart(ReaderState& state, const uint8_t* data, size_t n,
                                      uint8_t* out) const {
-  return valueBytes_ > 2 ? ReadBlockWide(state, data, n, valueBytes_, out)
+  return valueBytes_ > 2 ? wide_(state, data, n, valueBytes_, out)
                          : read_(state, data, n, valueBytes_ == 2, out);
 }
 

@@ -54,7 +54,7 @@ class ParallelReader {
 
   // Starts up to `threads` threads (fewer if the system refuses more; check threads()) that
   // read `fd` through `ops` with `read`, in shares of `shareSize` bytes; each number gives
-  // `valueBytes` bytes (1 to 4; beyond 2, ReadBlockWide reads in place of `read`).
+  // `valueBytes` bytes (1 to 4; beyond 2, the same reader's way for wider values).
   ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, int valueBytes, size_t threads,
                  size_t shareSize);
   ~ParallelReader();
@@ -82,6 +82,7 @@ class ParallelReader {
   const FileOps& ops_;
   const int fd_;
   const ReadBlockFn read_;
+  const ReadWideFn wide_;
   const int valueBytes_;
   const size_t shareSize_;
   size_t count_ = 0;                          // threads

@@ -223,6 +223,11 @@ BlockResult Read(ReaderState& state, const uint8_t* data, size_t n, bool int16, 
   return VectorReader<Avx2>::Read(state, data, n, int16, out);
 }
 
+BlockResult ReadWide(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
+                     uint8_t* out) {
+  return VectorReader<Avx2>::ReadWide(state, data, n, valueBytes, out);
+}
+
 }  // namespace avx2
 
 #if defined(__clang__)
@@ -241,6 +246,16 @@ BlockResult ReadBlockSse2(ReaderState& state, const uint8_t* data, size_t n, boo
 BlockResult ReadBlockAvx2(ReaderState& state, const uint8_t* data, size_t n, bool int16,
                           uint8_t* out) {
   return avx2::Read(state, data, n, int16, out);
+}
+
+BlockResult ReadBlockWideSse2(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
+                              uint8_t* out) {
+  return sse2::VectorReader<sse2::Sse2>::ReadWide(state, data, n, valueBytes, out);
+}
+
+BlockResult ReadBlockWideAvx2(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
+                              uint8_t* out) {
+  return avx2::ReadWide(state, data, n, valueBytes, out);
 }
 
 }  // namespace quovel

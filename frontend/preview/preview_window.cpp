@@ -1,5 +1,7 @@
 #include "frontend/preview/preview_window.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -14,8 +16,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
 
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+
+#include "frontend/messages/wav_messages.h"
 #include "frontend/preview/waveform_view.h"
 
 namespace quovel {
@@ -84,18 +91,28 @@ QAudioFormat::SampleFormat SampleFormatOf(const WavFormat& f) {
 
 }  // namespace
 
-WavDataDevice::WavDataDevice(const std::string& path, const WavFormat& format, uint64_t firstFrame,
-                             QObject* parent)
+WavDataDevice::WavDataDevice(int fd, const WavFormat& format, uint64_t firstFrame, QObject* parent)
     : QIODevice(parent),
-      file_(std::make_unique<QFile>(QFile::decodeName(path.c_str()))),
+      fd_(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1),
       next_(format.dataOffset + std::min(firstFrame, format.Frames()) * format.blockAlign),
       end_(format.dataOffset + format.Frames() * format.blockAlign),
       widen24_(format.bitsPerSample == 24) {}
 
-WavDataDevice::~WavDataDevice() = default;
+WavDataDevice::WavDataDevice(const std::string& path, const WavFormat& format, uint64_t firstFrame,
+                             QObject* parent)
+    : WavDataDevice(-1, format, firstFrame, parent) {
+  path_ = path;
+}
+
+WavDataDevice::~WavDataDevice() {
+  if (fd_ >= 0)
+    ::close(fd_);
+}
 
 bool WavDataDevice::open(OpenMode mode) {
-  if ((mode & WriteOnly) || !file_->open(QIODevice::ReadOnly) || !file_->seek(qint64(next_)))
+  if (fd_ < 0 && !path_.empty())
+    fd_ = OpenWavFile(path_);
+  if ((mode & WriteOnly) || fd_ < 0)
     return false;
   return QIODevice::open(mode);
 }
@@ -105,12 +122,19 @@ qint64 WavDataDevice::bytesAvailable() const {
   return qint64(widen24_ ? left / 3 * 4 : left) + QIODevice::bytesAvailable();
 }
 
+qint64 WavDataDevice::ReadFile(char* data, qint64 size) {
+  const int64_t got = ReadWavBytes(fd_, data, size_t(size), next_);
+  if (got >= 0 && got < size)  // the file shrank: its end is the stream's
+    end_ = next_ + uint64_t(got);
+  return got;
+}
+
 qint64 WavDataDevice::readData(char* data, qint64 maxSize) {
   if (!widen24_) {
     const qint64 want = std::min<qint64>(maxSize, qint64(end_ - next_));
     if (want <= 0)
       return 0;
-    const qint64 got = file_->read(data, want);
+    const qint64 got = ReadFile(data, want);
     if (got < 0)
       return -1;
     next_ += uint64_t(got);
@@ -123,7 +147,7 @@ qint64 WavDataDevice::readData(char* data, qint64 maxSize) {
   if (samples <= 0)
     return 0;
   char* packed = data + samples;
-  const qint64 got = file_->read(packed, samples * 3);
+  const qint64 got = ReadFile(packed, samples * 3);
   if (got < 0)
     return -1;
   const qint64 whole = got / 3;
@@ -134,19 +158,32 @@ qint64 WavDataDevice::readData(char* data, qint64 maxSize) {
     data[4 * i + 3] = packed[3 * i + 2];
   }
   next_ += uint64_t(whole * 3);
-  if (got != whole * 3 && !file_->seek(qint64(next_)))
-    return -1;
+  if (got != whole * 3)  // a sample cut by the file's end: not played
+    end_ = next_;
   return whole * 4;
 }
+
+// The file the window shows, opened once by the worker: its header and peaks are read from
+// it, and the playback streams from it.
+struct PreviewWindow::OpenFile {
+  int fd = -1;
+  OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd >= 0)
+      ::close(fd);
+  }
+};
 
 PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSource source)
     : QWidget(parent, Qt::Window),
       path_(path),
-      info_(ReadWavInfo(path)),
       peakSource_(
           source ? std::move(source)
-                 : PeakSource([](const std::string& p, const WavFormat& f, size_t columns,
-                                 const PeakOptions& o) { return ReadPeaks(p, f, columns, o); })) {
+                 : PeakSource([](int fd, const WavFormat& f, size_t columns, const PeakOptions& o) {
+                     return ReadPeaks(fd, f, columns, o);
+                   })) {
   setObjectName("PreviewWindow");
   setWindowTitle(Text(kTitle) + QFileInfo(QFile::decodeName(path.c_str())).fileName());
   setFocusPolicy(Qt::StrongFocus);
@@ -163,6 +200,7 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSourc
   ButtonPlay = new QPushButton(Text(kPlayCaption), this);
   ButtonPlay->setObjectName("ButtonPlay");
   ButtonPlay->setFocusPolicy(Qt::NoFocus);  // Space belongs to the window: Play/Stop
+  ButtonPlay->setEnabled(false);            // until the header is read
   LabelStatus = new QLabel(this);
   LabelStatus->setObjectName("LabelStatus");
   LabelStatus->setTextFormat(Qt::PlainText);
@@ -183,16 +221,7 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSourc
   connect(ButtonPlay, &QPushButton::clicked, this, &PreviewWindow::TogglePlay);
   connect(Waveform, &WaveformView::clickedAt, this, [this](double seconds) { Play(seconds); });
 
-  if (!info_.ok) {
-    LabelInfo->setText(Text(kErrorText) + QString::fromStdString(info_.error));
-    SetStatus(Text(kErrorText) + QString::fromStdString(info_.error));
-    ButtonPlay->setEnabled(false);
-    peaksDone_ = true;
-    return;
-  }
-  LabelInfo->setText(InfoText(info_.format));
-  Waveform->SetFormat(info_.format);
-  StartPeaks();
+  StartReading();
 }
 
 PreviewWindow::~PreviewWindow() {
@@ -202,13 +231,29 @@ PreviewWindow::~PreviewWindow() {
     worker_.join();
 }
 
-void PreviewWindow::StartPeaks() {
+void PreviewWindow::StartReading() {
   SetStatus(Text(kReadingText));
   QTimer::singleShot(kProgressDelayMs, this, [this] {
     if (!peaksDone_)
       ProgressBar->show();
   });
-  worker_ = std::thread([this, path = path_, format = info_.format, read = peakSource_] {
+  // Opening and the header's chunk walk happen here too: a file on a slow or hung disk, a FIFO
+  // or a file of a million chunks never holds up the window.
+  worker_ = std::thread([this, path = path_, read = peakSource_] {
+    auto file = std::make_shared<OpenFile>();
+    WavInfo info;
+    file->fd = OpenWavFile(path);
+    if (file->fd < 0) {
+      info.error = WavError::kCannotOpen;
+      info.systemError = errno;
+    } else {
+      info = ReadWavInfo(file->fd);
+    }
+    QMetaObject::invokeMethod(
+        this, [this, info, file] { HeaderFinished(info, file); }, Qt::QueuedConnection);
+    if (!info.ok)
+      return;
+
     int shown = -1;
     PeakOptions options;
     options.cancel = &cancel_;
@@ -220,10 +265,50 @@ void PreviewWindow::StartPeaks() {
       QMetaObject::invokeMethod(
           this, [this, permille] { ProgressBar->setValue(permille); }, Qt::QueuedConnection);
     };
-    auto result = std::make_shared<PeakResult>(read(path, format, kPeakColumns, options));
+    // Made before the read: with the memory gone, the failure still has its result to go in.
+    auto result = std::make_shared<PeakResult>();
+    try {
+      *result = read(file->fd, info.format, kPeakColumns, options);
+    } catch (const std::bad_alloc&) {
+      result->status = PeakResult::Status::kFailed;
+      result->error = WavError::kOutOfMemory;
+    } catch (const std::length_error&) {
+      result->status = PeakResult::Status::kFailed;
+      result->error = WavError::kOutOfMemory;
+    } catch (...) {
+      result->status = PeakResult::Status::kFailed;
+      result->error = WavError::kCannotRead;
+    }
     QMetaObject::invokeMethod(
         this, [this, result] { PeaksFinished(result); }, Qt::QueuedConnection);
   });
+}
+
+void PreviewWindow::HeaderFinished(WavInfo info, std::shared_ptr<OpenFile> file) {
+  headerDone_ = true;
+  info_ = std::move(info);
+  file_ = std::move(file);
+  if (!info_.ok) {
+    peaksDone_ = true;
+    ProgressBar->hide();
+    playWhenRead_.reset();
+    const QString reason =
+        QString::fromStdString(DescribeWavError(info_.error, info_.systemError, info_.format));
+    LabelInfo->setText(Text(kErrorText) + reason);
+    SetStatus(Text(kErrorText) + reason);
+    emit headerReady();
+    emit peaksReady();
+    return;
+  }
+  LabelInfo->setText(InfoText(info_.format));
+  Waveform->SetFormat(info_.format);
+  ButtonPlay->setEnabled(true);
+  emit headerReady();
+  if (playWhenRead_) {
+    const double seconds = *playWhenRead_;
+    playWhenRead_.reset();
+    Play(seconds);
+  }
 }
 
 void PreviewWindow::PeaksFinished(std::shared_ptr<PeakResult> result) {
@@ -233,7 +318,9 @@ void PreviewWindow::PeaksFinished(std::shared_ptr<PeakResult> result) {
     worker_.join();
   if (result->status == PeakResult::Status::kFailed) {
     if (!IsPlaying())
-      SetStatus(Text(kErrorText) + QString::fromStdString(result->error));
+      SetStatus(Text(kErrorText) +
+                QString::fromStdString(DescribeWavError(result->error, result->systemError,
+                                                        result->format, kMaxPeakChannels)));
   } else if (result->status == PeakResult::Status::kOk) {
     Waveform->SetPeaks(std::move(*result));
     if (!IsPlaying() && LabelStatus->text() == Text(kReadingText))
@@ -244,6 +331,10 @@ void PreviewWindow::PeaksFinished(std::shared_ptr<PeakResult> result) {
 
 void PreviewWindow::Play(double seconds) {
   Stop();
+  if (!headerDone_) {
+    playWhenRead_ = seconds;
+    return;
+  }
   if (!info_.ok)
     return;
   const WavFormat& f = info_.format;
@@ -258,7 +349,7 @@ void PreviewWindow::Play(double seconds) {
     return EndPlayback(kNotPlayableText);
 
   startFrame_ = std::min(uint64_t(std::max(0.0, seconds) * f.sampleRate), f.Frames());
-  source_ = new WavDataDevice(path_, f, startFrame_, this);
+  source_ = new WavDataDevice(file_->fd, f, startFrame_, this);
   if (!source_->open(QIODevice::ReadOnly)) {
     const QString reason = Text(kErrorText) + QString::fromStdString(Tr(kCannotOpenFileText));
     source_->deleteLater();
@@ -283,6 +374,7 @@ void PreviewWindow::Play(double seconds) {
 }
 
 void PreviewWindow::Stop() {
+  playWhenRead_.reset();
   if (IsPlaying())
     EndPlayback(kStoppedText);
 }
@@ -310,7 +402,11 @@ void PreviewWindow::SinkStateChanged() {
     // All the data went to the server, which still has its buffer to play: the playback ends
     // when the time the data take has gone by, and a margin for the server's latency.
     draining_ = true;
-    const double seconds = double(info_.format.Frames() - startFrame_) / info_.format.sampleRate;
+    // The data end where the stream ended: the last whole frame, or sooner where the file
+    // shrank during the playback.
+    const WavFormat& f = info_.format;
+    const uint64_t endFrame = (source_->End() - f.dataOffset) / f.blockAlign;
+    const double seconds = double(endFrame - std::min(endFrame, startFrame_)) / f.sampleRate;
     const qint64 left = qint64(seconds * 1000) - playClock_.elapsed() + kDrainMarginMs;
     const unsigned playback = playback_;
     QTimer::singleShot(int(std::max<qint64>(0, left)), this, [this, playback] {

@@ -1,7 +1,5 @@
 #include "frontend/window/Unit1.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -16,18 +14,19 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSettings>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
 #include <QWhatsThis>
-#include <algorithm>
 #include <iostream>
 
 #include "frontend/console.h"
 #include "frontend/preview/preview_window.h"
+#include "frontend/version.h"
 #include "frontend/window/application.h"
+#include "frontend/window/drops.h"
+#include "frontend/window/file_choice.h"
 #include "frontend/window/file_dialogs.h"
 
 namespace quovel {
@@ -53,93 +52,9 @@ constexpr const char* kWillCreateText =
     QT_TRANSLATE_NOOP("quovel::TForm1", "Будет создан %1 из %2");
 constexpr const char* kReadyText =
     QT_TRANSLATE_NOOP("quovel::TForm1", "Нажмите кнопку \"Старт\", чтобы преобразовать %1");
-constexpr const char* kDropOneFileText =
-    QT_TRANSLATE_NOOP("quovel::TForm1", "Перетащите только один файл.");
-constexpr const char* kDropFolderText =
-    QT_TRANSLATE_NOOP("quovel::TForm1", "Это папка, а не файл: %1");
-constexpr const char* kDropNotLocalText =
-    QT_TRANSLATE_NOOP("quovel::TForm1", "Перетащите файл с этого компьютера.");
-constexpr const char* kDropUnreadableText =
-    QT_TRANSLATE_NOOP("quovel::TForm1", "Не удаётся прочитать файл %1");
-
 // A text marked with QT_TRANSLATE_NOOP above, in the window's language.
 QString Text(const char* text) {
   return QCoreApplication::translate("quovel::TForm1", text);
-}
-
-// File names between the file system's bytes and the window's texts.
-std::string PathBytes(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-QString PathText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-bool IsReadableFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
-}
-
-// The output offered for `input`: its name with ".wav", in its folder.
-QString ProposedOutput(const std::string& input) {
-  const QFileInfo info(PathText(input));
-  const QString base =
-      info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
-  return info.absoluteDir().filePath(base + ".wav");
-}
-
-// The folder of the last file chosen in a dialog, kept between runs.
-constexpr const char* kLastFolderKey = "files/lastFolder";
-QSettings Store() {
-  return QSettings(QSettings::UserScope, "Quovel", "quovel");
-}
-QString LastFolder() {
-  const QString folder = Store().value(kLastFolderKey).toString();
-  return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
-}
-void RememberFolderOf(const QString& file) {
-  Store().setValue(kLastFolderKey, QFileInfo(file).absolutePath());
-}
-
-// True when `text` fits `label`, wrapped as the label wraps it.
-bool Fits(const QLabel& label, const QString& text) {
-  const QRect area = label.contentsRect();
-  const int flags = int(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
-  const QRect needed = label.fontMetrics().boundingRect(area, flags, text);
-  return needed.width() <= area.width() && needed.height() <= area.height();
-}
-
-// `text` with every file name of `names` in it shortened in the middle to at most `width`
-// pixels.
-QString WithNamesShortened(const QFontMetrics& metrics, const QString& text,
-                           const QStringList& names, int width) {
-  QString result;
-  qsizetype at = 0;
-  while (at < text.size()) {
-    // The longest name that starts earliest.
-    qsizetype found = -1, length = 0;
-    for (const QString& name : names) {
-      if (name.isEmpty())
-        continue;
-      const qsizetype i = text.indexOf(name, at);
-      if (i >= 0 && (found < 0 || i < found || (i == found && name.size() > length))) {
-        found = i;
-        length = name.size();
-      }
-    }
-    if (found < 0) {
-      result += text.mid(at);
-      break;
-    }
-    result += text.mid(at, found - at);
-    const QString name = text.mid(found, length);
-    result += metrics.elidedText(name, Qt::ElideMiddle, width);
-    at = found + length;
-  }
-  return result;
-}
-QColor ToQColor(Rgb c) {
-  return QColor(c.r, c.g, c.b);
 }
 
 // A font by its character height in pixels: the design's family first, then look-alikes
@@ -212,84 +127,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const
 
 }  // namespace
 
-TLabel::TLabel(QWidget* parent) : QLabel(parent) {
-  setTextFormat(Qt::PlainText);
-  setWordWrap(true);
-  setAutoFillBackground(false);
-}
-
-void TLabel::SetTransparent(bool transparent) {
-  transparent_ = transparent;
-  setAutoFillBackground(!transparent);
-  update();
-}
-
-void TLabel::SetColor(Rgb color) {
-  color_ = color;
-  QPalette p = palette();
-  p.setColor(QPalette::Window, ToQColor(color));
-  setPalette(p);
-}
-
-void TLabel::SetFontColor(Rgb color) {
-  QPalette p = palette();
-  p.setColor(QPalette::WindowText, ToQColor(color));
-  setPalette(p);
-}
-
-void TLabel::ShowText(const QString& text, const QStringList& names) {
-  fullText_ = text;
-  QString shown = text;
-  if (!Fits(*this, text)) {
-    // The widest shortening of the names that fits; at the least each keeps its "…".
-    const QFontMetrics metrics = fontMetrics();
-    int low = metrics.horizontalAdvance(QChar(0x2026)), high = low;
-    for (const QString& name : names)
-      high = std::max(high, metrics.horizontalAdvance(name));
-    shown = WithNamesShortened(metrics, text, names, low);
-    while (low < high) {
-      const int mid = (low + high + 1) / 2;
-      const QString candidate = WithNamesShortened(metrics, text, names, mid);
-      if (Fits(*this, candidate)) {
-        low = mid;
-        shown = candidate;
-      } else {
-        high = mid - 1;
-      }
-    }
-  }
-  setText(shown);
-  UpdateToolTip();
-}
-
-void TLabel::SetNote(const QString& note) {
-  note_ = note;
-  UpdateToolTip();
-}
-
-void TLabel::UpdateToolTip() {
-  QStringList parts;
-  if (text() != fullText_)
-    parts << fullText_;
-  if (!note_.isEmpty())
-    parts << note_;
-  setToolTip(parts.join("\n\n"));
-}
-
-void TLabel::mousePressEvent(QMouseEvent* event) {
-  event->setAccepted(event->button() == Qt::LeftButton);
-}
-
-void TLabel::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
-    event->ignore();
-    return;
-  }
-  event->accept();
-  if (rect().contains(event->position().toPoint()))
-    emit clicked();
-}
-
 TForm1::TForm1(std::vector<std::string> arguments, help::HelpSystem& help, RunFn run)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -299,14 +136,14 @@ TForm1::TForm1(std::vector<std::string> arguments, help::HelpSystem& help, RunFn
       run_(std::move(run)),
       dialogs_(&PlatformFileDialogs()) {
   CreateControls();
-  CallHandler([this] { FormCreate(); });
+  Guarded<&TForm1::FormCreate>();
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
   setObjectName("Form1");
-  setWindowTitle("Quovel 0.3");
+  setWindowTitle(QString("Quovel ") + kVersion);
   setFixedSize(kClientWidth, kClientHeight);
   move(kLeft, kTop);
   setProperty(kHelpContextProperty, kHelpContext);
@@ -350,8 +187,9 @@ void TForm1::CreateControls() {
   Label2->SetColor(kNavy);
   Label2->SetTransparent(false);
   Label2->ShowText(
-      tr("Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
-         "проекта Quovel"));
+      tr("Quovel %1 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
+         "проекта Quovel")
+          .arg(kVersion));
 
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, ComboBoxKHz);
@@ -360,18 +198,15 @@ void TForm1::CreateControls() {
   setTabOrder(ComboBoxBit, ButtonStart);
   Button1->setFocus();
 
-  connect(Button1, &QPushButton::clicked, this,
-          [this] { CallHandler([this] { Button1Click(); }); });
-  connect(Button2, &QPushButton::clicked, this,
-          [this] { CallHandler([this] { Button2Click(); }); });
-  connect(ButtonStart, &QPushButton::clicked, this,
-          [this] { CallHandler([this] { ButtonStartClick(); }); });
-  connect(Label1, &TLabel::clicked, this, [this] { CallHandler([this] { Label1Click(); }); });
-  connect(Label2, &TLabel::clicked, this, [this] { CallHandler([this] { Label2Click(); }); });
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::Button1Click>);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::Button2Click>);
+  connect(ButtonStart, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::ButtonStartClick>);
+  connect(Label1, &TLabel::clicked, this, &TForm1::Guarded<&TForm1::Label1Click>);
+  connect(Label2, &TLabel::clicked, this, &TForm1::Guarded<&TForm1::Label2Click>);
   ShortcutOpen = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
   ShortcutOpen->setObjectName("ShortcutOpen");
   connect(ShortcutOpen, &QShortcut::activated, this,
-          [this] { CallHandler([this] { ShortcutOpenActivated(); }); });
+          &TForm1::Guarded<&TForm1::ShortcutOpenActivated>);
   CreatePopupMenu();
   for (QWidget* control : std::initializer_list<QWidget*>{
            Button1, Button2, ComboBoxKHz, ComboBoxMS, ComboBoxBit, ButtonStart, Label1, Label2}) {
@@ -402,12 +237,9 @@ void TForm1::CreatePopupMenu() {
   ActionOpenFolder->setObjectName("ActionOpenFolder");
   for (QAction* action : {ActionListen, ActionWaveform, ActionOpenFolder})
     action->setEnabled(false);  // until a conversion succeeds
-  connect(ActionListen, &QAction::triggered, this,
-          [this] { CallHandler([this] { ListenClick(); }); });
-  connect(ActionWaveform, &QAction::triggered, this,
-          [this] { CallHandler([this] { WaveformClick(); }); });
-  connect(ActionOpenFolder, &QAction::triggered, this,
-          [this] { CallHandler([this] { OpenFolderClick(); }); });
+  connect(ActionListen, &QAction::triggered, this, &TForm1::Guarded<&TForm1::ListenClick>);
+  connect(ActionWaveform, &QAction::triggered, this, &TForm1::Guarded<&TForm1::WaveformClick>);
+  connect(ActionOpenFolder, &QAction::triggered, this, &TForm1::Guarded<&TForm1::OpenFolderClick>);
 }
 
 RunOutcome TForm1::Run(ReportView& view) {
@@ -492,25 +324,12 @@ bool TForm1::AskRepeat() {
 }
 
 bool TForm1::ChooseFiles(bool askInput) {
-  std::string input = proposedInput_;
-  if (askInput || input.empty()) {
-    QString folder = LastFolder();
-    if (!proposedInput_.empty())
-      folder = PathText(proposedInput_);
-    else if (folder.isEmpty() && !settings_.InputPath.empty())
-      folder = QFileInfo(PathText(settings_.InputPath)).absolutePath();
-    const QString chosen = dialogs_->OpenTextFile(this, folder);
-    if (chosen.isEmpty())
-      return false;
-    RememberFolderOf(chosen);
-    input = PathBytes(chosen);
-  }
-  const QString output = dialogs_->SaveWavFile(this, ProposedOutput(input));
-  if (output.isEmpty())
+  const std::optional<ChosenFiles> chosen =
+      quovel::ChooseFiles(*dialogs_, this, proposedInput_, settings_.InputPath, askInput);
+  if (!chosen)
     return false;
-  RememberFolderOf(output);
-  settings_.InputPath = input;
-  settings_.OutputPath = PathBytes(output);
+  settings_.InputPath = chosen->input;
+  settings_.OutputPath = chosen->output;
   settings_.FileCount = 2;
   proposedInput_.clear();
   return true;
@@ -631,28 +450,14 @@ void TForm1::FormDragDrop(QDropEvent* event) {
   event->ignore();
   if (settings_.CommandLineMode || !event->mimeData()->hasUrls())
     return;
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() != 1) {
-    ShowStatusPrompt(Text(kDropOneFileText));
-    return;
-  }
-  if (!urls[0].isLocalFile()) {
-    ShowStatusPrompt(Text(kDropNotLocalText));
-    return;
-  }
-  const QString file = urls[0].toLocalFile();
-  const QString name = QFileInfo(file).fileName();
-  if (QFileInfo(file).isDir()) {
-    ShowStatusPrompt(Text(kDropFolderText).arg(file), {file});
-    return;
-  }
-  const std::string path = PathBytes(file);
-  if (!IsReadableFile(path)) {
-    ShowStatusPrompt(Text(kDropUnreadableText).arg(file), {file});
+  const DropCheck drop = CheckDrop(*event->mimeData());
+  if (drop.path.empty()) {
+    ShowStatusPrompt(drop.refusal, drop.names);
     return;
   }
   event->acceptProposedAction();
-  ProposeInput(path);
+  ProposeInput(drop.path);
+  const QString name = QFileInfo(PathText(drop.path)).fileName();
   ShowStatusPrompt(Text(kReadyText).arg(name), {name});
 }
 
@@ -701,7 +506,7 @@ bool TForm1::HandleHelpEvent(QWidget* control, QEvent* event) {
       if (key->key() != Qt::Key_F1)
         return false;
       if (key->modifiers() == Qt::NoModifier) {
-        CallHandler([&] { ContextHelp(control); });
+        Guarded<&TForm1::ContextHelp>(control);
         return true;
       }
       if (key->modifiers() == Qt::ShiftModifier) {
@@ -715,7 +520,7 @@ bool TForm1::HandleHelpEvent(QWidget* control, QEvent* event) {
       return true;
     case QEvent::WhatsThis:
       event->accept();
-      CallHandler([&] { ContextHelp(control); });
+      Guarded<&TForm1::ContextHelp>(control);
       // One click answers one question. Left from the event loop: the mode's own event
       // filter is still running this click.
       QTimer::singleShot(0, [] { QWhatsThis::leaveWhatsThisMode(); });
@@ -741,7 +546,7 @@ bool TForm1::event(QEvent* event) {
 
 void TForm1::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
-  CallHandler([this] { FormPaint(); });
+  Guarded<&TForm1::FormPaint>();
 }
 
 void TForm1::mousePressEvent(QMouseEvent* event) {
@@ -752,7 +557,7 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton)
     return QWidget::mouseReleaseEvent(event);
   if (rect().contains(event->position().toPoint()))
-    CallHandler([this] { FormClick(); });
+    Guarded<&TForm1::FormClick>();
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
@@ -765,7 +570,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  CallHandler([&] { FormDragDrop(event); });
+  Guarded<&TForm1::FormDragDrop>(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -3,7 +3,6 @@
 // (choose a quality, press Start), and shows every run's report in its two labels.
 #pragma once
 
-#include <QLabel>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +14,8 @@
 #include "frontend/help/help_system.h"
 #include "frontend/run_and_report.h"
 #include "frontend/run_settings.h"
+#include "frontend/window/application.h"
+#include "frontend/window/status_label.h"
 
 class QAction;
 class QComboBox;
@@ -26,43 +27,6 @@ namespace quovel {
 
 class PreviewWindow;
 class FileDialogs;
-
-// A text label that shows its text as it stands (no rich text, no ampersand shortcut), may be
-// transparent or filled with its own background colour, and reports clicks.
-class TLabel : public QLabel {
-  Q_OBJECT
-
- public:
-  explicit TLabel(QWidget* parent);
-  void SetTransparent(bool transparent);
-  bool Transparent() const { return transparent_; }
-  void SetColor(Rgb color);  // the background colour, shown when not transparent
-  Rgb Color() const { return color_; }
-  void SetFontColor(Rgb color);
-
-  // Shows `text`; where it does not fit, the file names in it (those of `names` it holds) are
-  // shortened in the middle, the other words staying whole, and the whole text goes to the
-  // tool tip.
-  void ShowText(const QString& text, const QStringList& names = {});
-  const QString& FullText() const { return fullText_; }
-  // A further note for the tool tip (why the last run failed); "" clears it.
-  void SetNote(const QString& note);
-
- signals:
-  void clicked();
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  void UpdateToolTip();
-
-  bool transparent_ = true;
-  Rgb color_{};
-  QString fullText_;
-  QString note_;
-};
 
 class TForm1 : public QWidget, public ReportView {
   Q_OBJECT
@@ -155,6 +119,19 @@ class TForm1 : public QWidget, public ReportView {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // Runs a handler with `args`; an exception escaping it is shown in the error box and the
+  // window carries on. Every handler runs through here, so that no exception unwinds through
+  // the toolkit's own code, which is built without exception support (its cleanups would be
+  // skipped); the application's notify is the net for the rest.
+  template <auto handler, class... Args>
+  void Guarded(Args... args) {
+    try {
+      (this->*handler)(args...);
+    } catch (...) {
+      ShowCurrentException();
+    }
+  }
+
   void CreateControls();
   RunOutcome Run(ReportView& view);
   bool AskRepeat();

@@ -92,9 +92,8 @@ int RunWindowProgram(const char* programName, const std::vector<std::string>& ar
   name = programName != nullptr ? programName : "quovel";
   static char* qtArguments[] = {name.data(), nullptr};
   static int qtArgumentCount = 1;
-  // The module keeps its own copy of the program's texts: the language is chosen again, by
-  // the same rule, before the toolkit starts any thread.
-  StartLanguage(help::ProgramDirectory());
+  // The language is the one the program chose at its start (the module shares the program's
+  // copy of it), before the toolkit started any thread.
   startUpFallback = withoutWindow;
   startUpArguments = &arguments;
   previousHandler = qInstallMessageHandler(StartUpMessages);

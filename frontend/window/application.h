@@ -32,16 +32,6 @@ void PrepareApplication();
 // the exception's message, a stop icon and an OK button. Call it from a catch block.
 void ShowCurrentException();
 
-// Runs `handler`; an exception escaping it is shown in the error box, and the program goes on.
-template <class Handler>
-void CallHandler(Handler&& handler) {
-  try {
-    handler();
-  } catch (...) {
-    ShowCurrentException();
-  }
-}
-
 // The window program: application, help viewer, main window, message loop. Returns the exit
 // status: that of the conversion in command-line mode, else 0. When the window system cannot
 // be reached at all (a display is named but does not answer), the program ends with

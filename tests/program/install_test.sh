@@ -13,6 +13,8 @@ prefix=$scratch/usr
 
 check "cmake --install succeeds" cmake --install "$build" --prefix "$prefix"
 check "the program" test -x "$prefix/bin/quovel"
+check "the window module and the shared library beside it" \
+  bash -c "ls '$prefix'/lib*/quovel/quovel-window.so '$prefix'/lib*/quovel/libquovel-core.so"
 check "the help file" test -f "$prefix/share/quovel/QUOVEL.HLP"
 check "the English help file" test -f "$prefix/share/quovel/QUOVEL.en.HLP"
 check "the English catalogue" test -s "$prefix/share/locale/en/LC_MESSAGES/quovel.mo"

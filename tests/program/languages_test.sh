@@ -124,7 +124,7 @@ END
 run "LANG=xx_YY.UTF-8" /cd in.txt
 check "a locale that is not installed still gives English" has_line err.log "No files given"
 mkdir -p alone
-cp "$program" alone/
+cp "$program" "$(dirname "$program")/libquovel-core.so" alone/
 cp -r "$(dirname "$program")/locale" alone/
 cp "$(dirname "$program")/QUOVEL.HLP" alone/
 program=$PWD/alone/quovel

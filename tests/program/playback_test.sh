@@ -104,5 +104,23 @@ play_case tone24 "/rate:48000 /mono /24 /int24" \
 # 200 Hz rising to 2200 Hz: each stretch of it has a frequency of its own.
 play_case sweep16 "/22k /mono /16 /int16" \
   "int(12000 * math.sin(2 * math.pi * (200 * i / rate + 1000 * (i / rate) ** 2)))" 22050 1 0.5
+# A file whose name is not UTF-8 plays as any other: the window plays the file it opened, not a
+# name decoded and encoded again.
+play_case $'tone\xff\xfename' "/8k /mono /8" "128 + int(90 * math.sin(2 * math.pi * 440 * i / rate))" \
+  8000 1
+
+# A file that shrinks during its playback: the playback ends where the data now end, instead of
+# waiting for bytes that will never come.
+"$python" -c "print(' '.join(str(128 + (i // 20) % 2 * 60) for i in range(3 * 8000)))" >shrinks.txt
+env -u QT_QPA_PLATFORM "$program" /8k /mono /8 shrinks.txt shrinks.wav >/dev/null
+check "shrinks: the program wrote the file" test -s shrinks.wav
+timeout 40 "$play" shrinks.wav >shrinks.status 2>shrinks.log &
+player=$!
+sleep 1
+truncate -s $((46 + 8000 * 3 / 2)) shrinks.wav
+wait "$player"
+status=$?
+[ "$status" -eq 0 ] || sed 's/^/  | /' shrinks.log | tail -20
+check "shrinks: the playback ended at the data's new end ($(cat shrinks.status))" test "$status" -eq 0
 
 finish

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "../named_control.h"
 #include "frontend/preview/preview_window.h"
 #include "frontend/preview/waveform_view.h"
 
@@ -25,22 +26,25 @@ int main(int argc, char** argv) {
   double furthest = -1;  // the cursor, in seconds
   QTimer cursor;
   QObject::connect(&cursor, &QTimer::timeout, [&] {
-    if (const auto at = window.Waveform->CursorSeconds())
+    if (const auto at = Named<quovel::WaveformView>(window, "Waveform")->CursorSeconds())
       furthest = std::max(furthest, *at);
   });
   cursor.start(10);
   QObject::connect(&window, &quovel::PreviewWindow::playbackStarted, [&] { started = true; });
   QObject::connect(&window, &quovel::PreviewWindow::playbackEnded, [&] {
-    const QString status = window.LabelStatus->text();
+    const QString status = Named<QLabel>(window, "LabelStatus")->text();
     std::printf("%s; cursor up to %.3f s\n", status.toUtf8().constData(), furthest);
     std::fflush(stdout);
     application.exit(started && status == QString::fromUtf8("воспроизведение закончено") ? 0 : 1);
   });
   QTimer::singleShot(0, &window, [&] { window.Play(from); });
-  const int limitMs = int(1000 * (window.Format().Seconds() + 20));
-  QTimer::singleShot(limitMs, [&] {
-    std::printf("the playback did not end within %d ms\n", limitMs);
-    application.exit(3);
+  int limitMs = 0;
+  QObject::connect(&window, &quovel::PreviewWindow::headerReady, [&] {
+    limitMs = int(1000 * (window.Format().Seconds() + 20));
+    QTimer::singleShot(limitMs, [&] {
+      std::printf("the playback did not end within %d ms\n", limitMs);
+      application.exit(3);
+    });
   });
   return application.exec();
 }

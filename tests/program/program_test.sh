@@ -62,7 +62,9 @@ check "one file name: no file written" test ! -e in.txt
 # Without its window module the program still converts in command-line mode, and says why
 # no window opened.
 mkdir alone
+# The program's own library goes with it: the module alone is missing.
 cp "$program" alone/quovel
+cp "$(dirname "$program")/libquovel-core.so" alone/
 DISPLAY=:0 alone/quovel /tf "$source_dir/examples/sine.txt" alone.wav >out.log 2>err.log
 check "no window module: command-line mode still converts" test $? -eq 0 -a -s alone.wav
 check "no window module: says so" grep -q "quovel-window.so" err.log

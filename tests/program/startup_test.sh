@@ -48,6 +48,7 @@ check "unreachable display, interactive mode: says the display does not answer" 
 # Without its help file the console path falls back to the built-in usage text.
 mkdir alone
 cp "$program" alone/quovel
+cp "$(dirname "$program")/libquovel-core.so" alone/  # the program's own library
 run "${console[@]}" alone/quovel /cd in.txt
 if grep -q "^Не указаны файлы$" err.log; then
   echo "skipped: a help file is installed on this machine, so the copy finds it"

@@ -15,7 +15,8 @@ check "every text of the code has an English form" bash "$source_dir/scripts/tra
 fails_with() {  # fails_with FILE LINE MESSAGE: a copy with LINE added to FILE fails the check
   rm -rf "$scratch/tree"
   mkdir "$scratch/tree"
-  cp -r "$source_dir/convert" "$source_dir/frontend" "$source_dir/po" "$source_dir/scripts" \
+  cp -r "$source_dir/text" "$source_dir/wav" "$source_dir/convert" "$source_dir/frontend" \
+    "$source_dir/po" "$source_dir/scripts" \
     "$scratch/tree/"
   printf '%s\n' "$2" >>"$scratch/tree/$1"
   if bash "$scratch/tree/scripts/translations.sh" --check >"$scratch/log" 2>&1; then

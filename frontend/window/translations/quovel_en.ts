@@ -27,7 +27,7 @@
 <context>
     <name>quovel::PreviewWindow</name>
     <message>
-        <location filename="../../preview/preview_window.cpp" line="+25"/>
+        <location filename="../../preview/preview_window.cpp" line="+32"/>
         <source>Прослушивание: </source>
         <translation>Listening: </translation>
     </message>
@@ -118,7 +118,7 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+46"/>
+        <location filename="../Unit1.cpp" line="+45"/>
         <source>Прослушать</source>
         <translation>Listen</translation>
     </message>
@@ -148,7 +148,7 @@
         <translation>Press the &quot;Start&quot; button to convert %1</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location filename="../drops.cpp" line="+16"/>
         <source>Перетащите только один файл.</source>
         <translation>Drop only one file.</translation>
     </message>
@@ -168,12 +168,12 @@
         <translation>Cannot read the file %1</translation>
     </message>
     <message>
-        <location line="+127"/>
+        <location filename="../Unit1.cpp" line="+51"/>
         <source>%1-бит</source>
         <translation>%1-bit</translation>
     </message>
     <message>
-        <location line="+130"/>
+        <location line="+52"/>
         <source>Конец</source>
         <translation>End</translation>
     </message>
@@ -214,11 +214,11 @@
     </message>
     <message>
         <location line="+22"/>
-        <source>Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel</source>
-        <translation>Quovel 0.3 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
+        <source>Quovel %1 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel</source>
+        <translation>Quovel %1 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
     </message>
     <message>
-        <location line="+95"/>
+        <location line="+90"/>
         <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
