@@ -15,6 +15,7 @@
 
 #include "convert/place/placement.h"
 #include "convert/read/parallel_reader.h"
+#include "convert/read/readings_pass.h"
 
 namespace quovel {
 namespace {
@@ -85,7 +86,8 @@ class Fd {
 class Conversion {
  public:
   Conversion(const QualityFormat& format, const std::string& input, const std::string& output,
-             int valueBytes, ConvertReport& report, const ConvertOptions& options)
+             int valueBytes, ConvertReport& report, const ConvertOptions& options,
+             const Readings* readings = nullptr)
       : format_(format),
         inputPath_(input),
         outputPath_(output),
@@ -96,7 +98,15 @@ class Conversion {
         ops_(options.fileOps ? *options.fileOps : SystemFileOps()),
         readBlock_(options.readBlock ? options.readBlock : BestReader()),
         readWide_(WideReaderOf(readBlock_)),
-        blockSize_(options.blockSize ? options.blockSize : 1) {}
+        blockSize_(options.blockSize ? options.blockSize : 1),
+        readings_(readings) {
+    if (readings_) {
+      map_ = readings_->map;
+      layout_.decimals = TakesDecimals(map_);
+      for (int c : readings_->columns)
+        layout_.columns.push_back(c - 1);
+    }
+  }
 
   // `quality` is the index the caller named, for the report (-1 for another format).
   bool Run(int quality);
@@ -123,6 +133,7 @@ class Conversion {
   bool FailAtStop(int inFd, ReadStop stop, uint64_t stopOffset, int byte = -1);
   size_t ReaderThreads() const;
   void LocateStop(int inFd, uint64_t offset, int byte);
+  void ReportReadings();
   uint64_t LineAt(int inFd, uint64_t offset);
   bool WriteWhole(int inFd, OutputPlacement& place);
   bool Spool(int inFd, Fd& spool);
@@ -139,6 +150,17 @@ class Conversion {
     report_.joinedCrs += joined;
   }
   bool CountBytes(const uint8_t*, size_t) { return true; }
+  // Readings: one pass under their rules; the counting pass maps nothing.
+  bool ReadPassReadings(int inFd, Sink sink);
+  bool FindRange(int inFd);
+  bool FloatSamples() const { return readings_ && map_.floatSamples; }
+  std::vector<uint8_t> Header(uint32_t dataSize) const {
+    return MakeWavHeader(format_, FloatSamples(), dataSize);
+  }
+  uint64_t MaxDataSize() const {
+    const uint64_t fits = 0xFFFFFFFFull - (WavHeaderSize(format_, FloatSamples()) - 8);
+    return std::min(options_.maxDataSize, fits);
+  }
   bool WriteBytes(const uint8_t* data, size_t n) {
     if (!WriteAll(ops_, outFd_, data, n))
       return Fail(ConvertError::kOutputWrite, outputPath_, errno);
@@ -167,6 +189,10 @@ class Conversion {
   uint64_t bomBytes_ = 0;
   bool regularInput_ = false;
   uint64_t inputSize_ = 0;  // of a regular file
+  const Readings* readings_;
+  SampleMap map_;  // with the range found for Reading::kAuto
+  TextLayout layout_;
+  RealPassResult pass_;
 };
 
 size_t Conversion::ReaderThreads() const {
@@ -188,6 +214,8 @@ size_t Conversion::ReaderThreads() const {
 // One pass over the whole input, handing each block's sample bytes to `sink`. Stops with
 // false at a reading error, at the size limit or when the sink fails.
 bool Conversion::ReadPass(int inFd, Sink sink) {
+  if (readings_)
+    return ReadPassReadings(inFd, sink);
   const size_t threads = ReaderThreads();
   if (threads >= 2) {
     std::unique_ptr<ParallelReader> reader;
@@ -204,7 +232,7 @@ bool Conversion::ReadPass(int inFd, Sink sink) {
 }
 
 bool Conversion::Emit(Sink sink, const uint8_t* data, size_t n) {
-  if (dataBytes_ + n > options_.maxDataSize) {
+  if (dataBytes_ + n > MaxDataSize()) {
     return Fail(ConvertError::kTooLarge, inputPath_);
   }
   if (!(this->*sink)(data, n))
@@ -375,12 +403,14 @@ void Conversion::LocateStop(int inFd, uint64_t offset, int byte) {
 // A new file, unseen until complete: the data after room for the header, then the header at
 // the start, so that one pass is enough, whatever the input.
 bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
-  const WavHeader placeholder{};
+  if (!FindRange(inFd))
+    return false;
+  const std::vector<uint8_t> placeholder(WavHeaderSize(format_, FloatSamples()));
   if (!WriteBytes(placeholder.data(), placeholder.size()))
     return false;
   if (!ReadPass(inFd, &Conversion::WriteBytes))
     return false;
-  const WavHeader header = MakeWavHeader(format_, static_cast<uint32_t>(dataBytes_));
+  const std::vector<uint8_t> header = Header(static_cast<uint32_t>(dataBytes_));
   if (!PwriteAll(ops_, outFd_, header.data(), header.size(), 0))
     return Fail(ConvertError::kOutputWrite, outputPath_, errno);
   if (!place.Finish())
@@ -439,7 +469,9 @@ bool Conversion::WriteStream(int& inFd, OutputPlacement& place, Fd& spool) {
   if (ops_.lseek(inFd, 0, SEEK_SET) != 0)
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
   report_.outputKept = false;
-  const WavHeader header = MakeWavHeader(format_, static_cast<uint32_t>(counted));
+  if (readings_ && map_.reading == Reading::kAuto)
+    map_.low = pass_.low, map_.high = pass_.high;  // the counting pass found them
+  const std::vector<uint8_t> header = Header(static_cast<uint32_t>(counted));
   if (!WriteBytes(header.data(), header.size()))
     return false;
   if (!ReadPass(inFd, &Conversion::WriteBytes))
@@ -497,15 +529,97 @@ bool Conversion::Run(int quality) {
     report_.outOfRangeOffset = firstOutOfRange_;
     report_.outOfRangeLine = LineAt(inFd, firstOutOfRange_);
   }
+  if (readings_)
+    ReportReadings();
   return true;
+}
+
+void Conversion::ReportReadings() {
+  report_.readings = true;
+  report_.map = map_;
+  report_.columns = layout_.columns.size();
+  report_.readingCount = pass_.readings;
+  report_.headerSkipped = pass_.header;
+  report_.headerLine = pass_.headerLine;
+  report_.separator = layout_.columns.empty() ? 0 : pass_.separator;
+  report_.uniform = map_.reading == Reading::kAuto && pass_.readings > 0 && map_.low == map_.high;
+  if (map_.reading == Reading::kPlain && !map_.floatSamples) {
+    // Whole numbers written as their low bits, as without readings.
+    report_.outOfRange = pass_.clipped;
+    report_.outOfRangeOffset = pass_.clippedOffset;
+    report_.outOfRangeLine = pass_.clippedLine;
+  } else {
+    report_.clipped = pass_.clipped;
+    report_.clippedOffset = pass_.clippedOffset;
+    report_.clippedLine = pass_.clippedLine;
+  }
+}
+
+// Reading::kAuto: a first pass finds the smallest and largest reading, and the input is read
+// again from its start.
+bool Conversion::FindRange(int inFd) {
+  if (!readings_ || map_.reading != Reading::kAuto)
+    return true;
+  if (lseek(inFd, 0, SEEK_CUR) < 0)
+    return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
+  if (!ReadPass(inFd, &Conversion::CountBytes))
+    return false;
+  if (lseek(inFd, 0, SEEK_SET) != 0)
+    return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
+  map_.low = pass_.low;
+  map_.high = pass_.high;
+  dataBytes_ = 0;
+  return true;
+}
+
+bool Conversion::ReadPassReadings(int inFd, Sink sink) {
+  dataBytes_ = 0;
+  const bool counting = sink == &Conversion::CountBytes;
+  const SampleMapper mapper(map_);
+  const size_t threads = ReaderThreads();
+  // Several threads read a block of a share each.
+  const size_t block =
+      threads >= 2 && options_.threads == 0 ? threads * kParallelShare : blockSize_;
+  const bool ok = RunRealPass(
+      ops_, inFd, layout_, counting ? nullptr : &mapper, valueBytes_, threads, block,
+      [&](const uint8_t* data, size_t n) { return Emit(sink, data, n); }, pass_);
+  if (counting && ok) {
+    dataBytes_ = pass_.readings * static_cast<uint64_t>(valueBytes_);
+    if (dataBytes_ > MaxDataSize())
+      return Fail(ConvertError::kTooLarge, inputPath_);
+  }
+  if (ok)
+    return true;
+  switch (pass_.failure) {
+    case RealPassResult::Failure::kNone:
+    case RealPassResult::Failure::kSink:
+      return false;  // the sink said why
+    case RealPassResult::Failure::kRead:
+      return Fail(ConvertError::kInputRead, inputPath_, pass_.error);
+    case RealPassResult::Failure::kTooLong:
+      Fail(ConvertError::kReadingTooLong, inputPath_);
+      break;
+    case RealPassResult::Failure::kStop:
+      Fail(pass_.stop == RecordStop::kBadByte     ? ConvertError::kBadByte
+           : pass_.stop == RecordStop::kLoneSign  ? ConvertError::kLoneSign
+           : pass_.stop == RecordStop::kNotFinite ? ConvertError::kNotFinite
+                                                  : ConvertError::kMissingColumn,
+           inputPath_);
+      break;
+  }
+  report_.offset = pass_.stopOffset;
+  report_.line = pass_.stopLine;
+  report_.column = pass_.stopColumn;
+  report_.byte = pass_.stopByte;
+  return false;
 }
 
 // One conversion; an allocation failure anywhere in it is a report like any other failure.
 bool RunConversion(const QualityFormat& format, int quality, const std::string& inputPath,
                    const std::string& outputPath, int valueBytes, ConvertReport& r,
-                   const ConvertOptions& options) {
+                   const ConvertOptions& options, const Readings* readings = nullptr) {
   try {
-    return Conversion(format, inputPath, outputPath, valueBytes, r, options).Run(quality);
+    return Conversion(format, inputPath, outputPath, valueBytes, r, options, readings).Run(quality);
   } catch (const std::bad_alloc&) {
     // Everything the conversion made is gone with it: the output is as it was (or, written
     // in place, as far as it got).
@@ -548,6 +662,44 @@ bool ConvertTextToWav(const QualityFormat& format, const std::string& inputPath,
   ConvertReport local;
   return RunConversion(format, QualityOf(format), inputPath, outputPath, valueBytes,
                        report ? *report : local, options);
+}
+
+bool IsValidReadings(const QualityFormat& format, const Readings& readings) {
+  const SampleMap& m = readings.map;
+  if (!IsValidMap(m) || m.sampleBits != format.bitsPerSample)
+    return false;
+  if (readings.columns.empty())
+    return true;
+  if (readings.columns.size() != format.channels)
+    return false;
+  for (size_t i = 0; i < readings.columns.size(); ++i) {
+    if (readings.columns[i] < 1 || readings.columns[i] > kMaxColumn)
+      return false;
+    for (size_t j = 0; j < i; ++j) {
+      if (readings.columns[j] == readings.columns[i])
+        return false;
+    }
+  }
+  return true;
+}
+
+bool ConvertReadings(const QualityFormat& format, const std::string& inputPath,
+                     const std::string& outputPath, const Readings& readings, ConvertReport* report,
+                     const ConvertOptions& options) {
+  ConvertReport local;
+  ConvertReport& r = report ? *report : local;
+  const int bytes = SampleBytes(readings.map);
+  if (!IsValidReadings(format, readings)) {
+    r = ConvertReport{};
+    r.quality = QualityOf(format);
+    r.format = format;
+    r.valueBytes = bytes;
+    r.error = ConvertError::kBadReading;
+    r.path = outputPath;
+    return false;
+  }
+  return RunConversion(format, QualityOf(format), inputPath, outputPath, bytes, r, options,
+                       &readings);
 }
 
 }  // namespace quovel

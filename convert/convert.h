@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "convert/place/file_ops.h"
 #include "convert/read/number_reader.h"
+#include "convert/sample_map.h"
 #include "wav/wav_header.h"
 
 namespace quovel {
@@ -38,6 +40,10 @@ enum class ConvertError {
   kOutputHardLinked,    // the file to replace has other names (hard links)
   kOutputNoReader,      // the output is a FIFO that nobody reads
   kInputSpool,          // an input to be read twice could not be kept in a temporary file
+  kNotFinite,           // inf or nan where readings are read
+  kMissingColumn,       // a record without a listed column
+  kReadingTooLong,      // a number or record longer than the reader takes (1 MiB)
+  kBadReading,          // reading settings that cannot be used (see IsValidReadings())
 };
 
 // Everything the caller may want to say about one conversion.
@@ -73,6 +79,20 @@ struct ConvertReport {
   uint64_t outOfRange = 0;
   uint64_t outOfRangeOffset = 0;
   uint64_t outOfRangeLine = 0;
+
+  // Readings (ConvertReadings()): how they were read and what became of them.
+  bool readings = false;
+  SampleMap map;       // Reading::kAuto: with the smallest and largest reading found
+  size_t columns = 0;  // records: the columns read (0: numbers in file order)
+  uint64_t readingCount = 0;
+  // Readings outside their declared range, clipped to it: how many, where the first is.
+  uint64_t clipped = 0;
+  uint64_t clippedOffset = 0;
+  uint64_t clippedLine = 0;
+  bool headerSkipped = false;  // records: a first line with a letter was skipped
+  uint64_t headerLine = 0;
+  uint8_t separator = 0;  // records: ',', ';', '\t' or ' ' (runs of blanks)
+  bool uniform = false;   // Reading::kAuto: every reading the same, so the sound is silence
 };
 
 struct ConvertOptions {
@@ -100,5 +120,28 @@ bool ConvertTextToWav(int quality, const std::string& inputPath, const std::stri
 bool ConvertTextToWav(const QualityFormat& format, const std::string& inputPath,
                       const std::string& outputPath, int valueBytes,
                       ConvertReport* report = nullptr, const ConvertOptions& options = {});
+
+// Readings: how the numbers are read and what samples they give, beyond the whole-number
+// reading above (convert/read/convert/read/record_reader.h and convert/sample_map.h tell the
+// rules).
+struct Readings {
+  SampleMap map;
+  // Records: the 1-based columns to read, one a channel in channel order, each once; empty:
+  // the numbers in file order, interleaved as the channels' samples.
+  std::vector<int> columns;
+};
+
+// The largest column number records may name.
+inline constexpr int kMaxColumn = 4096;
+
+// Whether the readings can be written in `format`: a usable map whose sample width is the
+// format's bits (32 for float samples), and as many columns as channels, if any.
+bool IsValidReadings(const QualityFormat& format, const Readings& readings);
+
+// Converts under `readings`; as the other forms otherwise (the same placement, reports and
+// guarantees). Reading::kAuto reads the input twice, so it needs an input that can be re-read.
+bool ConvertReadings(const QualityFormat& format, const std::string& inputPath,
+                     const std::string& outputPath, const Readings& readings,
+                     ConvertReport* report = nullptr, const ConvertOptions& options = {});
 
 }  // namespace quovel

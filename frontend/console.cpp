@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "frontend/version.h"
 
@@ -90,23 +92,39 @@ int ExitStatusOf(RunOutcome outcome) {
   return kExitNothingConverted;
 }
 
+std::string OptionListText() {
+  // Each line: the options that share it, then its words, in one column for all.
+  std::vector<std::pair<std::string, const char*>> lines;
+  for (const OptionGroup group :
+       {OptionGroup::kRate, OptionGroup::kChannels, OptionGroup::kBits, OptionGroup::kPreset,
+        OptionGroup::kValues, OptionGroup::kWindow, OptionGroup::kConvention}) {
+    for (int k = 0; k < kOptionCount; ++k) {
+      const Option& option = OptionTable[k];
+      if (option.group != group || option.help == nullptr)
+        continue;
+      std::string names = OptionSyntax(option);
+      for (int j = k + 1; j < kOptionCount && OptionTable[j].help == nullptr; ++j)
+        names += ", " + OptionSyntax(OptionTable[j]);
+      lines.emplace_back(std::move(names), option.help);
+    }
+  }
+  size_t width = 0;
+  for (const auto& line : lines)
+    width = std::max(width, line.first.size());
+  std::string text = std::string(Tr("Ключи командной строки")) + "\n";
+  for (const auto& [names, help] : lines)
+    text += "  " + names + std::string(width + 3 - names.size(), ' ') + Tr(help) + "\n";
+  return text;
+}
+
 std::string UsageText() {
-  return Tr(
-      "Использование: quovel КАЧЕСТВО [/int16 | /int24 | /int32] [/close] [/nowindow] "
-      "ВХОД.txt ВЫХОД.wav\n"
-      "  КАЧЕСТВО: частота /8k /11k /22k /44k или любая /rate:N (1..4294967295 Гц),\n"
-      "            каналы /mono (/m) или /stereo (/s),\n"
-      "            разрядность /8 (/8bit), /16 (/16bit), /24 или /32; или готовый набор:\n"
-      "            /tf (телефон), /radio (АМ радио), /cd (компакт-диск).\n"
-      "  /int16    каждое число даёт два байта данных (16-битное значение);\n"
-      "  /int24, /int32  три или четыре байта.\n"
-      "  /close    закрыть окно сразу после показа (то же: /silent).\n"
-      "  /nowindow не открывать окно, даже если есть дисплей: отчёт в терминал.\n"
-      "  -         вместо имени: стандартный ввод (вход) или стандартный вывод (выход).\n"
-      "  ВХОД.txt  целые числа, разделённые пробелами или переводами строк.\n"
-      "  --help, -h: эта справка; --version: версия программы.\n"
-      "Коды завершения: 0 — файл создан, 1 — ошибка, 2 — нечего делать или неверный ключ.\n"
-      "Пример: quovel /cd sine.txt sine.wav\n");
+  return std::string(Tr("Использование: quovel КАЧЕСТВО [/int16 | /int24 | /int32] [/close] "
+                        "[/nowindow] ВХОД.txt ВЫХОД.wav\n")) +
+         "\n" + OptionListText() +
+         Tr("Вместо имени файла «-» — стандартный ввод (вход) или стандартный вывод (выход).\n"
+            "ВХОД.txt: целые числа, разделённые пробелами или переводами строк.\n"
+            "Коды завершения: 0 — файл создан, 1 — ошибка, 2 — нечего делать или неверный ключ.\n"
+            "Пример: quovel /cd sine.txt sine.wav\n");
 }
 
 std::string VersionText() {
@@ -141,10 +159,8 @@ void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStand
   err.flush();
 }
 
-int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err,
                const std::string& helpText) {
-  RunSettings settings;
-  ParseCommandLine(settings, arguments);
   if (!settings.CommandLineMode) {
     err << helpText;
     return kExitNothingConverted;
@@ -156,6 +172,13 @@ int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std
   const RunOutcome outcome = RunAndReport(settings, view);
   PrintReport(view, outcome, toStandardOutput, out, err, helpText);
   return ExitStatusOf(outcome);
+}
+
+int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               const std::string& helpText) {
+  RunSettings settings;
+  ParseCommandLine(settings, arguments);
+  return RunConsole(settings, out, err, helpText);
 }
 
 }  // namespace quovel

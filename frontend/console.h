@@ -15,8 +15,13 @@ inline constexpr int kExitNothingConverted = 2;
 
 int ExitStatusOf(RunOutcome outcome);
 
-// Text shown where a window would open help topic 2: how to run the program.
+// Text shown where a window would open help topic 2 and no help file is found: how to run
+// the program, with the list of options.
 std::string UsageText();
+
+// The options, a line for each row of OptionTable that has words (with the rows that share
+// them), group by group, under a heading: --help's list.
+std::string OptionListText();
 
 // `text` as it may go to a terminal: control characters (C0, DEL, C1) and bytes that are not
 // UTF-8 are written as \xHH or \u00HH, so that a file name cannot move the cursor or recolour
@@ -84,9 +89,12 @@ bool OutputIsStandardOutput(const RunSettings& settings);
 // The program's name and version, for --version: "quovel 0.3".
 std::string VersionText();
 
-// Parses the arguments (the program's name not included), converts when a quality option
-// was given, prints the report and returns the exit status. `helpText` is printed where the
-// window would open help topic 2: the program passes that topic of its help file.
+// Converts with the parsed command line when a quality option was given, prints the report
+// and returns the exit status. `helpText` is printed where the window would open help topic
+// 2: the program passes that topic of its help file.
+int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err,
+               const std::string& helpText = UsageText());
+// The same from the arguments (the program's name not included), parsed here.
 int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                const std::string& helpText = UsageText());
 

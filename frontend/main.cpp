@@ -35,36 +35,29 @@ std::string NoParametersHelp() {
   return page != nullptr ? quovel::help::PageAsText(*page) : quovel::UsageText();
 }
 
-// For --help: the help file's topics on running the program and on its options, or the
-// built-in usage.
-constexpr int kHelpTopicOptions = 11;
+// For --help: the help file's topic on running the program, or the built-in usage, and the
+// list of options.
 std::string FullHelp() {
   const quovel::help::LoadResult loaded =
       quovel::help::FindAndLoadHelpFile(quovel::help::ProgramDirectory());
   const quovel::help::Page* usage =
       loaded.ok ? loaded.document.Find(quovel::kHelpTopicNoParameters) : nullptr;
-  const quovel::help::Page* options = loaded.ok ? loaded.document.Find(kHelpTopicOptions) : nullptr;
-  if (usage == nullptr || options == nullptr)
+  if (usage == nullptr)
     return quovel::UsageText();
-  return quovel::help::PageAsText(*usage) + "\n" + quovel::help::PageAsText(*options);
-}
-
-bool Given(const std::vector<std::string>& arguments, std::string_view option) {
-  for (const std::string& argument : arguments)
-    if (argument == option)
-      return true;
-  return false;
+  return quovel::help::PageAsText(*usage) + "\n" + quovel::OptionListText();
 }
 
 // The console path: a conversion in command-line mode; otherwise how to run the program without
 // a window, with status 2.
+// The command line is parsed once, at the start; the window module, when it cannot open a
+// window, comes back here with the same arguments.
 bool windowModuleMissing = false;
+quovel::RunSettings parsed;
 
-int RunWithoutWindow(const std::vector<std::string>& arguments) {
-  quovel::RunSettings settings;
-  quovel::ParseCommandLine(settings, arguments);
+int RunWithoutWindow(const std::vector<std::string>& /*arguments*/) {
+  quovel::RunSettings& settings = parsed;
   if (settings.CommandLineMode) {
-    return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp());
+    return quovel::RunConsole(settings, std::cout, std::cerr, NoParametersHelp());
   }
   const char* why =
       settings.NoWindow     ? quovel::Tr(quovel::kNoWindowNeedsQualityText)
@@ -114,22 +107,21 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     quovel::StartLanguage(quovel::help::ProgramDirectory());
+    quovel::ParseCommandLine(parsed, arguments);
     // The conventions first, and a mistyped option before any file is touched.
-    if (Given(arguments, "--help") || Given(arguments, "-h")) {
+    if (parsed.HelpAsked) {
       std::cout << FullHelp();
       return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
     }
-    if (Given(arguments, "--version")) {
+    if (parsed.VersionAsked) {
       std::cout << quovel::VersionText();
       return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
     }
-    if (const auto unknown = quovel::FindUnknownOption(arguments)) {
-      std::cerr << quovel::UnknownOptionText(*unknown) << '\n';
+    if (parsed.Unknown) {
+      std::cerr << quovel::UnknownOptionText(*parsed.Unknown) << '\n';
       return quovel::kExitNothingConverted;
     }
-    quovel::RunSettings settings;
-    quovel::ParseCommandLine(settings, arguments);
-    if (!HasDisplay() || settings.NoWindow)
+    if (!HasDisplay() || parsed.NoWindow)
       return RunWithoutWindow(arguments);
     const quovel::WindowEntry runWindowProgram = LoadWindowProgram();
     if (runWindowProgram == nullptr)

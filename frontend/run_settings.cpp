@@ -8,35 +8,6 @@
 namespace quovel {
 namespace {
 
-struct OptionEffect {
-  int addToIndex;          // added to QualityIndex
-  int textEntry;           // QualityTexts entry appended to QualityText
-  int presetIndex;         // -1, or the index a preset sets (its text replaces QualityText)
-  const char* presetText;  // marked with TrNoop, shown through Tr()
-};
-
-constexpr std::array<OptionEffect, 15> kQualityEffects = {{
-    {0, 0, -1, nullptr},   // /8k
-    {4, 1, -1, nullptr},   // /11k
-    {8, 2, -1, nullptr},   // /22k
-    {12, 3, -1, nullptr},  // /44k
-    {0, 4, -1, nullptr},   // /mono
-    {0, 4, -1, nullptr},   // /m
-    {2, 5, -1, nullptr},   // /stereo
-    {2, 5, -1, nullptr},   // /s
-    {0, 6, -1, nullptr},   // /8
-    {0, 6, -1, nullptr},   // /8bit
-    {1, 7, -1, nullptr},   // /16
-    {1, 7, -1, nullptr},   // /16bit
-    {0, -1, 0, TrNoop(" телефон (8000 Гц; 8 бит; моно)")},
-    {0, -1, 5, TrNoop(" АМ радио (11025 Гц; 16 бит; моно)")},
-    {0, -1, 15, TrNoop(" компакт-диск (44100 Гц; 16 бит; стерео)")},
-}};
-
-constexpr int kInt16Option = 15;
-constexpr int k24Option = kWidthOptionBase, k32Option = kWidthOptionBase + 1;
-constexpr int kInt24Option = kWidthOptionBase + 2, kInt32Option = kWidthOptionBase + 3;
-
 constexpr uint32_t kMaxRate = 0xFFFFFFFFu;
 
 // The N of "/rate:N": decimal digits only, 1 to 4294967295; 0 when it is none.
@@ -55,7 +26,7 @@ uint32_t ParseRate(std::string_view digits) {
 std::string BadRateText(std::string_view argument) {
   return Fill(Tr("Неверный ключ %s: после %s нужна частота целым числом от 1 до %s (отсчётов в "
                  "секунду), например /rate:48000. Файлы не тронуты."),
-              {argument, kRateOption, std::to_string(kMaxRate)});
+              {argument, FindOption("/rate:")->text, std::to_string(kMaxRate)});
 }
 
 std::string ByteRateTooLargeText(uint32_t rate, uint32_t channels, uint32_t bits) {
@@ -98,52 +69,58 @@ size_t EditDistance(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
-// The option nearest to `argument` among the tables, the rate option and the conventions, or
-// "" when none is near enough to be what was meant (at most two edits, and fewer than half
-// the option's letters). Only the word before a ':' or '=' is compared. The rate option is
-// offered for its word with or without a number after it ("/rate", "/rate48000", "/RATE:48000",
-// "/rtae="), as "/rate:" and that number, or "/rate:N" when there is none or it is no rate the
-// option takes ("/RATE:0").
+// The option nearest to `argument` among the table's, or "" when none is near enough to be
+// what was meant (at most two edits, and fewer than half the option's letters). Only the word
+// before a ':' or '=' is compared. An option that takes a value is offered for its word with
+// or without a value after it ("/rate", "/rate48000", "/RATE:48000", "/rtae="), as its text
+// and that value where the option takes it, else with the value's name ("/rate:N" for
+// "/RATE:0").
 std::string NearestOption(std::string_view argument) {
-  const std::string_view rateWord = kRateOption.substr(0, kRateOption.size() - 1);  // "/rate"
   const size_t separator = argument.find_first_of(":=");
   const std::string_view head = argument.substr(0, separator);
-  std::string_view rateArgument = head;  // without the number after the word
-  while (rateArgument.size() > 1 && std::isdigit(static_cast<unsigned char>(rateArgument.back())))
-    rateArgument.remove_suffix(1);
-  const std::string_view rateNumber = separator != std::string_view::npos
+  std::string_view bareHead = head;  // without a number after the word ("/rate48000")
+  while (bareHead.size() > 1 && std::isdigit(static_cast<unsigned char>(bareHead.back())))
+    bareHead.remove_suffix(1);
+  const std::string_view givenValue = separator != std::string_view::npos
                                           ? argument.substr(separator + 1)
-                                          : head.substr(rateArgument.size());
-  const bool hasNumber = ParseRate(rateNumber) != 0;  // a rate the option takes
-  auto shown = [&](std::string_view option) {
-    if (option != rateWord)
-      return std::string(option);
-    return std::string(kRateOption) + (hasNumber ? std::string(rateNumber) : std::string("N"));
+                                          : head.substr(bareHead.size());
+  // The word an option is compared by: its text, without the ':' of one that takes a value.
+  const auto wordOf = [](const Option& option) {
+    return TakesValue(option) ? option.text.substr(0, option.text.size() - 1) : option.text;
   };
-  std::vector<std::string_view> options(OptionTable.begin(), OptionTable.end());
-  options.insert(options.end(), WidthOptionTable.begin(), WidthOptionTable.end());
-  options.push_back(rateWord);
-  options.insert(options.end(), ConventionOptions.begin(), ConventionOptions.end());
+  const auto comparedHead = [&](const Option& option) {
+    return TakesValue(option) ? bareHead : head;
+  };
+  const auto shown = [&](const Option& option) {
+    if (!TakesValue(option))
+      return std::string(option.text);
+    // The value given, where the option takes it without a refusal.
+    RunSettings trial;
+    option.effect(trial, option, givenValue);
+    return !givenValue.empty() && trial.CommandLineError.empty()
+               ? std::string(option.text) + std::string(givenValue)
+               : OptionSyntax(option);
+  };
 
-  std::string_view best;
+  const Option* best = nullptr;
   size_t bestDistance = ~size_t{0};
-  for (std::string_view option : options) {
-    const size_t distance = EditDistance(option == rateWord ? rateArgument : head, option);
+  for (const Option& option : OptionTable) {
+    const size_t distance = EditDistance(comparedHead(option), wordOf(option));
     if (distance < bestDistance) {
-      best = option;
+      best = &option;
       bestDistance = distance;
     }
   }
   // "/nowindow" for "--no-window", "--help" for "/help": the same word with the other prefix.
-  auto word = [](std::string_view text) {
+  auto letters = [](std::string_view text) {
     std::string w;
     for (char c : text)
       if (IsAsciiAlnum(c))
         w += Lower(c);
     return w;
   };
-  for (std::string_view option : options)
-    if (word(option) == word(option == rateWord ? rateArgument : head))
+  for (const Option& option : OptionTable)
+    if (letters(wordOf(option)) == letters(comparedHead(option)))
       return shown(option);
   // A rate in kilohertz as the presets write theirs ("/48k", "/16K"): the rate option for it,
   // never the nearest preset of another rate.
@@ -154,21 +131,39 @@ std::string NearestOption(std::string_view argument) {
       const int kilo = std::stoi(std::string(digits));
       const int rate = kilo == 88 ? 88200 : kilo == 176 ? 176400 : kilo * 1000;
       if (kilo > 0)
-        return std::string(kRateOption) + std::to_string(rate);
+        return std::string(FindOption("/rate:")->text) + std::to_string(rate);
     }
   }
   // A width with its unit ("/24bit", "/32bits"): the width option.
   for (std::string_view unit : {std::string_view("bits"), std::string_view("bit")}) {
-    if (head.size() > unit.size() && word(head.substr(head.size() - unit.size())) == unit) {
+    if (head.size() > unit.size() && letters(head.substr(head.size() - unit.size())) == unit) {
       const std::string_view bare = head.substr(0, head.size() - unit.size());
-      for (std::string_view option : WidthOptionTable)
-        if (option == bare)
-          return std::string(option);
+      for (const Option& option : OptionTable)
+        if (option.effect == SetSampleBits && option.text == bare)
+          return std::string(option.text);
     }
   }
-  if (bestDistance > 2 || 2 * bestDistance >= best.size() - 1)
+  if (best == nullptr || bestDistance > 2 || 2 * bestDistance >= wordOf(*best).size() - 1)
     return "";
-  return shown(best);
+  return shown(*best);
+}
+
+// The byte rate the rate of /rate:N gives with the channels and bits of the rest of the line,
+// where it overflows the header's 32-bit field. (An index outside the table is the
+// converter's to refuse.)
+void CheckByteRate(RunSettings& settings) {
+  if (!settings.CommandLineError.empty() || settings.SampleRate == 0 ||
+      !IsValidQuality(settings.QualityIndex))
+    return;
+  const QualityFormat& row = kQualityTable[static_cast<size_t>(settings.QualityIndex)];
+  const uint32_t bits =
+      settings.SampleBits != 0 ? static_cast<uint32_t>(settings.SampleBits) : row.bitsPerSample;
+  if (ByteRateOf(settings.SampleRate, row.channels, bits) > kMaxRate)
+    settings.CommandLineError = ByteRateTooLargeText(settings.SampleRate, row.channels, bits);
+}
+
+int NumberOf(const Option& option) {
+  return static_cast<int>(&option - OptionTable);
 }
 
 }  // namespace
@@ -233,89 +228,107 @@ bool HasOptionShape(std::string_view argument) {
   return false;
 }
 
-std::optional<UnknownOption> FindUnknownOption(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (!HasOptionShape(argument) || MatchOption(argument) >= 0 ||
-        std::string_view(argument).starts_with(kRateOption) ||  // its own message
-        std::find(ConventionOptions.begin(), ConventionOptions.end(), argument) !=
-            ConventionOptions.end())
-      continue;
-    return UnknownOption{argument, NearestOption(argument)};
+std::string OptionSyntax(const Option& option) {
+  return TakesValue(option) ? std::string(option.text) + option.value : std::string(option.text);
+}
+
+void AddQualityPart(RunSettings& settings, const Option& option, std::string_view) {
+  settings.QualityOptions.push_back(NumberOf(option));
+  settings.QualityText += Tr(option.quality);
+  settings.QualityIndex += option.amount;
+}
+
+void SetPreset(RunSettings& settings, const Option& option, std::string_view) {
+  settings.QualityOptions.push_back(NumberOf(option));
+  settings.QualityText = Tr(option.quality);
+  settings.QualityIndex = option.amount;
+  // A preset is a whole quality: its own rate and bits.
+  settings.SampleRate = 0;
+  settings.SampleBits = 0;
+}
+
+void SetAnyRate(RunSettings& settings, const Option& option, std::string_view value) {
+  // Replaces the rate part: the other parts and the text stay, as after a rate option.
+  const uint32_t rate = ParseRate(value);
+  if (rate == 0) {
+    if (settings.CommandLineError.empty())
+      settings.CommandLineError = BadRateText(std::string(option.text) + std::string(value));
+    return;
   }
-  return std::nullopt;
+  settings.SampleRate = rate;
+  settings.QualityText += RateText(rate);
+}
+
+void SetSampleBits(RunSettings& settings, const Option& option, std::string_view) {
+  settings.SampleBits = option.amount;
+  settings.QualityText += BitsText(option.amount);
+}
+
+void SetValueBytes(RunSettings& settings, const Option& option, std::string_view) {
+  // The last width given holds.
+  if (option.amount == 2) {
+    settings.Int16Values = true;
+    settings.ValueBytes = 0;
+  } else {
+    settings.ValueBytes = option.amount;
+  }
+}
+
+void SetCloseOnShow(RunSettings& settings, const Option&, std::string_view) {
+  settings.CloseOnShow = true;
+}
+
+void SetNoWindow(RunSettings& settings, const Option&, std::string_view) {
+  settings.NoWindow = true;
+}
+
+void AskHelp(RunSettings& settings, const Option&, std::string_view) {
+  settings.HelpAsked = true;
+}
+
+void AskVersion(RunSettings& settings, const Option&, std::string_view) {
+  settings.VersionAsked = true;
 }
 
 int MatchOption(std::string_view argument) {
-  for (size_t k = 0; k < OptionTable.size(); ++k) {
-    if (OptionTable[k] == argument)
-      return static_cast<int>(k);
-  }
-  for (size_t k = 0; k < WidthOptionTable.size(); ++k) {
-    if (WidthOptionTable[k] == argument)
-      return kWidthOptionBase + static_cast<int>(k);
+  for (const Option& option : OptionTable) {
+    if (TakesValue(option) ? argument.starts_with(option.text) : argument == option.text)
+      return NumberOf(option);
   }
   return -1;
 }
 
+std::optional<UnknownOption> FindUnknownOption(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (HasOptionShape(argument) && MatchOption(argument) < 0)
+      return UnknownOption{argument, NearestOption(argument)};
+  }
+  return std::nullopt;
+}
+
 void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arguments) {
-  if (arguments.size() < 2)
-    return;
+  const bool fill = arguments.size() >= 2;
   for (const std::string& argument : arguments) {
     const int k = MatchOption(argument);
-    if (std::string_view(argument).starts_with(kRateOption)) {
-      // Replaces the rate part: the other parts and the text stay, as after a rate option.
-      settings.CommandLineMode = true;
-      const uint32_t rate = ParseRate(std::string_view(argument).substr(kRateOption.size()));
-      if (rate == 0) {
-        if (settings.CommandLineError.empty())
-          settings.CommandLineError = BadRateText(argument);
-        continue;
+    if (k < 0) {
+      if (!settings.Unknown && HasOptionShape(argument))
+        settings.Unknown = UnknownOption{argument, NearestOption(argument)};
+      if (fill) {
+        (settings.FileCount == 0 ? settings.InputPath : settings.OutputPath) = argument;
+        ++settings.FileCount;
+        settings.FileNames.push_back(argument);
       }
-      settings.SampleRate = rate;
-      settings.QualityText += RateText(rate);
-    } else if (k == k24Option || k == k32Option) {
-      settings.CommandLineMode = true;
-      settings.SampleBits = k == k24Option ? 24 : 32;
-      settings.QualityText += BitsText(settings.SampleBits);
-    } else if (k == kInt24Option || k == kInt32Option) {
-      settings.ValueBytes = k == kInt24Option ? 3 : 4;
-    } else if (k < 0) {
-      (settings.FileCount == 0 ? settings.InputPath : settings.OutputPath) = argument;
-      ++settings.FileCount;
-      settings.FileNames.push_back(argument);
-    } else if (k <= kLastQualityOption) {
-      settings.CommandLineMode = true;
-      settings.QualityOptions.push_back(k);
-      const OptionEffect& e = kQualityEffects[static_cast<size_t>(k)];
-      if (e.presetIndex >= 0) {
-        settings.QualityText = Tr(e.presetText);
-        settings.QualityIndex = e.presetIndex;
-        // A preset is a whole quality: its own rate and bits.
-        settings.SampleRate = 0;
-        settings.SampleBits = 0;
-      } else {
-        settings.QualityText += Tr(QualityTexts[static_cast<size_t>(e.textEntry)]);
-        settings.QualityIndex += e.addToIndex;
-      }
-    } else if (k == kInt16Option) {
-      settings.Int16Values = true;
-      settings.ValueBytes = 0;  // the last width given holds
-    } else if (k == kNoWindowOption) {
-      settings.NoWindow = true;
-    } else {
-      settings.CloseOnShow = true;  // /close, /silent
+      continue;
     }
+    const Option& option = OptionTable[k];
+    if (!fill && option.group != OptionGroup::kConvention)
+      continue;
+    if (IsQualityGroup(option.group))
+      settings.CommandLineMode = true;
+    option.effect(settings, option, std::string_view(argument).substr(option.text.size()));
   }
-  // A rate that, with the channels and bits of the rest of the line, overflows the header's
-  // byte-rate field. (An index outside the table is the converter's to refuse.)
-  if (settings.CommandLineError.empty() && settings.SampleRate != 0 &&
-      IsValidQuality(settings.QualityIndex)) {
-    const QualityFormat& row = kQualityTable[static_cast<size_t>(settings.QualityIndex)];
-    const uint32_t bits =
-        settings.SampleBits != 0 ? static_cast<uint32_t>(settings.SampleBits) : row.bitsPerSample;
-    if (ByteRateOf(settings.SampleRate, row.channels, bits) > kMaxRate)
-      settings.CommandLineError = ByteRateTooLargeText(settings.SampleRate, row.channels, bits);
-  }
+  if (fill)
+    CheckByteRate(settings);
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {

@@ -80,6 +80,10 @@ constexpr PlainOption kPlainOptions[] = {
     {"/32", 0, -1, " 32 бит;"},
     {"/int24", 0, -1, nullptr},
     {"/int32", 0, -1, nullptr},
+    // The conventions: answered before parsing, no file names.
+    {"--help", 0, -1, nullptr},
+    {"-h", 0, -1, nullptr},
+    {"--version", 0, -1, nullptr},
 };
 constexpr int kOptionCount = sizeof kPlainOptions / sizeof kPlainOptions[0];
 
@@ -126,6 +130,8 @@ RunSettings PlainParse(const std::vector<std::string>& arguments) {
       }
     } else if (k < 0) {
       files.push_back(a);
+    } else if (k >= 23) {
+      // A convention: no effect on the settings.
     } else if (k == 21 || k == 22) {
       s.ValueBytes = k == 21 ? 3 : 4;
     } else if (kPlainOptions[k].words == nullptr) {
@@ -171,7 +177,14 @@ void CheckLine(std::string_view line) {
   const std::vector<std::string> rest(arguments.begin() + (arguments.empty() ? 0 : 1),
                                       arguments.end());
   for (const std::string& a : rest) {
-    CHECK(MatchOption(a) == PlainMatch(a), "MatchOption(\"" + a + "\") is wrong");
+    // The option found is the one of that text ("/rate:" takes the rest as its value).
+    const int k = MatchOption(a);
+    const int plain = PlainMatch(a);
+    const bool rate = a.rfind("/rate:", 0) == 0;
+    CHECK(rate ? k >= 0 && OptionTable[k].text == "/rate:"
+               : (k < 0) == (plain < 0) &&
+                     (k < 0 || OptionTable[k].text == kPlainOptions[plain].text),
+          "MatchOption(\"" + a + "\") is wrong");
   }
   RunSettings got;
   ParseCommandLine(got, rest);
@@ -215,9 +228,8 @@ void CheckLine(std::string_view line) {
   }
   if (unknown.has_value()) {
     CHECK(PlainMatch(unknown->argument) < 0, "a known option named as unknown");
-    CHECK(unknown->suggestion.empty() || MatchOption(unknown->suggestion) >= 0 ||
-              unknown->suggestion[0] == '-' || unknown->suggestion == "/rate:N" ||
-              IsTakenRate(unknown->suggestion),
+    CHECK(unknown->suggestion.empty() || PlainMatch(unknown->suggestion) >= 0 ||
+              unknown->suggestion == "/rate:N" || IsTakenRate(unknown->suggestion),
           "the suggestion is no option");
   }
   CHECK(!got.Converted, "Converted set by parsing");

@@ -15,7 +15,9 @@ package=("${build[@]}" build-essential dpkg-dev debhelper)
 # the readers' test ffmpeg (ffprobe), python3-scipy and sndfile-programs (sndfile-info); the
 # window's test the toolkit's own Russian texts (qt6-translations-l10n, which the package
 # recommends); the preview's test xdg-open (xdg-utils), through which the window opens a folder,
-# and the file command, by which xdg-open tells a folder from a file where no desktop runs.
+# and the file command, by which xdg-open tells a folder from a file where no desktop runs;
+# the accessibility test the AT-SPI bus and registry (at-spi2-core, dbus) and its client
+# (python3-pyatspi).
 # The cross compiler for 64-bit ARM builds the NEON reader, which this processor cannot run;
 # libsndfile1-dev is the WAV reader the tests compare the program's own against.
 # The output placement's tests: setfacl and setfattr (acl, attr) for a replaced file's ACL and
@@ -25,7 +27,7 @@ test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth image
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
       pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
       sndfile-programs groff man-db locales qt6-translations-l10n
-      xdg-utils file g++-aarch64-linux-gnu libsndfile1-dev
+      xdg-utils file g++-aarch64-linux-gnu libsndfile1-dev at-spi2-core dbus python3-pyatspi
       acl attr bindfs fuse3)
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 

@@ -446,13 +446,14 @@ TEST(WideCommandLineTest, Cases) {
 }
 
 TEST(WideCommandLineTest, WidthOptionsAreOptions) {
-  // Numbered after the design's options and /nowindow.
-  EXPECT_EQ(MatchOption("/nowindow"), 18);
-  EXPECT_EQ(MatchOption("/24"), 19);
-  EXPECT_EQ(MatchOption("/32"), 20);
-  EXPECT_EQ(MatchOption("/int24"), 21);
-  EXPECT_EQ(MatchOption("/int32"), 22);
-  for (const char* other : {"/rate:48000", "/rate", "/24bit", "/int8", "/INT24"})
+  for (const char* option : {"/nowindow", "/24", "/32", "/int24", "/int32"}) {
+    const int k = MatchOption(option);
+    ASSERT_GE(k, 0) << option;
+    EXPECT_EQ(OptionTable[k].text, option);
+  }
+  // The rate option takes the rest of the argument as its value.
+  EXPECT_EQ(OptionTable[MatchOption("/rate:48000")].text, "/rate:");
+  for (const char* other : {"/rate", "/24bit", "/int8", "/INT24", "/rate48000"})
     EXPECT_EQ(MatchOption(other), -1) << other;
 }
 

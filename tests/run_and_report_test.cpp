@@ -131,7 +131,7 @@ TEST_F(RunAndReportTest, SuccessSaysSamplesAndLength) {
 // failure's reason, apart from the ignored file names.
 TEST_F(RunAndReportTest, WarningsGoWithTheReason) {
   testing::WriteFile(dir / "in.txt", "1 2\n3 256\n");
-  settings.QualityOptions = {4, 5};  // /mono /m
+  settings.QualityOptions = {MatchOption("/mono"), MatchOption("/m")};
   settings.FileNames = {dir / "in.txt", dir / "skipped.wav", dir / "out.wav"};
   UseFiles(dir / "in.txt", dir / "out.wav");
   settings.FileCount = 3;
@@ -147,7 +147,7 @@ TEST_F(RunAndReportTest, WarningsGoWithTheReason) {
   EXPECT_EQ(view.reason.find("/int16"), std::string::npos) << "no advice for an 8-bit quality";
 
   settings.QualityIndex = 16;
-  settings.QualityOptions = {2, 2};
+  settings.QualityOptions = {MatchOption("/22k"), MatchOption("/22k")};
   EXPECT_EQ(RunAndReport(settings, view), RunOutcome::kFailed);
   EXPECT_EQ(view.summary, "");
   EXPECT_NE(view.reason.find("Неверный номер качества 16 (допустимы 0–15): ключи /22k /22k"),
@@ -192,6 +192,55 @@ TEST(ForTerminalTest, ControlCharactersAreEscaped) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(ForTerminal(c.given), c.shown) << c.given;
+}
+
+// --help's list: every option on a line of its group, aliases on their first one's line, the
+// value of an option that takes one by its name, the words in one column.
+TEST(OptionListTextTest, EveryOptionOnItsLine) {
+  const std::string list = OptionListText();
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = list.find('\n', at);
+    lines.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "Ключи командной строки");
+  // "  NAMES  ": the names as a line begins with them, before the words.
+  const auto column = [](const std::string& names) {
+    std::string text(2, ' ');
+    text.append(names).append(2, ' ');
+    return text;
+  };
+  const auto lineOf = [&](const std::string& names) -> std::string {
+    for (const std::string& line : lines)
+      if (line.starts_with(column(names)))
+        return line;
+    return "";
+  };
+  EXPECT_NE(lineOf("/8k, /11k, /22k, /44k").find("8000, 11025, 22050, 44100 Гц"),
+            std::string::npos);
+  EXPECT_NE(lineOf("/mono, /m"), "");
+  EXPECT_NE(lineOf("/close, /silent"), "");
+  EXPECT_NE(lineOf("/rate:N").find("любая частота N Гц"), std::string::npos);
+  EXPECT_NE(lineOf("--help, -h"), "");
+  // The rate option among the rates, the widths among the bits, the conventions last.
+  const auto position = [&](const std::string& names) { return list.find(column(names)); };
+  EXPECT_LT(position("/8k, /11k, /22k, /44k"), position("/rate:N"));
+  EXPECT_LT(position("/rate:N"), position("/mono, /m"));
+  EXPECT_LT(position("/16, /16bit"), position("/24, /32"));
+  EXPECT_LT(position("/24, /32"), position("/tf"));
+  EXPECT_LT(position("/nowindow"), position("--help, -h"));
+  // Every option of the table is named, and the words of every line start in one column.
+  for (const Option& option : OptionTable)
+    EXPECT_NE(list.find(OptionSyntax(option)), std::string::npos) << option.text;
+  size_t wordsAt = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const size_t words = lines[i].find_first_not_of(' ', lines[i].find("  ", 2));
+    if (wordsAt == 0)
+      wordsAt = words;
+    EXPECT_EQ(words, wordsAt) << lines[i];
+  }
 }
 
 }  // namespace

@@ -94,11 +94,18 @@ TEST(ParseCommandLineTest, Cases) {
   }
 }
 
-TEST(MatchOptionTest, EveryOptionMatchesItsOwnNumberOnly) {
-  for (size_t k = 0; k < OptionTable.size(); ++k) {
-    EXPECT_EQ(MatchOption(OptionTable[k]), static_cast<int>(k));
+// Every option by its text, exactly: no prefix, no other letter case, no abbreviation.
+TEST(MatchOptionTest, OptionsMatchByTheirExactText) {
+  for (const char* text : {"/8k",    "/11k",   "/22k",   "/44k",    "/mono",     "/m",  "/stereo",
+                           "/s",     "/8",     "/8bit",  "/16",     "/16bit",    "/tf", "/radio",
+                           "/cd",    "/int16", "/close", "/silent", "/nowindow", "/24", "/32",
+                           "/int24", "/int32", "--help", "-h",      "--version"}) {
+    const int k = MatchOption(text);
+    ASSERT_GE(k, 0) << text;
+    EXPECT_EQ(OptionTable[k].text, text);
   }
-  for (const char* other : {"", "/", "/M", "/16b", "cd", "/cd ", "/close/"}) {
+  for (const char* other : {"", "/", "/M", "/16b", "cd", "/cd ", "/close/", "-", "--", "/rate",
+                            "-help", "--HELP", "/ratee:1"}) {
     EXPECT_EQ(MatchOption(other), -1) << other;
   }
 }
@@ -223,10 +230,52 @@ TEST(ParseCommandLineTest, KeepsFileNamesQualityOptionsAndNoWindow) {
   RunSettings s;
   ParseCommandLine(s, {"/cd", "a", "/mono", "b", "/nowindow", "c"});
   EXPECT_EQ(s.FileNames, (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(s.QualityOptions, (std::vector<int>{14, 4}));
+  EXPECT_EQ(s.QualityOptions, (std::vector<int>{MatchOption("/cd"), MatchOption("/mono")}));
   EXPECT_TRUE(s.NoWindow);
   EXPECT_EQ(s.OutputPath, "c");
   EXPECT_EQ(s.QualityIndex, 15);
+}
+
+// One pass finds the conventions and the first mistyped option on any command line, however
+// short, beside the file names and options it fills in.
+TEST(ParseCommandLineTest, ConventionsAndUnknownOptionsInTheSamePass) {
+  struct Case {
+    Args arguments;
+    bool help, version;
+    const char* unknown;  // "" for none
+    const char* suggestion;
+    int files;
+  };
+  const Case kCases[] = {
+      {{"--help"}, true, false, "", "", 0},
+      {{"-h"}, true, false, "", "", 0},
+      {{"--version"}, false, true, "", "", 0},
+      {{"/tf", "in.txt", "-h", "out.wav"}, true, false, "", "", 2},
+      {{"--version", "/cd", "a", "b"}, false, true, "", "", 2},
+      {{"/clsoe"}, false, false, "/clsoe", "/close", 0},
+      {{"/CD", "x", "y"}, false, false, "/CD", "/cd", 3},
+      {{"/tf", "/A1", "/B2", "x", "y"}, false, false, "/A1", "", 4},
+      {{"/rate:x", "a", "b"}, false, false, "", "", 2},  // the rate option's own refusal
+      {{"-help", "x"}, false, false, "", "", 2},         // a file name
+  };
+  for (const Case& c : kCases) {
+    std::string line;
+    for (const std::string& a : c.arguments)
+      line += a + " ";
+    SCOPED_TRACE(line);
+    RunSettings s;
+    ParseCommandLine(s, c.arguments);
+    EXPECT_EQ(s.HelpAsked, c.help);
+    EXPECT_EQ(s.VersionAsked, c.version);
+    EXPECT_EQ(s.FileCount, c.files);
+    if (*c.unknown == '\0') {
+      EXPECT_FALSE(s.Unknown.has_value()) << s.Unknown->argument;
+      continue;
+    }
+    ASSERT_TRUE(s.Unknown.has_value());
+    EXPECT_EQ(s.Unknown->argument, c.unknown);
+    EXPECT_EQ(s.Unknown->suggestion, c.suggestion);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -125,7 +126,125 @@ std::string Where(const ConvertReport& r) {
   return text + Fill(Tr("байт %s от начала файла"), {std::to_string(r.offset)});
 }
 
+// A number as the user would write it: shortest form, "0.5", "3.3", "-1".
+std::string ShowNumber(double v) {
+  char buf[64];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// The text's first letter as a capital: a Latin or a Russian one (in UTF-8).
+void CapitalFirst(std::string& text) {
+  auto* b = reinterpret_cast<unsigned char*>(text.data());
+  if (text.empty())
+    return;
+  if (b[0] >= 'a' && b[0] <= 'z') {
+    b[0] = static_cast<unsigned char>(b[0] - 32);
+  } else if (text.size() >= 2 && b[0] == 0xD0 && b[1] >= 0xB0 && b[1] <= 0xBF) {
+    b[1] = static_cast<unsigned char>(b[1] - 0x20);  // а..п
+  } else if (text.size() >= 2 && b[0] == 0xD1 && b[1] >= 0x80 && b[1] <= 0x8F) {
+    b[0] = 0xD0;  // р..я
+    b[1] = static_cast<unsigned char>(b[1] + 0x20);
+  }
+}
+
+std::string SeparatorWords(uint8_t separator) {
+  switch (separator) {
+    case ',':
+      return Tr("запятая");
+    case ';':
+      return Tr("точка с запятой (десятичная запятая допустима)");
+    case '\t':
+      return Tr("табуляция");
+    default:
+      return Tr("пробелы");
+  }
+}
+
 }  // namespace
+
+std::string ReadingsText(const ConvertReport& r) {
+  if (!r.readings || r.error != ConvertError::kNone)
+    return "";
+  const SampleMap& m = r.map;
+  const std::string bits = std::to_string(m.sampleBits);
+  const std::string n = std::to_string(m.readingBits);
+  std::string text;
+  if (m.floatSamples) {
+    switch (m.reading) {
+      case Reading::kPlain:
+        text = Tr("числа записаны 32-битными отсчётами с плавающей точкой");
+        break;
+      case Reading::kUnsigned:
+        text = Fill(Tr("%s-битные отсчёты центрированы и записаны 32-битными отсчётами с "
+                       "плавающей точкой"),
+                    {n});
+        break;
+      case Reading::kSigned:
+        text =
+            Fill(Tr("%s-битные отсчёты со знаком записаны 32-битными отсчётами с плавающей точкой"),
+                 {n});
+        break;
+      case Reading::kRange:
+        text = Fill(Tr("значения от %s до %s записаны 32-битными отсчётами с плавающей точкой"),
+                    {ShowNumber(m.low), ShowNumber(m.high)});
+        break;
+      case Reading::kAuto:
+        text = Fill(Tr("значения от %s до %s (наименьшее и наибольшее в файле) записаны "
+                       "32-битными отсчётами с плавающей точкой"),
+                    {ShowNumber(m.low), ShowNumber(m.high)});
+        break;
+    }
+  } else {
+    switch (m.reading) {
+      case Reading::kPlain:
+        break;
+      case Reading::kUnsigned:
+        text = Fill(Tr("%s-битные отсчёты центрированы и масштабированы до %s бит"), {n, bits});
+        break;
+      case Reading::kSigned:
+        text = Fill(Tr("%s-битные отсчёты со знаком масштабированы до %s бит"), {n, bits});
+        break;
+      case Reading::kRange:
+        text = Fill(Tr("значения от %s до %s масштабированы до %s бит"),
+                    {ShowNumber(m.low), ShowNumber(m.high), bits});
+        break;
+      case Reading::kAuto:
+        text = Fill(Tr("значения от %s до %s (наименьшее и наибольшее в файле) масштабированы "
+                       "до %s бит"),
+                    {ShowNumber(m.low), ShowNumber(m.high), bits});
+        break;
+    }
+  }
+  auto add = [&text](const std::string& part) {
+    if (!text.empty())
+      text += "; ";
+    text += part;
+  };
+  if (r.uniform)
+    add(Tr("все значения одинаковы, записана тишина"));
+  if (r.columns > 0) {
+    add(Fill(Tr("столбцов %s, разделитель — %s"),
+             {std::to_string(r.columns), SeparatorWords(r.separator)}));
+  }
+  if (r.headerSkipped)
+    add(Fill(Tr("строка заголовка %s пропущена"), {std::to_string(r.headerLine)}));
+  if (r.clipped > 0) {
+    const std::string count = std::to_string(r.clipped);
+    const std::string where =
+        r.clippedLine > 0 ? Fill(Tr("первый — в строке %s"), {std::to_string(r.clippedLine)})
+                          : Fill(Tr("первый — около байта %s от начала файла"),
+                                 {std::to_string(r.clippedOffset)});
+    add(Fill(TrPlural(r.clipped, "%s отсчёт вне диапазона обрезан (%s)",
+                      "%s отсчёта вне диапазона обрезаны (%s)",
+                      "%s отсчётов вне диапазона обрезаны (%s)"),
+             {count, where}));
+  }
+  if (text.empty())
+    return "";
+  CapitalFirst(text);
+  return text + ".";
+}
 
 std::string DescribeReport(const ConvertReport& r) {
   const std::string path = Quoted(r.path);
@@ -247,6 +366,21 @@ std::string DescribeReport(const ConvertReport& r) {
                                 "%s, чтобы прочитать его дважды"),
                              {path}),
                         r.sysError);
+    case ConvertError::kNotFinite:
+      return Fill(Tr("Бесконечность или «не число» (inf, nan) во входном файле %s: %s. Отсчёт "
+                     "должен быть конечным числом."),
+                  {path, Where(r)});
+    case ConvertError::kMissingColumn:
+      return Fill(Tr("В строке %s входного файла %s нет столбца, указанного в /col (или он "
+                     "пуст)."),
+                  {std::to_string(r.line), path});
+    case ConvertError::kReadingTooLong:
+      return Fill(Tr("Слишком длинное число или строка во входном файле %s (больше 1 МиБ): %s."),
+                  {path, Where(r)});
+    case ConvertError::kBadReading:
+      return Tr(
+          "Такие параметры чтения чисел не применить к выбранному качеству. Файлы не "
+          "тронуты.");
     case ConvertError::kTooLarge:
       return Fill(Tr("Слишком много чисел во входном файле %s: звуковые данные не поместятся в "
                      "файл WAV (предел около 4 ГиБ)."),

@@ -47,7 +47,7 @@ std::string ValueRangeWords(int valueBytes) {
 std::string OptionList(const RunSettings& settings) {
   std::string list;
   for (int k : settings.QualityOptions)
-    Append(list, " ", OptionTable[static_cast<size_t>(k)]);
+    Append(list, " ", OptionTable[k].text);
   return list;
 }
 
@@ -55,8 +55,8 @@ std::string OptionList(const RunSettings& settings) {
 std::string RepeatedGroups(const RunSettings& settings) {
   int given[3] = {0, 0, 0};
   for (int k : settings.QualityOptions) {
-    const QualityGroup group = GroupOf(k);
-    if (group == QualityGroup::kPreset) {
+    const OptionGroup group = OptionTable[k].group;
+    if (group == OptionGroup::kPreset) {
       given[0] = given[1] = given[2] = 1;
     } else {
       ++given[static_cast<int>(group)];
@@ -145,6 +145,7 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
     }
     AddLine(text, line);
   }
+  AddLine(text, ReadingsText(report));    // what became of readings
   AddLine(text, DescribeReport(report));  // a partial last frame, CRs that joined digits
   return text;
 }

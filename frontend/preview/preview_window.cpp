@@ -24,6 +24,7 @@
 
 #include "frontend/messages/wav_messages.h"
 #include "frontend/preview/waveform_view.h"
+#include "frontend/window/accessibility.h"
 
 namespace quovel {
 namespace {
@@ -187,6 +188,7 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSourc
   setObjectName("PreviewWindow");
   setWindowTitle(Text(kTitle) + QFileInfo(QFile::decodeName(path.c_str())).fileName());
   setFocusPolicy(Qt::StrongFocus);
+  InstallAccessibility();
 
   LabelInfo = new QLabel(this);
   LabelInfo->setObjectName("LabelInfo");
@@ -199,8 +201,8 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSourc
   ProgressBar->hide();
   ButtonPlay = new QPushButton(Text(kPlayCaption), this);
   ButtonPlay->setObjectName("ButtonPlay");
-  ButtonPlay->setFocusPolicy(Qt::NoFocus);  // Space belongs to the window: Play/Stop
-  ButtonPlay->setEnabled(false);            // until the header is read
+  ButtonPlay->setFocusPolicy(Qt::StrongFocus);  // Space on it is Play/Stop, as in the window
+  ButtonPlay->setEnabled(false);                // until the header is read
   LabelStatus = new QLabel(this);
   LabelStatus->setObjectName("LabelStatus");
   LabelStatus->setTextFormat(Qt::PlainText);

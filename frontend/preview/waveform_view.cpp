@@ -16,8 +16,17 @@ QString SecondsWithUnit(double seconds, int decimals) {
       .arg(QString::number(seconds, 'f', decimals).replace('.', separator));
 }
 
+namespace {
+
+QString Text(const char* text) {
+  return QCoreApplication::translate("quovel::WaveformView", text);
+}
+
+}  // namespace
+
 WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
   setObjectName("Waveform");
+  setAccessibleName(Text(QT_TRANSLATE_NOOP("quovel::WaveformView", "Форма волны")));
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::IBeamCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -26,12 +35,33 @@ WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
 void WaveformView::SetFormat(const WavFormat& format) {
   format_ = format;
   peaks_ = PeakResult{};
+  Describe();
   update();
 }
 
 void WaveformView::SetPeaks(PeakResult peaks) {
   peaks_ = std::move(peaks);
+  Describe();
   update();
+}
+
+void WaveformView::Describe() {
+  // What the picture shows, for those who cannot see it: the duration and each channel's peak
+  // level in per cent of full scale.
+  QString text = Text(QT_TRANSLATE_NOOP("quovel::WaveformView", "Длительность %1"))
+                     .arg(SecondsWithUnit(format_.Seconds(), 3));
+  if (HasPeaks()) {
+    QStringList levels;
+    for (const std::vector<PeakColumn>& lane : peaks_.peaks) {
+      float peak = 0;
+      for (const PeakColumn& c : lane)
+        peak = std::max({peak, std::abs(c.min), std::abs(c.max)});
+      levels << QString::number(std::lround(peak * 100.0f)) + " %";
+    }
+    text += Text(QT_TRANSLATE_NOOP("quovel::WaveformView", "; пиковый уровень: %1"))
+                .arg(levels.join(", "));
+  }
+  setAccessibleDescription(text);
 }
 
 void WaveformView::SetCursorSeconds(std::optional<double> seconds) {

@@ -52,6 +52,8 @@ class WaveformView : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  // The accessible description: duration and peak levels.
+  void Describe();
   void PaintLane(QPainter& painter, int channel) const;
   void PaintRuler(QPainter& painter) const;
 

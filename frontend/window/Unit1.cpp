@@ -24,6 +24,7 @@
 #include "frontend/console.h"
 #include "frontend/preview/preview_window.h"
 #include "frontend/version.h"
+#include "frontend/window/accessibility.h"
 #include "frontend/window/application.h"
 #include "frontend/window/drops.h"
 #include "frontend/window/file_choice.h"
@@ -105,10 +106,12 @@ QString BitsItem(int bits) {
   return QCoreApplication::translate("quovel::TForm1", "%1-бит").arg(bits);
 }
 
-QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items) {
+QComboBox* MakeList(QWidget* parent, const char* name, const QString& accessibleName,
+                    QRect geometry, const QStringList& items) {
   auto* list = new QComboBox(parent);
   list->setObjectName(name);
-  list->setEditable(false);  // choice only, no typing
+  list->setAccessibleName(accessibleName);  // a screen reader says it before the chosen item
+  list->setEditable(false);                 // choice only, no typing
   list->addItems(items);
   list->setItemDelegate(new ItemHeight(kItemHeight, list));
   list->setGeometry(geometry);
@@ -135,6 +138,7 @@ TForm1::TForm1(std::vector<std::string> arguments, help::HelpSystem& help, RunFn
       help_(help),
       run_(std::move(run)),
       dialogs_(&PlatformFileDialogs()) {
+  InstallAccessibility();
   CreateControls();
   Guarded<&TForm1::FormCreate>();
 }
@@ -159,10 +163,12 @@ void TForm1::CreateControls() {
   Button2 = MakeButton(this, "Button2", {288, 8, 105, 33}, tr("Помощь"),
                        DesignFont(kArialBlack, 12, QFont::Black));
   Button2->setProperty(kHelpContextProperty, kHelpButtonTopic);
-  ComboBoxKHz = MakeList(this, "ComboBoxKHz", {15, 14, 95, 21},
+  ComboBoxKHz = MakeList(this, "ComboBoxKHz", tr("Частота"), {15, 14, 95, 21},
                          {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"});
-  ComboBoxMS = MakeList(this, "ComboBoxMS", {117, 14, 75, 21}, {tr("моно"), tr("стерео")});
-  ComboBoxBit = MakeList(this, "ComboBoxBit", {198, 14, 65, 21}, {tr("8-бит"), tr("16-бит")});
+  ComboBoxMS =
+      MakeList(this, "ComboBoxMS", tr("Каналы"), {117, 14, 75, 21}, {tr("моно"), tr("стерео")});
+  ComboBoxBit = MakeList(this, "ComboBoxBit", tr("Разрядность"), {198, 14, 65, 21},
+                         {tr("8-бит"), tr("16-бит")});
   ButtonStart = MakeButton(this, "ButtonStart", {86, 184, 87, 32}, tr("Старт"),
                            DesignFont(kSansSerif, 16, QFont::Bold));
   ButtonStart->setToolTip(tr("Нажмите чтобы запустить"));
@@ -170,6 +176,8 @@ void TForm1::CreateControls() {
 
   Label1 = new TLabel(this);
   Label1->setObjectName("Label1");
+  Label1->setAccessibleDescription(tr("Состояние"));
+  Label1->SetAnnounced(true);
   Label1->setGeometry(48, 88, 297, 89);
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label1->setFont(DesignFont(kTahoma, 16, QFont::Bold));
@@ -180,6 +188,7 @@ void TForm1::CreateControls() {
 
   Label2 = new TLabel(this);
   Label2->setObjectName("Label2");
+  Label2->setAccessibleDescription(tr("Ход работы"));
   Label2->setGeometry(8, 53, 401, 33);
   Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label2->setFont(DesignFont(kArial, 13, QFont::Bold, true));
@@ -208,6 +217,11 @@ void TForm1::CreateControls() {
   connect(ShortcutOpen, &QShortcut::activated, this,
           &TForm1::Guarded<&TForm1::ShortcutOpenActivated>);
   CreatePopupMenu();
+  // Shift+F10, as the menu key: the context menu from the keyboard.
+  ShortcutMenu = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  ShortcutMenu->setObjectName("ShortcutMenu");
+  connect(ShortcutMenu, &QShortcut::activated, this,
+          &TForm1::Guarded<&TForm1::ShortcutMenuActivated>);
   for (QWidget* control : std::initializer_list<QWidget*>{
            Button1, Button2, ComboBoxKHz, ComboBoxMS, ComboBoxBit, ButtonStart, Label1, Label2}) {
     control->installEventFilter(this);
@@ -437,6 +451,12 @@ void TForm1::ShortcutOpenActivated() {
   Label2->ShowText(Text(kWillCreateText).arg(output, input), {output, input});
   const QString name = QFileInfo(input).fileName();
   ShowStatusPrompt(Text(kReadyText).arg(name), {name});
+}
+
+void TForm1::ShortcutMenuActivated() {
+  // Below the focused control, as the menu key places it.
+  const QWidget* at = focusWidget() != nullptr ? focusWidget() : Label1;
+  PopupMenu->popup(at->mapToGlobal(QPoint(0, at->height())));
 }
 
 void TForm1::FormDragOver(QDragEnterEvent* event) {

@@ -54,6 +54,7 @@ class TForm1 : public QWidget, public ReportView {
   QAction* ActionWaveform;  // "Показать форму волны": the preview window, silent
   QAction* ActionOpenFolder;  // "Открыть папку": the output's folder in the desktop's handler
   QShortcut* ShortcutOpen;  // Ctrl+O: choose the files (interactive mode)
+  QShortcut* ShortcutMenu;  // Shift+F10: the context menu
 
   static constexpr const char* kHelpFile = "QUOVEL.HLP";
   static constexpr int kHelpContext = 100;  // the window's own help topic
@@ -87,6 +88,7 @@ class TForm1 : public QWidget, public ReportView {
   // The file the preview and the folder items open: the last successful output, or "".
   const std::string& PreviewPath() const { return previewPath_; }
   void ShortcutOpenActivated();
+  void ShortcutMenuActivated();
   // A drag over the window: taken when it carries URLs, so that the drop can say why it
   // refuses them.
   void FormDragOver(QDragEnterEvent* event);

@@ -1,5 +1,6 @@
 #include "frontend/window/status_label.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -97,8 +98,14 @@ void TLabel::ShowText(const QString& text, const QStringList& names) {
       }
     }
   }
+  const bool same = shown == QLabel::text();
   setText(shown);
   UpdateToolTip();
+  // The label itself says when its text changes; the same text again is said here.
+  if (announced_ && same) {
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void TLabel::SetNote(const QString& note) {

@@ -29,6 +29,10 @@ class TLabel : public QLabel {
   const QString& FullText() const { return fullText_; }
   // A further note for the tool tip (why the last run failed); "" clears it.
   void SetNote(const QString& note);
+  // An announced label is a status bar to assistive technology, and each text it shows is
+  // announced, even one it showed before.
+  void SetAnnounced(bool announced) { announced_ = announced; }
+  bool Announced() const { return announced_; }
 
  signals:
   void clicked();
@@ -41,6 +45,7 @@ class TLabel : public QLabel {
   void UpdateToolTip();
 
   bool transparent_ = true;
+  bool announced_ = false;
   Rgb color_{};
   QString fullText_;
   QString note_;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual page: groff and man render it without a warning; its version is the program's;
-# and every option of the program's tables is named by the manual page, README, the help file
-# and `quovel --help` alike.
+# and every option of the program's table, as `quovel --help` lists them, is named by the
+# manual page, README and the help file alike.
 # Usage: manual_page_test.sh MANUAL_PAGE PROGRAM SOURCE_DIR [en]
 # With "en", the English page, checked against the English help file and --help in English.
 set -u
@@ -13,10 +13,12 @@ language=${4:-ru}
 if [ "$language" = en ]; then
   sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "INPUT FILE" "EXIT STATUS" FILES EXAMPLES)
   help_file=$source_dir/frontend/help/QUOVEL.en.HLP
+  options_heading="Command-line options"
   export LC_ALL=en_US.UTF-8 LANGUAGE=
 else
   sections=(ИМЯ СИНТАКСИС ОПИСАНИЕ КЛЮЧИ "ВХОДНОЙ ФАЙЛ" "КОДЫ ЗАВЕРШЕНИЯ" ФАЙЛЫ ПРИМЕРЫ)
   help_file=$source_dir/frontend/help/QUOVEL.HLP
+  options_heading="Ключи командной строки"
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -39,17 +41,13 @@ for section in "${sections[@]}"; do
 done
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help >"$scratch/help.txt"
-# The options, read from the program's own tables.
-options=$(awk '/(OptionTable|ConventionOptions) = \{/ { on = 1 } on { print } on && /\};/ { on = 0 }' \
-  "$source_dir/frontend/run_settings.h" | grep -o '"[^"]*"' | tr -d '"')
-check "the option tables were found" test "$(wc -w <<<"$options")" -ge 23
-# The rate option, shown with its number: "/rate:N".
-rate=$(grep -o 'kRateOption = "[^"]*"' "$source_dir/frontend/run_settings.h" | grep -o '"[^"]*"' | tr -d '"')
-check "the rate option was found" test -n "$rate"
-options+=" ${rate}N"
+# The options, from the list --help prints (which the program builds from its option table):
+# the lines under the heading up to a blank line, each "  /NAME, /OTHER   words".
+options=$(awk -v heading="$options_heading" '$0 == heading { on = 1; next } on && /^$/ { on = 0 }
+  on && /^  [-\/]/ { sub(/^  /, ""); sub(/   .*/, ""); gsub(/, /, " "); print }' "$scratch/help.txt")
+check "the option list was found in --help" test "$(wc -w <<<"$options")" -ge 26
 for option in $options; do
-  for doc in "$scratch/page.txt" "$source_dir/README.md" "$help_file" \
-    "$scratch/help.txt"; do
+  for doc in "$scratch/page.txt" "$source_dir/README.md" "$help_file"; do
     check "$option in $(basename "$doc")" grep -qE -- "(^|[^[:alnum:]/-])$option([^[:alnum:]]|\$)" "$doc"
   done
 done

@@ -27,7 +27,7 @@
 <context>
     <name>quovel::PreviewWindow</name>
     <message>
-        <location filename="../../preview/preview_window.cpp" line="+32"/>
+        <location filename="../../preview/preview_window.cpp" line="+33"/>
         <source>Прослушивание: </source>
         <translation>Listening: </translation>
     </message>
@@ -118,7 +118,7 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+45"/>
+        <location filename="../Unit1.cpp" line="+46"/>
         <source>Прослушать</source>
         <translation>Listen</translation>
     </message>
@@ -173,7 +173,7 @@
         <translation>%1-bit</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+55"/>
         <source>Конец</source>
         <translation>End</translation>
     </message>
@@ -183,7 +183,12 @@
         <translation>Help</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+3"/>
+        <source>Частота</source>
+        <translation>Sample rate</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>моно</source>
         <translation>mono</translation>
     </message>
@@ -191,6 +196,16 @@
         <location line="+0"/>
         <source>стерео</source>
         <translation>stereo</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Каналы</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Разрядность</source>
+        <translation>Bits</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -213,12 +228,22 @@
         <translation>Press to start</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+5"/>
+        <source>Состояние</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Ход работы</source>
+        <translation>Activity</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Quovel %1 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel</source>
         <translation>Quovel %1 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
     </message>
     <message>
-        <location line="+90"/>
+        <location line="+95"/>
         <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
@@ -255,6 +280,21 @@
         <location line="+1"/>
         <source>%1 с</source>
         <translation>%1 s</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Форма волны</source>
+        <translation>Waveform</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Длительность %1</source>
+        <translation>Duration %1</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>; пиковый уровень: %1</source>
+        <translation>; peak level: %1</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,150 @@
+// How a reading becomes a sample: readings of an N-bit converter (unsigned or signed), values
+// of a stated range, the file's own range, or the sample values themselves; written as
+// integer samples of the file's width or as 32-bit floats.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace quovel {
+
+enum class Reading : uint8_t {
+  kPlain,     // whole numbers whose low bits are the sample bytes
+  kUnsigned,  // unsigned N-bit readings 0..2^N-1, centred on 2^(N-1)
+  kSigned,    // signed N-bit readings -2^(N-1)..2^(N-1)-1
+  kRange,     // values from `low` to `high`, the middle of the range silence
+  kAuto,      // as kRange, with the smallest and largest values of the file
+};
+
+struct SampleMap {
+  Reading reading = Reading::kPlain;
+  int readingBits = 0;  // N of kUnsigned and kSigned, 1 to 32
+  double low = 0;       // the range of kRange (kAuto: as found in the file)
+  double high = 0;
+  int sampleBits = 16;        // the file's sample width: 8 (unsigned), 16, 24 or 32
+  bool floatSamples = false;  // 32-bit float samples, -1..1 full scale
+  int valueBytes = 1;         // kPlain: bytes each number gives, 1 to 4
+};
+
+// Whether numbers may be decimals (a point and an exponent).
+constexpr bool TakesDecimals(const SampleMap& m) {
+  return m.reading != Reading::kPlain || m.floatSamples;
+}
+
+// Bytes a reading gives in the output.
+constexpr int SampleBytes(const SampleMap& m) {
+  if (m.reading == Reading::kPlain && !m.floatSamples)
+    return m.valueBytes;
+  return m.floatSamples ? 4 : m.sampleBits / 8;
+}
+
+// Whether the settings can be used: N within 1..32, a range with low below high, a sample
+// width the header can name (32 for floats), a plain value width of 1 to 4.
+bool IsValidMap(const SampleMap& m);
+
+// The prepared form of a map, for one reading at a time.
+class SampleMapper {
+ public:
+  explicit SampleMapper(const SampleMap& m);
+
+  // Writes the sample of reading `v` (SampleBytes() bytes, little-endian; 8-bit samples
+  // offset by 128) and returns whether the reading lay outside its declared range (then it
+  // was clipped to it; kPlain: written as its low bits, like the whole-number reading).
+  inline bool Put(double v, uint8_t* out) const;
+
+  // The integer sample of a reading (8-bit samples without the offset), or for float
+  // samples the value as a float, and whether it was clipped. For tests and Put().
+  inline int64_t IntegerSample(double v, bool& clipped) const;
+  inline float FloatSample(double v, bool& clipped) const;
+
+ private:
+  // Rounds to the nearest whole number, halves up (2.5 -> 3, -2.5 -> -2), exactly for every
+  // value the mappings give (well inside +-2^52).
+  static double HalfUp(double x) {
+    const double f = std::floor(x);
+    return x - f >= 0.5 ? f + 1 : f;
+  }
+
+  SampleMap m_;
+  int bytes_;
+  double low_, high_;   // the declared range of the readings
+  double mid_, scale_;  // kRange, kAuto: y * 2^(B-1) = (v - mid) * scale
+  double half_;
+  double shift_;    // 2^(B-N) for N-bit readings that are not whole
+  double unit_;     // 2^(1-N): y of an N-bit reading, per step
+  int64_t offset_;  // 2^(N-1) for unsigned readings
+  int64_t sampleMin_, sampleMax_;
+  bool silent_;  // kAuto over a file of one value throughout
+};
+
+int64_t SampleMapper::IntegerSample(double v, bool& clipped) const {
+  clipped = v < low_ || v > high_;
+  if (m_.reading == Reading::kPlain) {
+    if (v >= 9.2e18)
+      return INT64_MAX;
+    if (v <= -9.2e18)
+      return INT64_MIN;
+    return static_cast<int64_t>(v);  // its low bits are written
+  }
+  const double r = v < low_ ? low_ : v > high_ ? high_ : v;
+  int64_t s;
+  if (m_.reading == Reading::kUnsigned || m_.reading == Reading::kSigned) {
+    const int n = m_.readingBits;
+    const int b = m_.sampleBits;
+    const int64_t whole = static_cast<int64_t>(r);
+    if (static_cast<double>(whole) == r) {
+      // A whole reading: exact integer arithmetic.
+      const int64_t d = whole - offset_;
+      s = b >= n ? d * (int64_t{1} << (b - n)) : (d + (int64_t{1} << (n - b - 1))) >> (n - b);
+    } else {
+      s = static_cast<int64_t>(HalfUp((r - static_cast<double>(offset_)) * shift_));
+    }
+  } else if (silent_) {
+    s = 0;
+  } else {
+    s = static_cast<int64_t>(HalfUp((r - mid_) * scale_));
+  }
+  return s < sampleMin_ ? sampleMin_ : s > sampleMax_ ? sampleMax_ : s;
+}
+
+float SampleMapper::FloatSample(double v, bool& clipped) const {
+  clipped = v < low_ || v > high_;
+  const double r = v < low_ ? low_ : v > high_ ? high_ : v;
+  double y;
+  switch (m_.reading) {
+    case Reading::kPlain:
+      y = r;
+      break;
+    case Reading::kUnsigned:
+    case Reading::kSigned:
+      y = (r - static_cast<double>(offset_)) * unit_;
+      break;
+    default:
+      y = silent_ ? 0 : (r - mid_) / half_;
+      break;
+  }
+  y = y < -1 ? -1 : y > 1 ? 1 : y;
+  return static_cast<float>(y);
+}
+
+bool SampleMapper::Put(double v, uint8_t* out) const {
+  bool clipped;
+  if (m_.floatSamples) {
+    const float f = FloatSample(v, clipped);
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    for (int i = 0; i < 4; ++i)
+      out[i] = static_cast<uint8_t>(bits >> (8 * i));
+    return clipped;
+  }
+  int64_t s = IntegerSample(v, clipped);
+  if (m_.reading != Reading::kPlain && m_.sampleBits == 8)
+    s += 128;  // 8-bit samples are unsigned
+  const uint64_t u = static_cast<uint64_t>(s);
+  for (int i = 0; i < bytes_; ++i)
+    out[i] = static_cast<uint8_t>(u >> (8 * i));
+  return clipped;
+}
+
+}  // namespace quovel

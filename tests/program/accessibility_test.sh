@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The real program under Xvfb as a screen reader meets it: the test starts its own session
+# bus, the accessibility bus and its registry, and reads the program's tree through AT-SPI
+# (accessible_tree.py): every control's role, name, description and whether it takes the
+# focus; the status bar announcing the report of a conversion started by the Start button's
+# accessible action; Shift+F10 opening the context menu; the preview window with its Play
+# button taking the focus and its waveform named and described.
+# Usage: accessibility_test.sh PROGRAM
+# Runs itself again inside xvfb-run when there is no X display of its own.
+set -u
+. "$(dirname "$0")/check.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+launcher=/usr/libexec/at-spi-bus-launcher
+registry=/usr/libexec/at-spi2-registryd
+if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
+  for tool in xvfb-run xdotool dbus-daemon "$launcher" "$registry"; do
+    command -v "$tool" >/dev/null || { echo "FAILED: $tool not installed (scripts/deps.sh test)"; exit 1; }
+  done
+  /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+    { echo "FAILED: python3-pyatspi not installed (scripts/deps.sh test)"; exit 1; }
+  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+fi
+xdotool() { timeout 10 xdotool "$@"; }
+tree() { timeout 60 /usr/bin/python3 "$here/accessible_tree.py" "$@"; }
+program=$(readlink -f "$1")
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+export LC_ALL=C.UTF-8 LANGUAGE=
+scratch=$(mktemp -d)
+cd "$scratch"
+export HOME=$scratch XDG_RUNTIME_DIR=$scratch/runtime PULSE_SERVER=unix:$scratch/no-sound-server
+mkdir -m 700 runtime
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$scratch"' EXIT
+
+# The buses: a session bus of this test's own, on which the launcher starts the
+# accessibility bus; the registry on that.
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3>bus.address 4>bus.pid 2>/dev/null
+export DBUS_SESSION_BUS_ADDRESS=$(head -1 bus.address)
+[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || { echo "FAILED: the session bus did not start"; exit 1; }
+pids+=("$(cat bus.pid)")
+"$launcher" --launch-immediately >launcher.log 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1 && break
+  sleep 0.2
+done
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+  >/dev/null 2>&1 || { echo "FAILED: the accessibility bus did not start"; cat launcher.log; exit 1; }
+"$registry" --use-gnome-session=false >registry.log 2>&1 &
+pids+=($!)
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+# A tenth of a second at the window's first quality (8000 Hz, mono, 8 bits, one byte a
+# number): a tone at half of full scale around the 8-bit silence, 128.
+awk 'BEGIN { pi = atan2(0, -1)
+  for (i = 0; i < 800; i++) printf "%d\n", 128 + 64 * sin(2 * pi * i / 100) }' >in.txt
+
+# Interactive mode: the design's controls, each with a name of its own.
+"$program" in.txt out.wav >program.log 2>&1 &
+pids+=($!)
+cat >expected <<'TABLE'
+frame | Quovel 0.3 |  | -
+  push button | Конец |  | focusable
+  push button | Помощь |  | focusable
+  combo box | Частота | 8000 Hz | focusable
+    list |  |  | focusable
+  combo box | Каналы | моно | focusable
+    list |  |  | focusable
+  combo box | Разрядность | 8-бит | focusable
+    list |  |  | focusable
+  push button | Старт | Нажмите чтобы запустить | focusable
+  status bar | Укажите требуемое качество и нажмите кнопку "Старт" | Состояние | -
+  label | Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel | Ход работы | -
+TABLE
+tree dump >actual 2>&1
+check "the main window's tree: roles, names, descriptions, focus" diff expected actual
+
+# Start through its accessible action: the report is announced.
+tree press "Старт" "Звуковой файл WAV готов!" >heard 2>&1
+check "the status bar announces the report" \
+  grep -qx 'Звуковой файл WAV готов! Качество 8000 Гц; моно; 8 бит;' heard
+check "the file was written" test -s out.wav
+
+# Shift+F10: the context menu, its items enabled by the conversion; its waveform item opens
+# the preview.
+main=$(xdotool search --onlyvisible --name '^Quovel 0\.3$' | head -1)
+xdotool windowfocus --sync "$main" 2>/dev/null
+tree menu shift+F10 "Показать форму волны" >menu 2>&1
+check "Shift+F10 opens the context menu" grep -q '^popup menu | ' menu
+for item in "Прослушать" "Показать форму волны" "Открыть папку"; do
+  check "the menu offers $item" grep -q "^  menu item | $item | " menu
+done
+sleep 1
+tree dump >preview 2>&1
+sed -n '/^frame | Прослушивание: out.wav/,$p' preview | grep -v '^frame | Quovel' >preview.frame
+check "the preview window is a frame" grep -q '^frame | Прослушивание: out.wav |' preview.frame
+check "Play takes the focus" grep -q '^  push button | Слушать | .* | focusable$' preview.frame
+check "the waveform is named and described" grep -qx \
+  '  chart | Форма волны | Длительность 0,100 с; пиковый уровень: 50 % | -' preview.frame
+
+for f in actual heard menu preview; do
+  [ "$failures" -eq 0 ] || { echo "--- $f"; cat "$f"; }
+done
+finish

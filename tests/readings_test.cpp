@@ -1,0 +1,325 @@
+// Conversions with readings: decimals, records, mappings, float and extensible headers.
+#include "convert/convert.h"
+#include "frontend/messages/describe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/test_files.h"
+
+namespace quovel {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+uint32_t U32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i)
+    v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+uint16_t U16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+
+std::vector<float> Floats(const std::string& wav, size_t headerSize) {
+  std::vector<float> v((wav.size() - headerSize) / 4);
+  std::memcpy(v.data(), wav.data() + headerSize, v.size() * 4);
+  return v;
+}
+
+Readings FloatReadings(std::vector<int> columns = {}) {
+  Readings r;
+  r.map.floatSamples = true;
+  r.map.sampleBits = 32;
+  r.columns = std::move(columns);
+  return r;
+}
+
+class ReadingsTest : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  std::string in = dir / "in.txt";
+  std::string out = dir / "out.wav";
+  ConvertReport report;
+};
+
+// The decimals give strtod's values, whatever the block size (every place a block can end)
+// and however many threads read.
+TEST_F(ReadingsTest, DecimalsAtEveryChunkPosition) {
+  const std::vector<std::string> numbers = {"0.5",
+                                            "-0.25",
+                                            "1e-3",
+                                            "-2.5E-1",
+                                            ".75",
+                                            "-1",
+                                            "1",
+                                            "0",
+                                            "3.0517578125e-05",
+                                            "-.125",
+                                            "+0.999999",
+                                            "9.765625e-4",
+                                            "-1.000000000000000000e+00",
+                                            "0.1",
+                                            "2",
+                                            "-7e-1"};
+  std::string text;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    text += numbers[i] + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? " " : "\t");
+  WriteFile(in, text);
+  std::vector<float> expected;
+  for (const std::string& n : numbers) {
+    const double v = std::strtod(n.c_str(), nullptr);
+    expected.push_back(static_cast<float>(v < -1 ? -1 : v > 1 ? 1 : v));
+  }
+  const QualityFormat format = MakeFormat(8000, 1, 32);
+  for (size_t threads : {size_t{1}, size_t{3}}) {
+    for (size_t block = 1; block <= text.size() + 1; ++block) {
+      SCOPED_TRACE("block " + std::to_string(block) + ", threads " + std::to_string(threads));
+      ConvertOptions options;
+      options.blockSize = block;
+      options.threads = threads;
+      ASSERT_TRUE(ConvertReadings(format, in, out, FloatReadings(), &report, options))
+          << DescribeReport(report);
+      const std::string wav = ReadFile(out);
+      ASSERT_EQ(wav.size(), 58 + 4 * numbers.size());
+      EXPECT_EQ(Floats(wav, 58), expected);
+      EXPECT_EQ(report.clipped, 1u) << "the 2";
+      EXPECT_EQ(report.clippedLine, 6u);
+    }
+  }
+}
+
+// Records: header, comments, each separator, decimal comma, CR LF, a missing field.
+TEST_F(ReadingsTest, RecordCases) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<int> columns;
+    std::vector<float> samples;  // empty: an error
+    uint8_t separator;
+    uint64_t headerLine;  // 0: none; with an error, the error's line
+    ConvertError error;
+  };
+  const Case cases[] = {
+      {"logger with header",
+       "time,left,right\n0,0.5,-0.5\n1,0.25,-0.25\n",
+       {2, 3},
+       {0.5f, -0.5f, 0.25f, -0.25f},
+       ',',
+       1,
+       ConvertError::kNone},
+      {"columns swapped", "0,0.5,-0.5\n", {3, 2}, {-0.5f, 0.5f}, ',', 0, ConvertError::kNone},
+      {"decimal comma",
+       "t;x\n0;0,5\n1;-0,125\n",
+       {2},
+       {0.5f, -0.125f},
+       ';',
+       1,
+       ConvertError::kNone},
+      {"tabs and CR LF", "0\t0.5\r\n1\t0.75\r\n", {2}, {0.5f, 0.75f}, '\t', 0, ConvertError::kNone},
+      {"blanks", "  0   0.5\n1 0.75  \n", {2}, {0.5f, 0.75f}, ' ', 0, ConvertError::kNone},
+      {"comments and blank lines",
+       "# numpy.savetxt\n\n# second\n0.5 1\n\n0.25 1\n",
+       {1},
+       {0.5f, 0.25f},
+       ' ',
+       0,
+       ConvertError::kNone},
+      {"header after a comment, with a mark",
+       "\xEF\xBB\xBF# x\nвремя;уровень\n0;0,5\n",
+       {2},
+       {0.5f},
+       ';',
+       2,
+       ConvertError::kNone},
+      {"missing field", "a,b\n0,0.5\n1\n2,0.5\n", {2}, {}, ',', 3, ConvertError::kMissingColumn},
+      {"empty field", "0,0.5\n1,\n", {2}, {}, ',', 2, ConvertError::kMissingColumn},
+      {"a letter in a listed field", "0,0.5\n1,O.5\n", {2}, {}, ',', 2, ConvertError::kBadByte},
+      {"nan", "0,0.5\n1,nan\n", {2}, {}, ',', 2, ConvertError::kNotFinite},
+      {"end mark",
+       "0,0.5\n\x1A"
+       "1,x\n",
+       {2},
+       {0.5f},
+       ',',
+       0,
+       ConvertError::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(in, c.text);
+    for (size_t block : {size_t{1}, size_t{7}, size_t{1} << 20}) {
+      ConvertOptions options;
+      options.blockSize = block;
+      const QualityFormat format = MakeFormat(8000, static_cast<uint16_t>(c.columns.size()), 32);
+      const bool ok = ConvertReadings(format, in, out, FloatReadings(c.columns), &report, options);
+      if (c.error != ConvertError::kNone) {
+        ASSERT_FALSE(ok);
+        EXPECT_EQ(report.error, c.error);
+        EXPECT_EQ(report.line, c.headerLine);
+        continue;
+      }
+      ASSERT_TRUE(ok) << DescribeReport(report);
+      const std::string wav = ReadFile(out);
+      const size_t header = WavHeaderSize(format, true);
+      EXPECT_EQ(Floats(wav, header), c.samples);
+      EXPECT_EQ(report.separator, c.separator);
+      EXPECT_EQ(report.headerSkipped, c.headerLine > 0);
+      EXPECT_EQ(report.headerLine, c.headerLine);
+    }
+  }
+}
+
+// A 10-bit ADC log: centred, scaled to 16 bits, the readings beyond 1023 clipped and told.
+TEST_F(ReadingsTest, AdcReadingsCentredAndClipped) {
+  WriteFile(in, "0\n512\n1023\n1500\n-3\n");
+  Readings r;
+  r.map.reading = Reading::kUnsigned;
+  r.map.readingBits = 10;
+  r.map.sampleBits = 16;
+  ASSERT_TRUE(ConvertReadings(MakeFormat(8000, 1, 16), in, out, r, &report));
+  const std::string wav = ReadFile(out);
+  ASSERT_EQ(wav.size(), 46u + 10);
+  const int16_t expected[] = {-32768, 0, 32704, 32704, -32768};
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(static_cast<int16_t>(U16(wav, 46 + 2 * i)), expected[i]) << i;
+  EXPECT_EQ(report.clipped, 2u);
+  EXPECT_EQ(report.clippedLine, 4u);
+  EXPECT_EQ(report.outOfRange, 0u);
+  EXPECT_EQ(ReadingsText(report),
+            "10-битные отсчёты центрированы и масштабированы до 16 бит; 2 отсчёта вне "
+            "диапазона обрезаны (первый — в строке 4).");
+}
+
+// The file's own range: its smallest and largest reading; one value throughout is silence.
+TEST_F(ReadingsTest, AutoRangeFromTheFile) {
+  Readings r;
+  r.map.reading = Reading::kAuto;
+  r.map.sampleBits = 8;
+  WriteFile(in, "2.5\n0.5\n1.5\n");
+  ASSERT_TRUE(ConvertReadings(MakeFormat(8000, 1, 8), in, out, r, &report));
+  EXPECT_EQ(ReadFile(out).substr(46), std::string("\xFF\x00\x80", 3));
+  EXPECT_EQ(report.map.low, 0.5);
+  EXPECT_EQ(report.map.high, 2.5);
+  EXPECT_FALSE(report.uniform);
+  WriteFile(in, "3 3 3");
+  ASSERT_TRUE(ConvertReadings(MakeFormat(8000, 1, 8), in, out, r, &report));
+  EXPECT_EQ(ReadFile(out).substr(46), "\x80\x80\x80");
+  EXPECT_TRUE(report.uniform);
+  EXPECT_NE(ReadingsText(report).find("тишина"), std::string::npos);
+}
+
+// Float samples: format 3 with a fact chunk; integer samples in more than two channels: the
+// extensible format, with one too.
+TEST_F(ReadingsTest, FloatAndExtensibleHeaders) {
+  WriteFile(in, "0.5 -0.5 0.25 1 0 -1\n");
+  ASSERT_TRUE(ConvertReadings(MakeFormat(48000, 2, 32), in, out, FloatReadings(), &report));
+  std::string wav = ReadFile(out);
+  ASSERT_EQ(wav.size(), 58u + 24);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(U32(wav, 4), wav.size() - 8);
+  EXPECT_EQ(U32(wav, 16), 18u);
+  EXPECT_EQ(U16(wav, 20), 3) << "IEEE float";
+  EXPECT_EQ(U16(wav, 22), 2);
+  EXPECT_EQ(U32(wav, 28), 48000u * 8);
+  EXPECT_EQ(U16(wav, 34), 32);
+  EXPECT_EQ(wav.substr(38, 4), "fact");
+  EXPECT_EQ(U32(wav, 46), 3u) << "frames";
+  EXPECT_EQ(wav.substr(50, 4), "data");
+  EXPECT_EQ(U32(wav, 54), 24u);
+
+  WriteFile(in, "1,2,3,4\n5,6,7,8\n");
+  Readings r;
+  r.map.reading = Reading::kRange;
+  r.map.low = 0;
+  r.map.high = 8;
+  r.map.sampleBits = 16;
+  r.columns = {4, 3, 1};
+  ASSERT_TRUE(ConvertReadings(MakeFormat(8000, 3, 16), in, out, r, &report))
+      << DescribeReport(report);
+  wav = ReadFile(out);
+  ASSERT_EQ(wav.size(), 80u + 12);
+  EXPECT_EQ(U32(wav, 16), 40u);
+  EXPECT_EQ(U16(wav, 20), 0xFFFE);
+  EXPECT_EQ(U16(wav, 22), 3);
+  EXPECT_EQ(U16(wav, 32), 6) << "block align";
+  EXPECT_EQ(U16(wav, 38), 16) << "valid bits";
+  EXPECT_EQ(U16(wav, 44), 1) << "PCM sub-format";
+  EXPECT_EQ(wav.substr(60, 4), "fact");
+  EXPECT_EQ(U32(wav, 68), 2u) << "frames";
+  EXPECT_EQ(wav.substr(72, 4), "data");
+  EXPECT_EQ(static_cast<int16_t>(U16(wav, 80)), 0) << "column 4's 4: the middle";
+  EXPECT_EQ(static_cast<int16_t>(U16(wav, 84)), -24576) << "column 1's 1";
+}
+
+// Errors name their line and column, also with several threads.
+TEST_F(ReadingsTest, ErrorsNameLineAndColumn) {
+  struct Case {
+    std::string text;
+    ConvertError error;
+    uint64_t line, column;
+  };
+  const std::string many(200000, ' ');
+  const Case cases[] = {
+      {"0.5\n0.25 inf\n", ConvertError::kNotFinite, 2, 6},
+      {"0.5\n-nan\n", ConvertError::kNotFinite, 2, 1},
+      {"0.5\n 1.2.3\n", ConvertError::kBadByte, 2, 5},
+      {"0.5 -\n", ConvertError::kLoneSign, 1, 5},
+      {many + "0.5\n" + many + "\n0.5 x", ConvertError::kBadByte, 3, 5},
+  };
+  for (const Case& c : cases) {
+    WriteFile(in, c.text);
+    for (size_t threads : {size_t{1}, size_t{4}}) {
+      ConvertOptions options;
+      options.threads = threads;
+      options.blockSize = 4096;
+      EXPECT_FALSE(
+          ConvertReadings(MakeFormat(8000, 1, 32), in, out, FloatReadings(), &report, options));
+      EXPECT_EQ(report.error, c.error);
+      EXPECT_EQ(report.line, c.line);
+      EXPECT_EQ(report.column, c.column);
+      EXPECT_FALSE(testing::Exists(out));
+    }
+  }
+}
+
+// Whole numbers from columns, with no mapping: their low bits, as the whole-number reading
+// writes them, the numbers outside the value's range counted.
+TEST_F(ReadingsTest, PlainColumnsKeepTheWholeNumberRule) {
+  WriteFile(in, "x,y\n1,-1\n2,300\n");
+  Readings r;
+  r.map.valueBytes = 1;
+  r.map.sampleBits = 8;
+  r.columns = {2};
+  ASSERT_TRUE(ConvertReadings(MakeFormat(8000, 1, 8), in, out, r, &report));
+  EXPECT_EQ(ReadFile(out).substr(46), "\xFF\x2C");
+  EXPECT_EQ(report.outOfRange, 1u);
+  EXPECT_EQ(report.outOfRangeLine, 3u);
+  WriteFile(in, "1,2.5\n");
+  EXPECT_FALSE(ConvertReadings(MakeFormat(8000, 1, 8), in, out, r, &report));
+  EXPECT_EQ(report.error, ConvertError::kBadByte) << "no decimals without a mapping";
+}
+
+TEST_F(ReadingsTest, RefusesReadingsTheFormatCannotTake) {
+  WriteFile(in, "1,2\n");
+  Readings r = FloatReadings({1, 2});
+  EXPECT_FALSE(ConvertReadings(MakeFormat(8000, 1, 32), in, out, r, &report))
+      << "2 columns, 1 channel";
+  EXPECT_EQ(report.error, ConvertError::kBadReading);
+  r.columns = {1, 1};
+  EXPECT_FALSE(ConvertReadings(MakeFormat(8000, 2, 32), in, out, r, &report)) << "a column twice";
+  EXPECT_FALSE(ConvertReadings(MakeFormat(8000, 2, 16), in, out, FloatReadings(), &report))
+      << "float samples in a 16-bit format";
+  EXPECT_FALSE(testing::Exists(out));
+}
+
+}  // namespace
+}  // namespace quovel
