@@ -1,9 +1,9 @@
 #include "convert/convert.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sched.h>
+#ifndef _WIN32
 #include <sys/mman.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "convert/place/placement.h"
 #include "convert/read/parallel_reader.h"
@@ -203,12 +202,7 @@ size_t Conversion::ReaderThreads() const {
     return blockSize_ < 3 ? 1 : options_.threads;
   if (inputSize_ < kParallelMinInput || blockSize_ < kParallelMinBlock)
     return 1;
-  // The processors this process may run on, which a container or `taskset` may limit.
-  cpu_set_t cpus;
-  size_t processors = std::thread::hardware_concurrency();
-  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
-    processors = static_cast<size_t>(CPU_COUNT(&cpus));
-  return std::min(processors, kMaxAutoThreads);
+  return std::min(UsableProcessors(), kMaxAutoThreads);
 }
 
 // One pass over the whole input, handing each block's sample bytes to `sink`. Stops with
@@ -413,11 +407,12 @@ bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
   const std::vector<uint8_t> header = Header(static_cast<uint32_t>(dataBytes_));
   if (!PwriteAll(ops_, outFd_, header.data(), header.size(), 0))
     return Fail(ConvertError::kOutputWrite, outputPath_, errno);
-  if (!place.Finish())
+  if (!place.Finish(written_))
     return Fail(place.error());
   return true;
 }
 
+#ifndef _WIN32
 // Keeps the text of an input that cannot be read twice (a pipe) in an unnamed file of the
 // temporary folder, readable by this user alone, and reads it from there.
 bool Conversion::Spool(int inFd, Fd& spool) {
@@ -449,6 +444,7 @@ bool Conversion::Spool(int inFd, Fd& spool) {
   inputSize_ = total;
   return true;
 }
+#endif
 
 // A device or pipe may not seek, and a file reached through a descriptor is written from
 // where that stands, perhaps at its end (O_APPEND): count first, then write the header and the
@@ -459,9 +455,17 @@ bool Conversion::WriteStream(int& inFd, OutputPlacement& place, Fd& spool) {
   if (ops_.lseek(inFd, 0, SEEK_CUR) < 0) {
     if (place.kind() != OutputPlacement::Kind::kInPlace)
       return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
+#ifdef _WIN32
+    // No unnamed temporary file to keep the text in: the file is written in one pass from its
+    // start, header last.
+    (void)spool;
+    report_.outputKept = false;
+    return WriteWhole(inFd, place);
+#else
     if (!Spool(inFd, spool))
       return false;
     inFd = spool.get();
+#endif
   }
   if (!ReadPass(inFd, &Conversion::CountBytes))
     return false;
@@ -478,7 +482,7 @@ bool Conversion::WriteStream(int& inFd, OutputPlacement& place, Fd& spool) {
     return false;
   if (dataBytes_ != counted)
     return Fail(ConvertError::kInputRead, inputPath_, 0);
-  if (!place.Finish())
+  if (!place.Finish(written_))
     return Fail(place.error());
   return true;
 }
@@ -495,8 +499,15 @@ bool Conversion::Run(int quality) {
   }
   if (outputPath_.empty())
     return Fail(ConvertError::kNoOutputName, outputPath_);
+#ifdef _WIN32
+  // A WAV file is no text for a terminal (elsewhere the placement refuses every terminal).
+  if (outputPath_ == "/dev/stdout" && IsTerminal(STDOUT_FILENO))
+    return Fail(ConvertError::kOutputIsTerminal, outputPath_);
+#endif
 
   const int inRaw = ops_.openat(AT_FDCWD, inputPath_.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (inRaw < 0 && errno == EISDIR)  // where a folder cannot be opened like a file
+    return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);
   if (inRaw < 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
   Fd in(ops_, inRaw);
@@ -509,7 +520,7 @@ bool Conversion::Run(int quality) {
   inputSize_ = regularInput_ ? static_cast<uint64_t>(inStat.st_size) : 0;
 
   OutputPlacement place(ops_);
-  const bool opened = place.Open(outputPath_, inStat);
+  const bool opened = place.Open(outputPath_, inStat, inRaw);
   report_.outputExisted = place.kind() == OutputPlacement::Kind::kReplace;
   if (!opened)
     return Fail(place.error());

@@ -1,6 +1,5 @@
 #include "frontend/console.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <iostream>
 #include <utility>
 
+#include "convert/place/file_ops.h"
 #include "frontend/version.h"
 
 namespace quovel {
@@ -16,15 +16,13 @@ namespace {
 // Whether `path` names this process's standard output (/dev/stdout, or a file that standard
 // output is redirected to): then the report must not go there, into the WAV data.
 bool IsStandardOutput(const std::string& path) {
-  struct stat named, standard;
-  return !path.empty() && fstat(STDOUT_FILENO, &standard) == 0 && stat(path.c_str(), &named) == 0 &&
-         named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
+  return IsSameFile(STDOUT_FILENO, path);
 }
 
 // Whether `stream` is the program's standard output or error and that is a terminal.
 bool IsTerminal(const std::ostream& stream) {
-  return (&stream == &std::cout && isatty(STDOUT_FILENO)) ||
-         (&stream == &std::cerr && isatty(STDERR_FILENO));
+  return (&stream == &std::cout && quovel::IsTerminal(STDOUT_FILENO)) ||
+         (&stream == &std::cerr && quovel::IsTerminal(STDERR_FILENO));
 }
 
 // The length of the UTF-8 sequence at `s[at]` and its code point, or 0 where it is none.

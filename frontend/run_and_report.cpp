@@ -1,7 +1,6 @@
 #include "frontend/run_and_report.h"
 
-#include <fcntl.h>
-
+#include "convert/place/file_ops.h"
 #include "frontend/messages/describe.h"
 #include "frontend/messages/run_warnings.h"
 
@@ -15,7 +14,7 @@ std::string ActivityText(const RunSettings& settings) {
 // Why "-" cannot be used: the process was started with that standard stream closed (a
 // descriptor another file could take); "" when both streams that "-" names are open.
 std::string ClosedStreamReason(const RunSettings& settings) {
-  const auto closed = [](int fd) { return fcntl(fd, F_GETFD) == -1; };
+  const auto closed = [](int fd) { return IsClosed(fd); };
   if (settings.InputPath == kStandardStream && closed(0))
     return Tr("Стандартный ввод закрыт: входному файлу «-» неоткуда взяться. Файлы не тронуты.");
   if (settings.OutputPath == kStandardStream && closed(1))

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing.
-# Usage: scripts/deps.sh build|package|test|bench
+# Usage: scripts/deps.sh build|package|test|bench|windows
 # As root it runs apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
@@ -11,6 +11,10 @@ build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev gettext qt6-tool
        qt6-l10n-tools)
 # scripts/package.sh: the Debian package's build.
 package=("${build[@]}" build-essential dpkg-dev debhelper)
+# scripts/windows.sh: the cross compiler (its POSIX-threads variant, for std::thread), wine to
+# run the program and its tests, GoogleTest's sources to build for that target, gettext's msgfmt
+# for the catalogue, and zip for the archive.
+windows=(cmake make gettext g++-mingw-w64-x86-64-posix wine wine64 googletest zip)
 # The package's test also needs lintian, appstream (appstreamcli) and x11-utils (xwininfo);
 # the readers' test ffmpeg (ffprobe), python3-scipy and sndfile-programs (sndfile-info); the
 # window's test the toolkit's own Russian texts (qt6-translations-l10n, which the package
@@ -28,7 +32,7 @@ test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth image
       pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
       sndfile-programs groff man-db locales qt6-translations-l10n
       xdg-utils file g++-aarch64-linux-gnu libsndfile1-dev at-spi2-core dbus python3-pyatspi
-      acl attr bindfs fuse3)
+      acl attr bindfs fuse3 "${windows[@]}")
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in
@@ -36,7 +40,8 @@ case "${1:-}" in
   package) wanted=("${package[@]}") ;;
   test) wanted=("${test[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
-  *) echo "usage: $0 build|package|test|bench" >&2; exit 2 ;;
+  windows) wanted=("${windows[@]}") ;;
+  *) echo "usage: $0 build|package|test|bench|windows" >&2; exit 2 ;;
 esac
 
 # The locales the language tests run under.

@@ -18,6 +18,10 @@ for preset in release asan-ubsan; do
   ctest --preset "$preset" -j"$jobs"
 done
 
+# The Windows program and its tests, cross-built and run under wine.
+echo "== windows"
+bash scripts/windows.sh test
+
 # Fuzzing for a bounded time (about a minute), when clang and libFuzzer are installed; the
 # stored corpus was replayed by both builds above.
 echo "== fuzzing"

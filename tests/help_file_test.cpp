@@ -3,10 +3,10 @@
 #include "frontend/help/help_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 
 namespace quovel::help {
@@ -15,6 +15,26 @@ namespace {
 #ifndef QUOVEL_SOURCE_DIR
 #error "QUOVEL_SOURCE_DIR must name the source folder"
 #endif
+
+// A new folder for one test, removed with everything in it at the test's end.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::random_device random;
+    do {
+      path_ = (std::filesystem::temp_directory_path() / ("quovel-help-" + std::to_string(random())))
+                  .generic_string();
+    } while (!std::filesystem::create_directory(path_));
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace
 
@@ -232,15 +252,13 @@ TEST(HelpFileSearch, InEnglishTheEnglishFileFirstThenTheRussianOneInEachFolder) 
 }
 
 TEST(HelpFileSearch, TheLanguagesFileIsReadAndRussianStandsInForAMissingOne) {
-  char dirTemplate[] = "/tmp/quovel-help-XXXXXX";
-  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-  const std::string dir = dirTemplate;
+  const TemporaryFolder scratch;
+  const std::string& dir = scratch.path();
   std::ofstream(dir + "/QUOVEL.HLP") << "QUOVEL-HELP 1\n== 0 Содержание\n";
   EXPECT_EQ(FindAndLoadHelpFile(dir, Language::kEnglish).document.Find(0)->title, "Содержание");
   std::ofstream(dir + "/QUOVEL.en.HLP") << "QUOVEL-HELP 1\n== 0 Contents\n";
   EXPECT_EQ(FindAndLoadHelpFile(dir, Language::kEnglish).document.Find(0)->title, "Contents");
   EXPECT_EQ(FindAndLoadHelpFile(dir, Language::kRussian).document.Find(0)->title, "Содержание");
-  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // The reader's errors come from the catalogue in English.
@@ -257,11 +275,11 @@ TEST(HelpFileErrors, InEnglish) {
 }
 
 TEST(HelpFileSearch, TheFirstThatExistsIsRead) {
-  char dirTemplate[] = "/tmp/quovel-help-XXXXXX";
-  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-  const std::string dir = dirTemplate;
+  const TemporaryFolder scratch;
+  const std::string& dir = scratch.path();
   const std::string shareDir = dir + "/share/quovel";
-  ASSERT_EQ(system(("mkdir -p '" + dir + "/bin' '" + shareDir + "'").c_str()), 0);
+  std::filesystem::create_directories(dir + "/bin");
+  std::filesystem::create_directories(shareDir);
   std::ofstream(shareDir + "/QUOVEL.HLP") << "QUOVEL-HELP 1\n== 0 Из папки данных\n";
   LoadResult r = FindAndLoadHelpFile(dir + "/bin");
   EXPECT_TRUE(r.ok) << r.error;
@@ -271,8 +289,6 @@ TEST(HelpFileSearch, TheFirstThatExistsIsRead) {
   r = FindAndLoadHelpFile(dir + "/bin");
   EXPECT_EQ(r.document.Find(0)->title, "Рядом с программой");
   EXPECT_EQ(r.path, dir + "/bin/QUOVEL.HLP");
-
-  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(HelpFileSearch, NoneFoundListsWhereItLooked) {

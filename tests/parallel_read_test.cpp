@@ -132,7 +132,7 @@ TEST(ParallelReadTest, ReadErrorIsReported) {
       errno = EIO;
       return -1;
     }
-    return pread(fd, buf, n, offset);
+    return SystemFileOps().pread(fd, buf, n, offset);
   };
   const Converted c = Convert(dir, Numbers(5000, 7), false, 3, 100, &ops);
   EXPECT_FALSE(c.ok);

@@ -2,24 +2,35 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace quovel::testing {
 
 class ScratchDir {
  public:
+  // A new folder of a random name (as mkdtemp makes one, on any system).
   ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quovel-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
+    std::random_device random;
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = "quovel-test-";
+      for (int i = 0; i < 10; ++i)
+        name.push_back(kDigits[random() % 36]);
+      std::error_code error;
+      path_ = std::filesystem::temp_directory_path() / name;
+      if (std::filesystem::create_directory(path_, error)) {
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, error);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no scratch folder could be made";
   }
   ~ScratchDir() {
     std::error_code ignored;
@@ -44,7 +55,8 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 inline bool Exists(const std::string& path) {
-  return access(path.c_str(), F_OK) == 0;
+  std::error_code error;
+  return std::filesystem::exists(path, error);
 }
 
 // Names in the folder, sorted: to see that a failure left no stray file behind.

@@ -1,11 +1,8 @@
 #include "text/language.h"
 
-#include <libintl.h>
-#include <unistd.h>
-
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
+
+#include "text/catalogue.h"
 
 #ifndef QUOVEL_LOCALE_INSTALL_DIR
 #define QUOVEL_LOCALE_INSTALL_DIR ""
@@ -14,7 +11,6 @@
 namespace quovel {
 namespace {
 
-constexpr const char* kDomain = "quovel";
 Language current = Language::kRussian;
 
 bool IsSet(const char* value) {
@@ -70,31 +66,12 @@ std::vector<std::string> CatalogueFolders(const std::string& programDirectory) {
 
 void UseLanguage(Language language, const std::vector<std::string>& folders) {
   current = language;
-  if (language == Language::kRussian)
-    return;
-  const std::string code = LanguageCode(language);
-  for (const std::string& folder : folders) {
-    const std::string catalogue = folder + "/" + code + "/LC_MESSAGES/" + kDomain + ".mo";
-    if (access(catalogue.c_str(), R_OK) == 0) {
-      bindtextdomain(kDomain, folder.c_str());
-      break;
-    }
-  }
-  bind_textdomain_codeset(kDomain, "UTF-8");
-  // gettext looks catalogues up by the message locale and LANGUAGE, and ignores both in the
-  // "C" locale: the language chosen here must win even where the user's locale is not
-  // installed (C.UTF-8 always is) or names another language.
-  if (std::setlocale(LC_MESSAGES, "") == nullptr ||
-      std::strcmp(std::setlocale(LC_MESSAGES, nullptr), "C") == 0) {
-    std::setlocale(LC_MESSAGES, "C.UTF-8");
-  }
-  const char* preferred = std::getenv("LANGUAGE");
-  if (preferred == nullptr || code != preferred)
-    setenv("LANGUAGE", code.c_str(), 1);
+  if (language != Language::kRussian)
+    catalogue::Open(LanguageCode(language), folders);
 }
 
 Language StartLanguage(const std::string& programDirectory) {
-  UseLanguage(ChooseLanguage(ProcessLocaleEnvironment()), CatalogueFolders(programDirectory));
+  UseLanguage(catalogue::SystemLanguage(), CatalogueFolders(programDirectory));
   return current;
 }
 
@@ -107,12 +84,12 @@ const char* LanguageCode(Language language) {
 }
 
 const char* Tr(const char* russian) {
-  return current == Language::kRussian ? russian : dgettext(kDomain, russian);
+  return current == Language::kRussian ? russian : catalogue::Text(russian);
 }
 
 const char* TrPlural(uint64_t n, const char* one, const char* few, const char* many) {
   if (current != Language::kRussian)
-    return dngettext(kDomain, one, few, static_cast<unsigned long>(n));
+    return catalogue::Plural(n, one, few);
   const uint64_t last = n % 10, lastTwo = n % 100;
   if (last == 1 && lastTwo != 11)
     return one;

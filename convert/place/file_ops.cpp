@@ -1,8 +1,12 @@
 #include "convert/place/file_ops.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace quovel {
 namespace {
@@ -21,6 +25,27 @@ const FileOps& SystemFileOps() {
   static const FileOps ops = {::read,  ::pread,    ::write, ::pwrite,  ::fsync,
                               ::close, ::renameat, OpenAt,  SyncRange, ::fdatasync};
   return ops;
+}
+
+bool IsTerminal(int fd) {
+  return isatty(fd) == 1;
+}
+
+bool IsClosed(int fd) {
+  return fcntl(fd, F_GETFD) == -1;
+}
+
+bool IsSameFile(int fd, const std::string& path) {
+  struct stat named, open;
+  return !path.empty() && fstat(fd, &open) == 0 && stat(path.c_str(), &named) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+size_t UsableProcessors() {
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+    return static_cast<size_t>(CPU_COUNT(&cpus));
+  return std::thread::hardware_concurrency();
 }
 
 }  // namespace quovel

@@ -6,18 +6,30 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+#ifndef _WIN32
 #include <sys/vfs.h>
 #include <sys/xattr.h>
-#include <unistd.h>
+#endif
 
 #include <cstddef>
+#include <string>
+
+#ifdef _WIN32
+// Windows takes whole paths, never one relative to an open folder, and its handles pass to no
+// other program unless asked: the converter's calls name the same things there.
+#define AT_FDCWD (-100)
+#define O_CLOEXEC O_NOINHERIT
+#endif
 
 namespace quovel {
 
+#ifndef _WIN32
 // fcntl with an int argument (F_GETFL, F_SETFL, F_DUPFD_CLOEXEC), which a pointer can name.
 inline int FcntlInt(int fd, int command, int arg) {
   return ::fcntl(fd, command, arg);
 }
+#endif
 
 struct FileOps {
   ssize_t (*read)(int fd, void* buf, size_t n);
@@ -34,6 +46,12 @@ struct FileOps {
   int (*syncRange)(int fd, off_t offset, off_t n);
   // Syncs the data written so far, on another thread while the conversion goes on.
   int (*fdatasync)(int fd);
+#ifdef _WIN32
+  // On Windows, set by SystemFileOps(): the C runtime's own fstat may leave the file's
+  // position at its end, and lseek is the 64-bit one.
+  int (*fstat)(int fd, struct stat* st) = nullptr;
+  off_t (*lseek)(int fd, off_t offset, int whence) = nullptr;
+#else
   // The calls below start as the system's own, so that a test sets only those it watches.
   int (*fstat)(int fd, struct stat* st) = ::fstat;
   int (*fstatat)(int dir, const char* name, struct stat* st, int flags) = ::fstatat;
@@ -57,10 +75,22 @@ struct FileOps {
   int (*syncfs)(int fd) = ::syncfs;
   // Reads and sets a descriptor's status flags (O_APPEND, O_NONBLOCK), and duplicates it.
   int (*fcntl)(int fd, int command, int arg) = FcntlInt;
+#endif
 };
 
 // The real calls.
 const FileOps& SystemFileOps();
+
+// Where the systems differ in more than a call's name (file_ops.cpp for Linux,
+// file_ops_windows.cpp for Windows, where names are UTF-8 inside and UTF-16 outside):
+// Whether `fd` is a terminal (on Windows, a console), not a file, pipe or other device.
+bool IsTerminal(int fd);
+// Whether `fd` is not open: a standard stream the process was started without.
+bool IsClosed(int fd);
+// Whether `path` names the file open as `fd`.
+bool IsSameFile(int fd, const std::string& path);
+// The processors this process may run on, which a container or an affinity mask may limit.
+size_t UsableProcessors();
 
 // Calls `step(done)`, one read or write of the bytes after the first `done`, until all n
 // bytes are through; an interrupted call is made again. Returns how many bytes went through

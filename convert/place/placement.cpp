@@ -405,7 +405,7 @@ bool OutputPlacement::Fail(ConvertError error, int sysError, const char* call) {
   return false;
 }
 
-bool OutputPlacement::Open(const std::string& path, const struct stat& input) {
+bool OutputPlacement::Open(const std::string& path, const struct stat& input, int) {
   path_ = path;
   if (path.empty())
     return Fail(ConvertError::kNoOutputName, 0);
@@ -554,7 +554,7 @@ bool OutputPlacement::Opened(int fd, const struct stat& input) {
   if (SameFile(st, input))
     return Fail(ConvertError::kSameFile, 0);
   // A WAV file is no text for a terminal, whichever name reaches it.
-  if (isatty(fd))
+  if (IsTerminal(fd))
     return Fail(ConvertError::kOutputIsTerminal, 0);
   kind_ = S_ISREG(st.st_mode) ? Kind::kInPlace : Kind::kStream;
   return true;
@@ -713,7 +713,7 @@ void OutputPlacement::Forget() {
   pendingSlot_ = -1;
 }
 
-bool OutputPlacement::Finish() {
+bool OutputPlacement::Finish(uint64_t) {
   if (kind_ == Kind::kInPlace && !append_) {
     // The WAV file ends the file: what an earlier, longer file held after it goes. Nothing
     // before the descriptor's starting offset is touched.

@@ -65,8 +65,9 @@ class OutputPlacement {
   OutputPlacement& operator=(const OutputPlacement&) = delete;
 
   // Finds the file `path` names and opens the place its bytes go. `input` is the input's
-  // status: the output may not be the input under another name.
-  bool Open(const std::string& path, const struct stat& input);
+  // status, and `inputFd` the input itself where the caller has it open: the output may not
+  // be the input under another name.
+  bool Open(const std::string& path, const struct stat& input, int inputFd = -1);
 
   Kind kind() const { return kind_; }
   int fd() const { return fd_; }
@@ -74,8 +75,8 @@ class OutputPlacement {
   // to the disk now, and are synced on another thread now and then, so that the final sync
   // finds little left to do.
   void Written(uint64_t end);
-  // Every byte is written: the file gets its final mode and its name.
-  bool Finish();
+  // Every byte is written, `size` in all: the file gets its final mode and its name.
+  bool Finish(uint64_t size);
   const PlacementError& error() const { return error_; }
 
  private:

@@ -1,7 +1,5 @@
 #include "frontend/help/help_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -9,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "text/system.h"
 
 #ifndef QUOVEL_HELP_INSTALL_DIR
 #define QUOVEL_HELP_INSTALL_DIR ""
@@ -305,7 +305,7 @@ LoadResult ParseHelpText(std::string_view text) {
 }
 
 LoadResult LoadHelpFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   LoadResult result;
   if (!in) {
     const int error = errno;
@@ -357,7 +357,7 @@ std::vector<std::string> HelpFileCandidates(const std::string& programDirectory,
 LoadResult FindAndLoadHelpFile(const std::string& programDirectory, Language language) {
   const std::vector<std::string> candidates = HelpFileCandidates(programDirectory, language);
   for (const std::string& path : candidates) {
-    if (access(path.c_str(), F_OK) == 0)
+    if (FileExists(path))
       return LoadHelpFile(path);
   }
   LoadResult result;
@@ -368,13 +368,7 @@ LoadResult FindAndLoadHelpFile(const std::string& programDirectory, Language lan
 }
 
 std::string ProgramDirectory() {
-  std::string buffer(PATH_MAX, '\0');
-  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buffer.size())
-    return "";
-  buffer.resize(static_cast<size_t>(n));
-  const size_t slash = buffer.rfind('/');
-  return slash == std::string::npos ? "" : buffer.substr(0, slash == 0 ? 1 : slash);
+  return ExecutableDirectory();
 }
 
 std::string PageAsText(const Page& page, size_t width) {

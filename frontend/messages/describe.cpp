@@ -29,8 +29,10 @@ std::string SystemReason(int error) {
       return Tr("часть пути не является папкой");
     case ENOSPC:
       return Tr("на диске нет места");
+#ifdef EDQUOT  // not in Windows' C runtime, where a quota is a full disk
     case EDQUOT:
       return Tr("исчерпана дисковая квота");
+#endif
     case EFBIG:
       return Tr("превышен допустимый размер файла");
     case EROFS:
@@ -71,8 +73,10 @@ std::string SystemReason(int error) {
       return Tr("ресурс временно недоступен");
     case EOPNOTSUPP:
       return Tr("операция не поддерживается файловой системой");
+#ifdef ESTALE
     case ESTALE:
       return Tr("файл на сетевом диске больше не доступен");
+#endif
     case ETIMEDOUT:
       return Tr("истекло время ожидания");
     case ENOTCONN:
@@ -81,7 +85,11 @@ std::string SystemReason(int error) {
     default: {
       // Any other: its name, which a search finds in every language, rather than the
       // C library's English text inside a report in the user's language.
+#ifdef __GLIBC__
       const char* name = strerrorname_np(error);
+#else
+      const char* name = nullptr;
+#endif
       return Fill(Tr("системная ошибка %s"),
                   {name != nullptr ? std::string(name) : std::to_string(error)});
     }
