@@ -190,6 +190,27 @@ for name in s24 s32; do
     "$("$python" -c "print(${perByte[$name]} / ${perByte[s16]})")"
 done
 
+# What the counts of numbers out of range and of joining CRs cost on values that all fit:
+# the converter with and without them (convert_uncounted, the same sources built without
+# the counts), the best reader; mean wall and processor seconds.
+echo "== the readers' counts on values in range: with / without them (goal: at most 1.03)"
+best=$(echo $readers | cut -d' ' -f1)
+for name in u8 s16 s24 s32; do
+  in=$work/$name.txt
+  width=$(width_of "$name")
+  hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/time.json" \
+    "$tools/convert_with $best 12 $in $work/out.wav $width" \
+    "$tools/convert_uncounted $best 12 $in $work/out.wav $width" >/dev/null 2>&1
+  "$python" - "$name" "$work/time.json" <<'EOF'
+import json, sys
+with_, without = json.load(open(sys.argv[2]))["results"]
+cpu = lambda r: r["user"] + r["system"]
+print("%-4s wall %.4f / %.4f s = %.3f   processor %.4f / %.4f s = %.3f" % (
+    sys.argv[1], with_["mean"], without["mean"], with_["mean"] / without["mean"],
+    cpu(with_), cpu(without), cpu(with_) / cpu(without)))
+EOF
+done
+
 # Start-up and a tiny conversion in each language: English looks its texts up in the gettext
 # catalogue, Russian (the texts' own language, also the C locale's) reads none.
 echo "== start-up on the console path, by locale (a file of four numbers)"
@@ -245,6 +266,32 @@ if [ $smoke = 1 ]; then
 else
   "$tools/reader_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 fi
+
+# quovel --stats on a large WAV file in the page cache, against reading the file at all, and
+# its peak memory on a small and a large file.
+if [ $smoke = 1 ]; then statsMb=20; else statsMb=500; fi
+echo "== quovel --stats on ${statsMb} MB of 16-bit stereo WAV in the page cache (goal: at most 1.5 x cat)"
+"$python" - "$work/stats.wav" "$statsMb" "$work/small.wav" <<'EOF'
+import numpy as np, sys, wave
+rng = np.random.default_rng(7)
+for name, mb in ((sys.argv[1], int(sys.argv[2])), (sys.argv[3], 2)):
+    with wave.open(name, "wb") as w:
+        w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+        for _ in range(mb):
+            w.writeframes(rng.integers(-30000, 30000, 1 << 19, dtype="<i2").tobytes())
+EOF
+cat "$work/stats.wav" >/dev/null
+hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/time.json" \
+  "$program --stats $work/stats.wav" "cat $work/stats.wav" >/dev/null 2>&1
+small=$(peak "$program" --stats "$work/small.wav")
+large=$(peak "$program" --stats "$work/stats.wav")
+"$python" - "$work/time.json" "$small" "$large" <<'EOF'
+import json, sys
+stats, cat = json.load(open(sys.argv[1]))["results"]
+print("--stats %.4f s   cat %.4f s   ratio %.2f   peak memory: 2 MB file %s kB, large file %s kB" % (
+    stats["mean"], cat["mean"], stats["mean"] / cat["mean"], sys.argv[2], sys.argv[3]))
+EOF
+rm -f "$work/stats.wav" "$work/small.wav"
 
 echo "== the preview window's peaks: 8192 columns of a WAV file in the page cache"
 if [ $smoke = 1 ]; then

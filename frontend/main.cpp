@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/console.h"
+#include "frontend/file_stats.h"
 #include "frontend/help/help_file.h"
 #include "frontend/messages/run_warnings.h"
 #include "frontend/window/window_module.h"
@@ -121,6 +122,9 @@ int main(int argc, char** argv) {
       std::cerr << quovel::UnknownOptionText(*parsed.Unknown) << '\n';
       return quovel::kExitNothingConverted;
     }
+    // The levels of WAV files: every other argument is a file name.
+    if (parsed.StatsAsked)
+      return quovel::RunStats(arguments, std::cout, std::cerr);
     if (!HasDisplay() || parsed.NoWindow)
       return RunWithoutWindow(arguments);
     const quovel::WindowEntry runWindowProgram = LoadWindowProgram();

@@ -290,6 +290,10 @@ void AskVersion(RunSettings& settings, const Option&, std::string_view) {
   settings.VersionAsked = true;
 }
 
+void AskStats(RunSettings& settings, const Option&, std::string_view) {
+  settings.StatsAsked = true;
+}
+
 int MatchOption(std::string_view argument) {
   for (const Option& option : OptionTable) {
     if (TakesValue(option) ? argument.starts_with(option.text) : argument == option.text)

@@ -48,6 +48,7 @@ struct RunSettings {
   // however short.
   bool HelpAsked = false;     // --help, -h
   bool VersionAsked = false;  // --version
+  bool StatsAsked = false;    // --stats: the other arguments are WAV files to tell the levels of
   // The first argument shaped like an option that is none (see HasOptionShape); seen on any
   // command line, however short. Refused before any file is touched.
   std::optional<UnknownOption> Unknown;
@@ -69,7 +70,7 @@ enum class OptionGroup {
   kPreset,      // a whole quality
   kValues,      // how many bytes each number gives
   kWindow,      // the window and the terminal
-  kConvention,  // --help, --version: answered before anything runs
+  kConvention,  // --help, --version, --stats: answered before anything runs
 };
 constexpr bool IsQualityGroup(OptionGroup group) {
   return group == OptionGroup::kRate || group == OptionGroup::kChannels ||
@@ -105,6 +106,7 @@ void SetCloseOnShow(RunSettings&, const Option&, std::string_view);
 void SetNoWindow(RunSettings&, const Option&, std::string_view);
 void AskHelp(RunSettings&, const Option&, std::string_view);
 void AskVersion(RunSettings&, const Option&, std::string_view);
+void AskStats(RunSettings&, const Option&, std::string_view);
 
 // Every option; a row's position is its option number. The design's eighteen options come
 // first, in its order (the quality options, then /int16, /close, /silent); then the
@@ -156,6 +158,8 @@ inline constexpr Option OptionTable[] = {
     {"-h", OptionGroup::kConvention, AskHelp, 0, nullptr, nullptr, nullptr},
     {"--version", OptionGroup::kConvention, AskVersion, 0, nullptr, nullptr,
      TrNoop("напечатать имя и версию программы")},
+    {"--stats", OptionGroup::kConvention, AskStats, 0, nullptr, nullptr,
+     TrNoop("ФАЙЛ.wav...: напечатать формат, длительность и уровни каналов файлов WAV")},
 };
 inline constexpr int kOptionCount = static_cast<int>(std::size(OptionTable));
 

@@ -13,8 +13,9 @@ build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev gettext qt6-tool
 package=("${build[@]}" build-essential dpkg-dev debhelper)
 # scripts/windows.sh: the cross compiler (its POSIX-threads variant, for std::thread), wine to
 # run the program and its tests, GoogleTest's sources to build for that target, gettext's msgfmt
-# for the catalogue, and zip for the archive.
-windows=(cmake make gettext g++-mingw-w64-x86-64-posix wine wine64 googletest zip)
+# for the catalogue, zip for the archive, and script(1) (bsdutils) for a console on a
+# pseudo-terminal.
+windows=(cmake make gettext g++-mingw-w64-x86-64-posix wine wine64 googletest zip bsdutils)
 # The package's test also needs lintian, appstream (appstreamcli) and x11-utils (xwininfo);
 # the readers' test ffmpeg (ffprobe), python3-scipy and sndfile-programs (sndfile-info); the
 # window's test the toolkit's own Russian texts (qt6-translations-l10n, which the package

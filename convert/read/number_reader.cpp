@@ -42,7 +42,7 @@ BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* o
   // CRs after a digit join it to a digit that follows them; that is counted at the CRs, so
   // that the digits' own path stays as short as it is.
   auto joined = [&state](uint64_t crOffset) {
-    if (state.joinedCrs++ == 0)
+    if (kReaderCounts && state.joinedCrs++ == 0)
       state.firstJoinedCr = crOffset;
   };
   size_t i = 0;
@@ -65,11 +65,11 @@ BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* o
       if (phase == ReaderState::kInNumber) {
         if constexpr (kBytes == 4) {
           const uint64_t next = uint64_t{value} * 10u + (c - '0');
-          big = big || next > 0xFFFFFFFFu;
+          big = kReaderCounts && (big || next > 0xFFFFFFFFu);
           value = static_cast<uint32_t>(next);
         } else {
           value = value * 10u + (c - '0');
-          big = big || value > (kBytes == 3 ? 0xFFFFFFu : 0xFFFFu);
+          big = kReaderCounts && (big || value > (kBytes == 3 ? 0xFFFFFFu : 0xFFFFu));
         }
       } else {
         value = static_cast<uint32_t>(c - '0');
@@ -102,7 +102,7 @@ BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* o
     }
     if (phase == ReaderState::kInNumber) {
       out = PutSample<kBytes>(out, value, negative);
-      if (OutOfValueRange(value, negative, big, kBytes))
+      if (kReaderCounts && OutOfValueRange(value, negative, big, kBytes))
         CountOutOfRange(state, state.offset + i - 1);  // the byte before: a digit or a CR
       phase = ReaderState::kBetween;
     }

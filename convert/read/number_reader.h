@@ -23,6 +23,14 @@
 
 namespace quovel {
 
+// Whether the readers count the numbers out of range and the CRs that join digits: always in
+// the program. The benchmarks also build the converter without the counts (0), to weigh
+// what they cost.
+#ifndef QUOVEL_READER_COUNTS
+#define QUOVEL_READER_COUNTS 1
+#endif
+inline constexpr bool kReaderCounts = QUOVEL_READER_COUNTS != 0;
+
 enum class ReadStop : uint8_t {
   kNone,      // the block was consumed entirely
   kEndMark,   // a 1A byte ended the input

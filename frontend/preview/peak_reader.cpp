@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+
+#include "wav/wav_scan.h"
 
 namespace quovel {
 namespace {
@@ -76,6 +79,20 @@ void ScanFrames(const unsigned char* p, size_t frames, const WavFormat& f, int32
   }
 }
 
+void AtomicMin(float& cell, float v) {
+  std::atomic_ref<float> a(cell);
+  for (float now = a.load(std::memory_order_relaxed);
+       v < now && !a.compare_exchange_weak(now, v, std::memory_order_relaxed);) {
+  }
+}
+
+void AtomicMax(float& cell, float v) {
+  std::atomic_ref<float> a(cell);
+  for (float now = a.load(std::memory_order_relaxed);
+       v > now && !a.compare_exchange_weak(now, v, std::memory_order_relaxed);) {
+  }
+}
+
 PeakResult Failure(WavError error, int systemError = 0) {
   PeakResult result;
   result.error = error;
@@ -106,17 +123,14 @@ PeakResult ScanPeaks(int fd, const WavFormat& format, size_t columns, const Peak
     return result;
   }
 
-  // Whole frames in every buffer, so that no frame is ever split between two reads.
-  const size_t frameBytes = format.blockAlign;
-  const size_t bufferFrames = std::max<size_t>(1, options.bufferBytes / frameBytes);
-  std::unique_ptr<unsigned char[]> buffer(new unsigned char[bufferFrames * frameBytes]);
-
-  // The running minima and maxima of the column in progress, raw.
-  std::vector<int32_t> lo(channels), hi(channels);
-  const auto resetColumn = [&] {
-    std::fill(lo.begin(), lo.end(), std::numeric_limits<int32_t>::max());
-    std::fill(hi.begin(), hi.end(), std::numeric_limits<int32_t>::min());
-  };
+  // The columns start empty; each share folds its frames into the columns they fall
+  // under. A column may straddle two shares, so the extremes are merged atomically: the
+  // conversion to a fraction keeps the order, so the fraction of the extreme is the extreme of
+  // the fractions.
+  for (std::vector<PeakColumn>& channel : result.peaks)
+    std::fill(channel.begin(), channel.end(),
+              PeakColumn{std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()});
   const int32_t bias = format.bitsPerSample == 8 ? 128 : 0;
   const double scale = 1.0 / FullScale(format.bitsPerSample);
   // The frame after the last of column c: (c + 1) * frames / columns, in 128 bits since the
@@ -124,42 +138,42 @@ PeakResult ScanPeaks(int fd, const WavFormat& format, size_t columns, const Peak
   const auto columnEnd = [&](size_t c) {
     return uint64_t((unsigned __int128)(c + 1) * frames / result.columns);
   };
-
-  size_t column = 0;
-  uint64_t end = columnEnd(0);
-  resetColumn();
-  for (uint64_t frame = 0; frame < frames;) {
-    const size_t want = size_t(std::min<uint64_t>(bufferFrames, frames - frame));
-    const int64_t got =
-        ReadWavBytes(fd, buffer.get(), want * frameBytes, format.dataOffset + frame * frameBytes);
-    if (got < 0)
-      return Failure(WavError::kCannotRead, errno);
-    if (size_t(got) < want * frameBytes)  // the file shrank under us
-      return Failure(WavError::kFileShrank);
-    const unsigned char* p = buffer.get();
-    for (size_t left = want; left > 0;) {
-      const size_t run = size_t(std::min<uint64_t>(left, end - frame));
-      ScanFrames(p, run, format, lo.data(), hi.data());
-      p += run * frameBytes;
-      left -= run;
-      frame += run;
-      if (frame == end) {
-        for (size_t ch = 0; ch < channels; ++ch) {
-          result.peaks[ch][column] = {float((lo[ch] - bias) * scale),
-                                      float((hi[ch] - bias) * scale)};
+  WavScanOptions scan;
+  scan.bufferBytes = options.bufferBytes;
+  scan.progress = options.progress;
+  scan.cancel = options.cancel;
+  // The running minima and maxima of a column's part in a share, raw, a pair a thread.
+  std::vector<std::vector<int32_t>> lows(WavScanThreads(format, scan),
+                                         std::vector<int32_t>(channels));
+  std::vector<std::vector<int32_t>> highs = lows;
+  const size_t frameBytes = format.blockAlign;
+  const WavScanResult r = ScanWavData(
+      fd, format, scan, [&](size_t thread, uint64_t first, const unsigned char* p, size_t n) {
+        int32_t* lo = lows[thread].data();
+        int32_t* hi = highs[thread].data();
+        size_t column = size_t((unsigned __int128)first * result.columns / frames);
+        while (columnEnd(column) <= first)
+          ++column;
+        for (uint64_t frame = first; frame < first + n; ++column) {
+          const uint64_t end = std::min<uint64_t>(columnEnd(column), first + n);
+          std::fill(lo, lo + channels, std::numeric_limits<int32_t>::max());
+          std::fill(hi, hi + channels, std::numeric_limits<int32_t>::min());
+          ScanFrames(p, size_t(end - frame), format, lo, hi);
+          for (size_t ch = 0; ch < channels; ++ch) {
+            PeakColumn& cell = result.peaks[ch][column];
+            AtomicMin(cell.min, float((lo[ch] - bias) * scale));
+            AtomicMax(cell.max, float((hi[ch] - bias) * scale));
+          }
+          p += size_t(end - frame) * frameBytes;
+          frame = end;
         }
-        resetColumn();
-        if (++column < result.columns)
-          end = columnEnd(column);
-      }
-    }
-    if (options.progress)
-      options.progress(double(frame) / double(frames));
-    if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
-      result.status = PeakResult::Status::kCancelled;
-      return result;
-    }
+      });
+  if (r.status == WavScanResult::Status::kCancelled) {
+    result.status = PeakResult::Status::kCancelled;
+    return result;
   }
+  if (r.status != WavScanResult::Status::kOk)
+    return Failure(r.error, r.systemError);
   result.status = PeakResult::Status::kOk;
   return result;
 }

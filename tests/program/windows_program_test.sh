@@ -88,6 +88,11 @@ check "input \"-\" from a file: the same bytes" cmp -s from-file.wav linux.wav
 cat sine.txt | "$wine" "$exe" /cd - from-pipe.wav >/dev/null 2>&1
 check "input \"-\" from a pipe: the same bytes" cmp -s from-pipe.wav linux.wav
 
+# A device by its Windows name: written straight through, header first.
+win /cd sine.txt NUL
+check "the device NUL as the output: status 0" test "$status" -eq 0
+check "the device NUL as the output: no file of that name" test ! -e NUL
+
 # Messages: UTF-8 into pipes and files, in the user's language.
 win /8k /m /8 plain.txt lang.wav
 check "Russian for a Russian user, as UTF-8" test "$(head -n 1 out.log)" = "Создание lang.wav из plain.txt"
@@ -97,6 +102,24 @@ win --version
 check "--version: status 0 and the version" test "$status $out" = "0 quovel $("$linux" --version | cut -d' ' -f2)"
 win --help
 check "--help: status 0 and the help file's topic" test "$status" -eq 0 -a -n "$out"
+
+# A console: wine gives the program one on a terminal, here a pseudo-terminal from script(1),
+# with the Russian console code page (866). The words arrive through WriteConsoleW, whatever
+# that code page; UTF-8 bytes written to it as they are would arrive as other letters.
+on_console() {  # on_console ARGS...: sets status and shown (the terminal's text, no escapes)
+  local command="'$wine' '$exe'"
+  for argument in "$@"; do command+=" '$argument'"; done
+  timeout 60 script -qec "$command" /dev/null >console.log 2>&1 </dev/null
+  status=$?
+  shown=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.log | tr -d '\r')
+}
+on_console /cd plain.txt "на консоли.wav"
+check "on a console: status 0" test "$status" -eq 0
+check "on a console: the Russian words shown as they are" \
+  grep -qx "Создание на консоли.wav из plain.txt" <<<"$shown"
+on_console /cd plain.txt -
+check "a WAV file for the console: refused with status 1" test "$status" -eq 1
+check "a WAV file for the console: the reason shown" grep -q 'терминал\|консол' <<<"$shown"
 
 # Statuses 2 (nothing to do, a wrong option) and 1 (a failed conversion); every failure
 # leaves the old output exactly as it was and no temporary file.
