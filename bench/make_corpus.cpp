@@ -1,10 +1,11 @@
 // Writes a seeded benchmark corpus: the same arguments always give the same bytes.
-//   make_corpus u8|u8crlf|u8wide|s16|s24|s32|long COUNT SEED OUTPUT
+//   make_corpus u8|u8crlf|u8wide|s16|s24|s32|long|dec|adc10 COUNT SEED OUTPUT
 // u8: COUNT values 0..255, one per line (LF); u8crlf: the same with CR LF line ends; u8wide:
 // values 0..999 one per line, three in four too large for an 8-bit sample;
 // s16: COUNT values -32768..32767, 16 per line, single spaces; s24 and s32: values of 24 and
 // 32 bits, signed, 8 per line; long: COUNT numbers of 1 to 40 digits, some signed, separated
-// by blanks, tabs and line ends.
+// by blanks, tabs and line ends; dec: COUNT decimals in -1..1, one per line, as numpy.savetxt
+// writes them ("%.18e"); adc10: COUNT readings 0..1023 of a 10-bit converter, one per line.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,8 @@ void PutNumber(std::string& buf, long long v) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    fprintf(stderr, "usage: %s u8|u8crlf|u8wide|s16|s24|s32|long COUNT SEED OUTPUT\n", argv[0]);
+    fprintf(stderr, "usage: %s u8|u8crlf|u8wide|s16|s24|s32|long|dec|adc10 COUNT SEED OUTPUT\n",
+            argv[0]);
     return 2;
   }
   const std::string kind = argv[1];
@@ -71,6 +73,14 @@ int main(int argc, char** argv) {
         buf += static_cast<char>('0' + rng.Below(10));
       static const char kSeparators[] = {' ', '\t', '\n', ' ', ' ', '\n'};
       buf += kSeparators[rng.Below(sizeof kSeparators)];
+    } else if (kind == "dec") {
+      char tmp[40];
+      const double v = static_cast<double>(rng.Next() >> 11) * 0x1p-52 - 1.0;
+      const int len = snprintf(tmp, sizeof tmp, "%.18e\n", v);
+      buf.append(tmp, static_cast<size_t>(len));
+    } else if (kind == "adc10") {
+      PutNumber(buf, rng.Below(1024));
+      buf += '\n';
     } else {
       fprintf(stderr, "unknown corpus kind: %s\n", kind.c_str());
       return 2;

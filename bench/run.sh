@@ -213,6 +213,45 @@ done
 
 # Start-up and a tiny conversion in each language: English looks its texts up in the gettext
 # catalogue, Russian (the texts' own language, also the C locale's) reads none.
+# Readings: decimals (4 million, as numpy.savetxt writes them) mapped to 16-bit samples
+# against numpy.loadtxt and the wave module doing the same; 10-bit readings mapped with
+# /in:u10 against the plain path (/int16) on the same file.
+echo "== readings"
+decimals=$((count / 5))  # 4 million in the full run
+"$tools/make_corpus" dec "$decimals" 7 "$work/dec.txt"
+"$tools/make_corpus" adc10 "$count" 8 "$work/adc10.txt"
+"$program" /8k /16 /in:-1..1 "$work/dec.txt" "$work/dec.program.wav" >/dev/null 2>&1
+"$python" bench/numpy_wave.py 8000 1 "$work/dec.txt" "$work/dec.numpy.wav" dec16
+cmp <(tail -c +47 "$work/dec.program.wav") <(tail -c +45 "$work/dec.numpy.wav")
+echo "dec: the program gives numpy's samples"
+printf '%-8s %-22s %9s %9s %9s %9s %12s\n' corpus way seconds "MB/s" "ns/number" "peak MB" \
+  "program is"
+row() {  # row CORPUS WAY NUMBERS SECONDS RSS_KB REFERENCE_SECONDS
+  "$python" - "$@" "$(stat -c %s "$work/$1.txt")" <<'EOF2'
+import sys
+name, way, numbers, secs, rss, ref, size = sys.argv[1:]
+numbers, secs, rss, ref, size = int(numbers), float(secs), int(rss), float(ref), int(size)
+ratio = "" if ref == 0 else "%.2fx" % (secs / ref)
+print("%-8s %-22s %9.4f %9.0f %9.2f %9.1f %12s" % (
+    name, way, secs, size / secs / 1e6, secs / numbers * 1e9, rss / 1024, ratio))
+EOF2
+}
+d_program=$(mean "$runs" "$program" /8k /16 /in:-1..1 "$work/dec.txt" "$work/out.wav")
+d_numpy=$(mean "$slowRuns" "$python" bench/numpy_wave.py 8000 1 "$work/dec.txt" "$work/out.wav" dec16)
+row dec "/in:-1..1 /16" "$decimals" "$d_program" \
+  "$(peak "$program" /8k /16 /in:-1..1 "$work/dec.txt" "$work/out.wav")" 0
+row dec "numpy.loadtxt + wave" "$decimals" "$d_numpy" \
+  "$(peak "$python" bench/numpy_wave.py 8000 1 "$work/dec.txt" "$work/out.wav" dec16)" 0
+"$python" -c "import sys; print('decimals: the program is %.1fx faster than numpy' % (float(sys.argv[2]) / float(sys.argv[1])))" \
+  "$d_program" "$d_numpy"
+a_plain=$(mean "$runs" "$program" /8k /16 /int16 "$work/adc10.txt" "$work/out.wav")
+a_mapped=$(mean "$runs" "$program" /8k /16 /in:u10 "$work/adc10.txt" "$work/out.wav")
+row adc10 "/int16 (plain)" "$count" "$a_plain" \
+  "$(peak "$program" /8k /16 /int16 "$work/adc10.txt" "$work/out.wav")" 0
+row adc10 "/in:u10" "$count" "$a_mapped" \
+  "$(peak "$program" /8k /16 /in:u10 "$work/adc10.txt" "$work/out.wav")" "$a_plain"
+rm -f "$work/dec.txt" "$work/adc10.txt"
+
 echo "== start-up on the console path, by locale (a file of four numbers)"
 printf '1 2 3 4\n' >"$work/tiny.txt"
 for locale in C.UTF-8 ru_RU.UTF-8 en_US.UTF-8; do

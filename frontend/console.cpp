@@ -95,7 +95,8 @@ std::string OptionListText() {
   std::vector<std::pair<std::string, const char*>> lines;
   for (const OptionGroup group :
        {OptionGroup::kRate, OptionGroup::kChannels, OptionGroup::kBits, OptionGroup::kPreset,
-        OptionGroup::kValues, OptionGroup::kWindow, OptionGroup::kConvention}) {
+        OptionGroup::kValues, OptionGroup::kReadings, OptionGroup::kWindow,
+        OptionGroup::kConvention}) {
     for (int k = 0; k < kOptionCount; ++k) {
       const Option& option = OptionTable[k];
       if (option.group != group || option.help == nullptr)
@@ -135,7 +136,7 @@ bool OutputIsStandardOutput(const RunSettings& settings) {
 }
 
 void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStandardOutput,
-                 std::ostream& out, std::ostream& err, const std::string& helpText) {
+                 std::ostream& out, std::ostream& err, const HelpText& helpText) {
   // With the WAV file on standard output, the words must not join its bytes.
   std::ostream& report = outputIsStandardOutput ? err : out;
   // File names are shown as given, but a terminal gets no control characters from them.
@@ -151,16 +152,17 @@ void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStand
     report << view.summary << '\n';
   if (!view.reason.empty())
     err << shown(err, view.reason) << '\n';
-  if (view.helpTopic == kHelpTopicNoParameters)
-    err << helpText;
+  if (view.helpTopic == kHelpTopicNoParameters && helpText)
+    err << helpText();
   out.flush();
   err.flush();
 }
 
 int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err,
-               const std::string& helpText) {
+               const HelpText& helpText) {
   if (!settings.CommandLineMode) {
-    err << helpText;
+    if (helpText)
+      err << helpText();
     return kExitNothingConverted;
   }
   ConsoleView view;
@@ -173,7 +175,7 @@ int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err,
 }
 
 int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-               const std::string& helpText) {
+               const HelpText& helpText) {
   RunSettings settings;
   ParseCommandLine(settings, arguments);
   return RunConsole(settings, out, err, helpText);

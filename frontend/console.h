@@ -1,6 +1,7 @@
 // The program without a window: the run's report goes to the terminal.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -78,9 +79,11 @@ class RecordingView : public ConsoleView {
 // Prints what a run reported, as the console shows it: the activity, the status and the
 // summary on `out` (on `err` for a failure, and all of it on `err` when the WAV file itself
 // goes to standard output; on a terminal, control characters in names escaped), the reason and the
-// warnings on `err`, then `helpText` where the window would open help topic 2.
+// warnings on `err`, then the text `helpText` gives where the window would open help topic 2
+// (nothing when it is empty).
+using HelpText = std::function<std::string()>;
 void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStandardOutput,
-                 std::ostream& out, std::ostream& err, const std::string& helpText);
+                 std::ostream& out, std::ostream& err, const HelpText& helpText);
 
 // Whether the run's output is this process's standard output: "-", /dev/stdout, or the file
 // standard output is redirected to. Asked before the run, which may replace that file.
@@ -90,12 +93,12 @@ bool OutputIsStandardOutput(const RunSettings& settings);
 std::string VersionText();
 
 // Converts with the parsed command line when a quality option was given, prints the report
-// and returns the exit status. `helpText` is printed where the window would open help topic
-// 2: the program passes that topic of its help file.
+// and returns the exit status. What `helpText` gives is printed where the window would open
+// help topic 2: the program passes that topic of its help file, which is read only then.
 int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err,
-               const std::string& helpText = UsageText());
+               const HelpText& helpText = UsageText);
 // The same from the arguments (the program's name not included), parsed here.
 int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-               const std::string& helpText = UsageText());
+               const HelpText& helpText = UsageText);
 
 }  // namespace quovel

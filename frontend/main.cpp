@@ -1,7 +1,10 @@
 // Start-up: the window program where there is a display, the console path where there is none.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,25 @@
 #include "frontend/window/window_module.h"
 
 namespace {
+
+// Standard input, output and error that the program was started without (`quovel ... >&-`) are
+// opened onto /dev/null before anything else opens a file: otherwise the first file opened
+// would take the free number, and the report would be written into it: into the X server's
+// connection (the window program then waits for ever), or into the output file itself.
+// Returns which of them were closed (bit 1 << descriptor), or -1 where /dev/null cannot be had.
+int OpenClosedStandardDescriptors() {
+  int closed = 0;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    // The lowest free number: this one, since those below it are open by now.
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd)
+      return -1;
+    closed |= 1 << fd;
+  }
+  return closed;
+}
 
 bool HasDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -58,7 +80,7 @@ quovel::RunSettings parsed;
 int RunWithoutWindow(const std::vector<std::string>& /*arguments*/) {
   quovel::RunSettings& settings = parsed;
   if (settings.CommandLineMode) {
-    return quovel::RunConsole(settings, std::cout, std::cerr, NoParametersHelp());
+    return quovel::RunConsole(settings, std::cout, std::cerr, NoParametersHelp);
   }
   const char* why =
       settings.NoWindow     ? quovel::Tr(quovel::kNoWindowNeedsQualityText)
@@ -101,6 +123,10 @@ quovel::WindowEntry LoadWindowProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int closedDescriptors = OpenClosedStandardDescriptors();
+  if (closedDescriptors < 0)
+    return quovel::kExitFailed;  // not even /dev/null: nowhere to say anything
+  quovel::SetClosedStandardStreams(closedDescriptors);
   // A reader that goes away, or the file size limit, must give a write error and a clean
   // report rather than end the program half way.
   signal(SIGPIPE, SIG_IGN);

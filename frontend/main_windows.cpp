@@ -189,7 +189,7 @@ int Run() {
   quovel::RunSettings settings;
   quovel::ParseCommandLine(settings, arguments);
   if (settings.CommandLineMode)
-    return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp());
+    return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp);
   std::cerr << (settings.NoWindow
                     ? quovel::Tr(quovel::kNoWindowNeedsQualityText)
                     : quovel::Tr("Quovel: в этой сборке для Windows окна пока нет.\n"))

@@ -1,8 +1,11 @@
 #include "frontend/run_and_report.h"
 
+#include <atomic>
+
 #include "convert/place/file_ops.h"
 #include "frontend/messages/describe.h"
 #include "frontend/messages/run_warnings.h"
+#include "frontend/readings_options.h"
 
 namespace quovel {
 namespace {
@@ -11,23 +14,52 @@ std::string ActivityText(const RunSettings& settings) {
   return Fill(Tr("Создание %s из %s"), {settings.OutputPath, settings.InputPath});
 }
 
-// Why "-" cannot be used: the process was started with that standard stream closed (a
-// descriptor another file could take); "" when both streams that "-" names are open.
+std::atomic<int> closedAtStart{0};
+
+// Whether `path` names standard stream `fd`: "-", or the system's names of it.
+bool NamesStream(const std::string& path, int fd) {
+  const std::string n = std::to_string(fd);
+  return path == kStandardStream || path == "/dev/fd/" + n || path == "/proc/self/fd/" + n ||
+         path == (fd == 0 ? "/dev/stdin" : "/dev/stdout");
+}
+
+// Why "-" (or another name of a standard stream) cannot be used: the process was started with
+// that standard stream closed (a descriptor another file could take, or that start-up gave to
+// /dev/null); "" when the streams named are open.
 std::string ClosedStreamReason(const RunSettings& settings) {
-  const auto closed = [](int fd) { return IsClosed(fd); };
-  if (settings.InputPath == kStandardStream && closed(0))
-    return Tr("Стандартный ввод закрыт: входному файлу «-» неоткуда взяться. Файлы не тронуты.");
-  if (settings.OutputPath == kStandardStream && closed(1))
-    return Tr("Стандартный вывод закрыт: выходному файлу «-» некуда писать. Файлы не тронуты.");
+  const auto closed = [](int fd) { return (closedAtStart.load() & 1 << fd) != 0 || IsClosed(fd); };
+  if (NamesStream(settings.InputPath, 0) && closed(0)) {
+    return Fill(
+        Tr("Стандартный ввод закрыт: входному файлу «%s» неоткуда взяться. Файлы не тронуты."),
+        {settings.InputPath});
+  }
+  if (NamesStream(settings.OutputPath, 1) && closed(1)) {
+    return Fill(
+        Tr("Стандартный вывод закрыт: выходному файлу «%s» некуда писать. Файлы не тронуты."),
+        {settings.OutputPath});
+  }
   return "";
 }
 
 }  // namespace
 
+void SetClosedStandardStreams(int descriptors) {
+  closedAtStart = descriptors;
+}
+
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
                         const ConvertOptions& convertOptions) {
   if (!settings.CommandLineError.empty()) {
     view.SetStatusText(settings.CommandLineError);
+    view.SetStatusTransparent(false);
+    view.SetStatusColor(kRed);
+    view.SetFailureReason("");
+    return RunOutcome::kRefused;
+  }
+  // Readings against the quality the window chose (on the command line, already checked).
+  if (const std::string problem = ReadingsProblem(settings);
+      !problem.empty() && settings.FileCount >= 2) {
+    view.SetStatusText(problem);
     view.SetStatusTransparent(false);
     view.SetStatusColor(kRed);
     view.SetFailureReason("");
@@ -55,11 +87,16 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
   const std::string output =
       settings.OutputPath == kStandardStream ? kStandardOutputPath : settings.OutputPath;
   QualityFormat format{};
-  const bool ok =
-      UsesWideFormat(settings) && FormatOf(settings, format)
-          ? ConvertTextToWav(format, input, output, ValueBytesOf(settings), &report, convertOptions)
-          : ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
-                             convertOptions);
+  bool ok;
+  if (UsesReadings(settings) && ReadingsFormatOf(settings, format)) {
+    ok = ConvertReadings(format, input, output, ReadingsOf(settings, format), &report,
+                         convertOptions);
+  } else if (UsesWideFormat(settings) && FormatOf(settings, format)) {
+    ok = ConvertTextToWav(format, input, output, ValueBytesOf(settings), &report, convertOptions);
+  } else {
+    ok = ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
+                          convertOptions);
+  }
   view.SetStatusTransparent(true);
   view.SetActivityText(ActivityText(settings));
   if (ok) {

@@ -53,6 +53,11 @@ inline constexpr const char* kFailureText = TrNoop("Ошибка! Не удал�
 // for something that cannot be written (nothing is touched then).
 enum class RunOutcome { kNoFiles, kConverted, kFailed, kRefused };
 
+// The standard streams the process was started without (bit 1 << descriptor), which start-up
+// opened onto /dev/null: "-" and the other names of such a stream are refused, since the data
+// would go nowhere (or come from nothing) while the run claimed a success.
+void SetClosedStandardStreams(int descriptors);
+
 // `convertOptions` lets tests shape the conversion; the program passes the defaults.
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
                         const ConvertOptions& convertOptions = {});

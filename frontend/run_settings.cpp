@@ -1,5 +1,7 @@
 #include "frontend/run_settings.h"
 
+#include "frontend/readings_options.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -331,8 +333,16 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
       settings.CommandLineMode = true;
     option.effect(settings, option, std::string_view(argument).substr(option.text.size()));
   }
-  if (fill)
+  if (fill) {
     CheckByteRate(settings);
+    // The quality is known here only in command-line mode; otherwise the window's choice is
+    // checked when it runs.
+    if (settings.CommandLineError.empty() && settings.CommandLineMode)
+      settings.CommandLineError = ReadingsProblem(settings);
+    // Float samples replace whatever width the quality gives.
+    if (settings.FloatSamples)
+      settings.QualityText += Tr(" отсчёты с плавающей точкой, 32 бит;");
+  }
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {

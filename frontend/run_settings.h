@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/sample_map.h"
 #include "text/language.h"
 #include "wav/wav_header.h"
 
@@ -52,6 +53,13 @@ struct RunSettings {
   // The first argument shaped like an option that is none (see HasOptionShape); seen on any
   // command line, however short. Refused before any file is touched.
   std::optional<UnknownOption> Unknown;
+  // Readings (/in:, /float, /col:): how the numbers are read and what samples they give.
+  Reading InputReading = Reading::kPlain;  // /in:uN, /in:sN, /in:LO..HI, /in:auto
+  int ReadingBits = 0;                     // N of /in:uN and /in:sN
+  double ReadingLow = 0;                   // LO and HI of /in:LO..HI
+  double ReadingHigh = 0;
+  bool FloatSamples = false;  // /float: 32-bit float samples
+  std::vector<int> Columns;   // /col:LIST: the columns, from 1, one a channel in channel order
 };
 
 // Pieces of QualityText: 0-3 by rate index, 4 + channel index, 6 + bits index; in Russian,
@@ -69,6 +77,7 @@ enum class OptionGroup {
   kBits,        // the bits per sample in the header
   kPreset,      // a whole quality
   kValues,      // how many bytes each number gives
+  kReadings,    // how the numbers are read and mapped to samples
   kWindow,      // the window and the terminal
   kConvention,  // --help, --version, --stats: answered before anything runs
 };
@@ -105,6 +114,10 @@ void SetValueBytes(RunSettings&, const Option&, std::string_view);   // `amount`
 void SetCloseOnShow(RunSettings&, const Option&, std::string_view);
 void SetNoWindow(RunSettings&, const Option&, std::string_view);
 void AskHelp(RunSettings&, const Option&, std::string_view);
+// /in:, /float, /col: (frontend/readings_options.cpp).
+void SetReadings(RunSettings&, const Option&, std::string_view);
+void SetFloatSamples(RunSettings&, const Option&, std::string_view);
+void SetColumns(RunSettings&, const Option&, std::string_view);
 void AskVersion(RunSettings&, const Option&, std::string_view);
 void AskStats(RunSettings&, const Option&, std::string_view);
 
@@ -153,6 +166,13 @@ inline constexpr Option OptionTable[] = {
     {"/int24", OptionGroup::kValues, SetValueBytes, 3, nullptr, nullptr,
      TrNoop("каждое число даёт три или четыре байта данных")},
     {"/int32", OptionGroup::kValues, SetValueBytes, 4, nullptr, nullptr, nullptr},
+    // Readings: N-bit readings, a range, the file's own range; float samples; columns.
+    {"/in:", OptionGroup::kReadings, SetReadings, 0, nullptr, "uN|sN|LO..HI|auto",
+     TrNoop("N-битные отсчёты без знака (u), со знаком (s), числа от LO до HI или auto")},
+    {"/float", OptionGroup::kReadings, SetFloatSamples, 0, nullptr, nullptr,
+     TrNoop("32-битные отсчёты с плавающей точкой (числа от −1 до 1)")},
+    {"/col:", OptionGroup::kReadings, SetColumns, 0, nullptr, "LIST",
+     TrNoop("строки — записи; столбцы LIST (например, 2,3) — каналы")},
     {"--help", OptionGroup::kConvention, AskHelp, 0, nullptr, nullptr,
      TrNoop("напечатать эту справку")},
     {"-h", OptionGroup::kConvention, AskHelp, 0, nullptr, nullptr, nullptr},

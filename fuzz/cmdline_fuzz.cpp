@@ -4,13 +4,22 @@
 // here from the splitting rules and keep its promises (no empty argument, none longer than
 // the limit, no quotation mark left); ParseCommandLine must agree with a plain fold over the
 // arguments, "/rate:N" and the width options included.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+// GCC 12 warns of a std::function member in its own regular-expression code as maybe
+// uninitialized (under the sanitizers' build); the warning is about the library, not this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert/convert.h"
 #include "frontend/run_settings.h"
 #include "fuzz/finding.h"
 
@@ -84,6 +93,8 @@ constexpr PlainOption kPlainOptions[] = {
     {"--help", 0, -1, nullptr},
     {"-h", 0, -1, nullptr},
     {"--version", 0, -1, nullptr},
+    // Readings; /in: and /col: take values, like /rate:.
+    {"/float", 0, -1, nullptr},
 };
 constexpr int kOptionCount = sizeof kPlainOptions / sizeof kPlainOptions[0];
 
@@ -104,6 +115,64 @@ bool IsTakenRate(const std::string& suggestion) {
   return s.CommandLineError.empty() && s.SampleRate != 0;
 }
 
+// The values of /in: and /col:, by regular expressions.
+bool PlainReading(const std::string& value, RunSettings& s) {
+  static const std::regex kBits("([us])0*([0-9]{1,2})");
+  static const std::regex kDecimal("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)");
+  std::smatch m;
+  if (value == "auto") {
+    s.InputReading = Reading::kAuto;
+    return true;
+  }
+  if (std::regex_match(value, m, kBits)) {
+    const int n = std::stoi(m[2].str());
+    if (n < 1 || n > 32)
+      return false;
+    s.InputReading = m[1].str() == "u" ? Reading::kUnsigned : Reading::kSigned;
+    s.ReadingBits = n;
+    return true;
+  }
+  const size_t dots = value.find("..");
+  if (dots == std::string::npos)
+    return false;
+  const std::string lo = value.substr(0, dots), hi = value.substr(dots + 2);
+  if (!std::regex_match(lo, kDecimal) || !std::regex_match(hi, kDecimal))
+    return false;
+  const double l = std::strtod(lo.c_str(), nullptr), h = std::strtod(hi.c_str(), nullptr);
+  if (!(l < h) || !std::isfinite(l) || !std::isfinite(h))
+    return false;
+  s.InputReading = Reading::kRange;
+  s.ReadingLow = l;
+  s.ReadingHigh = h;
+  return true;
+}
+
+bool PlainColumns(const std::string& value, RunSettings& s) {
+  static const std::regex kList("[0-9]{1,9}(,[0-9]{1,9})*");
+  if (!std::regex_match(value, kList))
+    return false;
+  std::vector<int> columns;
+  for (size_t at = 0; at <= value.size();) {
+    const size_t comma = std::min(value.find(',', at), value.size());
+    const int c = std::stoi(value.substr(at, comma - at));
+    if (c < 1 || c > kMaxColumn || std::find(columns.begin(), columns.end(), c) != columns.end())
+      return false;
+    columns.push_back(c);
+    at = comma + 1;
+  }
+  s.Columns = columns;
+  return true;
+}
+
+// Whether a suggested "/in:VALUE" or "/col:VALUE" is one the parser takes.
+bool IsTakenValue(const std::string& suggestion) {
+  if (suggestion.rfind("/in:", 0) != 0 && suggestion.rfind("/col:", 0) != 0)
+    return false;
+  RunSettings s;
+  ParseCommandLine(s, {suggestion, "x", "y"});
+  return s.CommandLineError.empty();
+}
+
 RunSettings PlainParse(const std::vector<std::string>& arguments) {
   RunSettings s;
   if (arguments.size() < 2)
@@ -111,7 +180,14 @@ RunSettings PlainParse(const std::vector<std::string>& arguments) {
   std::vector<std::string> files;
   for (const std::string& a : arguments) {
     const int k = PlainMatch(a);
-    if (a.rfind("/rate:", 0) == 0) {
+    if (a.rfind("/in:", 0) == 0 || a.rfind("/col:", 0) == 0) {
+      const bool in = a[1] == 'i';
+      if (!(in ? PlainReading(a.substr(4), s) : PlainColumns(a.substr(5), s)) &&
+          s.CommandLineError.empty())
+        s.CommandLineError = "bad reading";
+    } else if (PlainMatch(a) >= 0 && std::string(kPlainOptions[PlainMatch(a)].text) == "/float") {
+      s.FloatSamples = true;
+    } else if (a.rfind("/rate:", 0) == 0) {
       // Digits only, 1 to 4294967295.
       const std::string digits = a.substr(6);
       bool number = !digits.empty() && digits.size() <= 10;
@@ -154,6 +230,8 @@ RunSettings PlainParse(const std::vector<std::string>& arguments) {
       }
     }
   }
+  if (s.FloatSamples)
+    s.QualityText += " отсчёты с плавающей точкой, 32 бит;";
   s.FileCount = static_cast<int>(files.size());
   s.FileNames = files;
   if (!files.empty())
@@ -181,9 +259,11 @@ void CheckLine(std::string_view line) {
     const int k = MatchOption(a);
     const int plain = PlainMatch(a);
     const bool rate = a.rfind("/rate:", 0) == 0;
-    CHECK(rate ? k >= 0 && OptionTable[k].text == "/rate:"
-               : (k < 0) == (plain < 0) &&
-                     (k < 0 || OptionTable[k].text == kPlainOptions[plain].text),
+    const bool valued = a.rfind("/in:", 0) == 0 || a.rfind("/col:", 0) == 0;
+    CHECK(valued ? k >= 0 && OptionTable[k].text == a.substr(0, a.find(':') + 1)
+          : rate ? k >= 0 && OptionTable[k].text == "/rate:"
+                 : (k < 0) == (plain < 0) &&
+                       (k < 0 || OptionTable[k].text == kPlainOptions[plain].text),
           "MatchOption(\"" + a + "\") is wrong");
   }
   RunSettings got;
@@ -202,7 +282,14 @@ void CheckLine(std::string_view line) {
   CHECK(got.ValueBytes == want.ValueBytes, "ValueBytes is wrong");
   // A bad rate is refused; a good one may still be refused for its byte rate.
   CHECK(want.CommandLineError.empty() || !got.CommandLineError.empty(), "a bad rate accepted");
-  CHECK(got.CommandLineError.empty() || got.CommandLineMode, "a refusal outside command-line mode");
+  CHECK(got.CommandLineError.empty() || got.CommandLineMode || !want.CommandLineError.empty(),
+        "a refusal outside command-line mode (but for a value no option takes)");
+  CHECK(got.InputReading == want.InputReading, "InputReading is wrong");
+  CHECK(got.ReadingBits == want.ReadingBits, "ReadingBits is wrong");
+  CHECK(got.ReadingLow == want.ReadingLow && got.ReadingHigh == want.ReadingHigh,
+        "the reading range is wrong");
+  CHECK(got.FloatSamples == want.FloatSamples, "FloatSamples is wrong");
+  CHECK(got.Columns == want.Columns, "Columns is wrong");
   CHECK(got.NoWindow == want.NoWindow, "NoWindow is wrong");
   CHECK(got.FileNames == want.FileNames, "FileNames is wrong");
   // An option-shaped argument in neither table is named as unknown (a slash and letters and
@@ -220,7 +307,8 @@ void CheckLine(std::string_view line) {
         a.find_first_not_of(std::string(kAlnum) + ".+-", separator + 1) == std::string::npos;
     const bool shaped = word.size() >= 2 && word[0] == '/' &&
                         word.find_first_not_of(kAlnum, 1) == std::string::npos && valueShaped &&
-                        a.rfind("/rate:", 0) != 0;
+                        a.rfind("/rate:", 0) != 0 && a.rfind("/in:", 0) != 0 &&
+                        a.rfind("/col:", 0) != 0;
     if (shaped && PlainMatch(a) < 0) {
       CHECK(unknown.has_value(), "an unknown option \"" + a + "\" is not refused");
       break;
@@ -229,7 +317,9 @@ void CheckLine(std::string_view line) {
   if (unknown.has_value()) {
     CHECK(PlainMatch(unknown->argument) < 0, "a known option named as unknown");
     CHECK(unknown->suggestion.empty() || PlainMatch(unknown->suggestion) >= 0 ||
-              unknown->suggestion == "/rate:N" || IsTakenRate(unknown->suggestion),
+              unknown->suggestion == "/rate:N" || IsTakenRate(unknown->suggestion) ||
+              unknown->suggestion == "/in:uN|sN|LO..HI|auto" ||
+              unknown->suggestion == "/col:LIST" || IsTakenValue(unknown->suggestion),
           "the suggestion is no option");
   }
   CHECK(!got.Converted, "Converted set by parsing");

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(reader cmdline wav help)
+[ ${#targets[@]} -gt 0 ] || targets=(reader cmdline wav help readings)
 
 # clang and its fuzzer runtime (Debian: clang, libclang-rt-14-dev) are needed; without them
 # the corpus is still replayed by the plain test builds.

@@ -521,7 +521,8 @@ TEST(WideCommandLineTest, ConsoleTexts) {
     arguments.push_back(in);
     arguments.push_back(out);
     std::ostringstream stdOut, stdErr;
-    EXPECT_EQ(RunConsole(arguments, stdOut, stdErr, "HELP\n"), c.status);
+    EXPECT_EQ(RunConsole(arguments, stdOut, stdErr, [] { return std::string("HELP\n"); }),
+              c.status);
     std::string wantOut = c.out;
     for (const auto& [name, path] : {std::pair{"OUT", out}, std::pair{"IN", in}}) {
       const size_t at = wantOut.find(name);

@@ -3,11 +3,16 @@
 #include "frontend/help/help_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
+#include <utility>
 
 namespace quovel::help {
 namespace {
@@ -58,7 +63,7 @@ LoadResult Shipped(Language language) {
   return LoadHelpFile(QUOVEL_SOURCE_DIR "/frontend/help/" + HelpFileName(language));
 }
 
-class ShippedHelpFile : public testing::TestWithParam<ShippedFile> {
+class ShippedHelpFile : public ::testing::TestWithParam<ShippedFile> {
  protected:
   LoadResult Load() const { return Shipped(GetParam().language); }
 };
@@ -123,9 +128,9 @@ TEST_P(ShippedHelpFile, HasTheRussianFilesPagesAndLinks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedHelpFile,
-                         testing::Values(ShippedFile{Language::kRussian, "Использование: quovel"},
-                                         ShippedFile{Language::kEnglish, "Usage: quovel"}),
-                         [](const testing::TestParamInfo<ShippedFile>& info) {
+                         ::testing::Values(ShippedFile{Language::kRussian, "Использование: quovel"},
+                                           ShippedFile{Language::kEnglish, "Usage: quovel"}),
+                         [](const ::testing::TestParamInfo<ShippedFile>& info) {
                            return std::string(LanguageCode(info.param.language));
                          });
 
@@ -179,7 +184,7 @@ void PrintTo(const BrokenCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class BrokenHelpFile : public testing::TestWithParam<BrokenCase> {};
+class BrokenHelpFile : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenHelpFile, NamesTheLineAndTheFault) {
   const LoadResult r = ParseHelpText(GetParam().text);
@@ -189,7 +194,7 @@ TEST_P(BrokenHelpFile, NamesTheLineAndTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenHelpFile,
-    testing::Values(
+    ::testing::Values(
         BrokenCase{"Empty", "", "строка 1"},
         BrokenCase{"NoHeader", "== 0 Содержание\n", "строка 1: нет заголовка"},
         BrokenCase{"WrongVersion", "QUOVEL-HELP 2\n== 0 a\n", "строка 1"},
@@ -206,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"NotUtf8", "QUOVEL-HELP 1\n== 0 a\n\xE0\xE1\xE2\n", "строка 3"},
         BrokenCase{"OverlongUtf8", "QUOVEL-HELP 1\n== 0 a\n\xC0\xAF\n", "строка 3"},
         BrokenCase{"Surrogate", "QUOVEL-HELP 1\n== 0 a\n\xED\xA0\x80\n", "строка 3"}),
-    [](const testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
 
 TEST(HelpText, WrapsParagraphsAndKeepsVerbatimLines) {
   const LoadResult r = ParseHelpText(
@@ -290,6 +295,40 @@ TEST(HelpFileSearch, TheFirstThatExistsIsRead) {
   EXPECT_EQ(r.document.Find(0)->title, "Рядом с программой");
   EXPECT_EQ(r.path, dir + "/bin/QUOVEL.HLP");
 }
+
+#ifndef _WIN32
+// Only a regular file of bounded size is read: a FIFO without a writer is refused at once
+// (not waited on), a device is not read without end, and a file past the bound is refused
+// whole. A file just at the bound is read.
+TEST(HelpFileRead, OnlyARegularFileOfBoundedSize) {
+  TemporaryFolder dir;
+  const std::string fifo = dir.path() + "/fifo.HLP", zero = dir.path() + "/zero.HLP",
+                    big = dir.path() + "/big.HLP", bound = dir.path() + "/bound.HLP";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  const std::string page = "QUOVEL-HELP 1\n== 0 Содержание\n";
+  for (const auto& [path, size] :
+       {std::pair{big, kMaxHelpFileBytes + 1}, {bound, kMaxHelpFileBytes}}) {
+    std::ofstream(path, std::ios::binary) << page + std::string(size - page.size(), '\n');
+  }
+  struct Case {
+    std::string path;
+    bool ok;
+    std::string error;
+  } cases[] = {
+      {fifo, false, "это не обычный файл"},
+      {zero, false, "это не обычный файл"},
+      {big, false, "файл справки больше 1048576 байт"},
+      {bound, true, ""},
+  };
+  for (const Case& c : cases) {
+    const LoadResult r = LoadHelpFile(c.path);
+    EXPECT_EQ(r.ok, c.ok) << c.path;
+    EXPECT_EQ(r.error, c.error) << c.path;
+    EXPECT_EQ(r.path, c.path);
+  }
+}
+#endif
 
 TEST(HelpFileSearch, NoneFoundListsWhereItLooked) {
   const LoadResult r = FindAndLoadHelpFile("/nonexistent/quovel/bin");

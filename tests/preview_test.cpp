@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -635,6 +637,52 @@ class PreviewMenuTest : public QObject {
       QTRY_VERIFY(Named<QMenu>(*form, "PopupMenu")->isVisible());
       Named<QMenu>(*form, "PopupMenu")->hide();
     }
+  }
+
+  // Outputs that are no regular file: nothing to show or play again, so nothing is offered.
+  // Standard output ("-") is no file of the current folder even where one is named "-" there;
+  // a FIFO's bytes went to its reader.
+  void noPreviewOfStreamsAndFifos() {
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    WriteFile(dir_.filePath("-"), ProgramWav(0, 100, [](int i, int) { return i; }));
+    {
+      // The WAV file goes to standard output: here, a file of the test's.
+      const int saved = ::dup(STDOUT_FILENO);
+      const int sink = ::open(QFile::encodeName(dir_.filePath("stdout.bin")).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      QVERIFY(saved >= 0 && sink >= 0);
+      ::dup2(sink, STDOUT_FILENO);
+      auto form = Open({"/tf", "IN", "-"});
+      ::fflush(stdout);
+      ::dup2(saved, STDOUT_FILENO);
+      ::close(saved);
+      ::close(sink);
+      QCOMPARE(QFileInfo(dir_.filePath("stdout.bin")).size(), 46 + 8);
+      QCOMPARE(Enabled(*form), QList<bool>({false, false, false}));
+      form->show();
+      QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+      QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
+      QVERIFY(form->Preview() == nullptr);
+    }
+    QVERIFY(QDir::setCurrent(previous));
+
+    const QString fifo = dir_.filePath("out.fifo");
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    std::atomic<qint64> received{0};
+    std::thread reader([&] {
+      const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
+      char buffer[4096];
+      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        received += n;
+      ::close(fd);
+    });
+    auto form = Open({"/tf", "IN", fifo});
+    reader.join();
+    QCOMPARE(received.load(), qint64(46 + 8));
+    QCOMPARE(Enabled(*form), QList<bool>({false, false, false}));
+    Named<QAction>(*form, "ActionWaveform")->trigger();
+    QVERIFY(form->Preview() == nullptr);
   }
 
   void openFolderGoesToTheDesktop() {

@@ -252,6 +252,7 @@ TEST_F(ReadingsTest, FloatAndExtensibleHeaders) {
   EXPECT_EQ(U16(wav, 22), 3);
   EXPECT_EQ(U16(wav, 32), 6) << "block align";
   EXPECT_EQ(U16(wav, 38), 16) << "valid bits";
+  EXPECT_EQ(U32(wav, 40), 7u) << "front left, right, centre";
   EXPECT_EQ(U16(wav, 44), 1) << "PCM sub-format";
   EXPECT_EQ(wav.substr(60, 4), "fact");
   EXPECT_EQ(U32(wav, 68), 2u) << "frames";

@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -27,9 +28,15 @@
 #include <QUrl>
 #include <QWhatsThis>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "frontend/help/help_viewer.h"
 #include "frontend/version.h"
@@ -675,6 +682,45 @@ class WindowTest : public QObject {
     Activate(*next);
     QTest::keyClick(next.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(dialogs_.asked.last(), "open:" + dir_.path());
+  }
+
+  // A settings file that is a FIFO (or a device) is neither read nor written: Ctrl+O opens its
+  // dialog at once, and the FIFO stays as it was. (Were it opened, a writer comes after five
+  // seconds to let the test end, and the test fails.)
+  void settingsFileThatIsAFifoIsLeftAlone() {
+    const QString settings =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        "/Quovel/quovel.conf";
+    QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
+    QFile::remove(settings);
+    QVERIFY(mkfifo(QFile::encodeName(settings).constData(), 0600) == 0);
+    std::atomic<bool> done{false}, unblocked{false};
+    std::thread writer([&] {
+      for (int i = 0; i < 500 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      while (!done) {
+        const int fd = ::open(QFile::encodeName(settings).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          unblocked = true;
+          ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    const QString input = dir_.filePath("fifo-settings.txt");
+    WriteFile(input, "1 2 3\n");
+    auto form = Open({});
+    Activate(*form);
+    dialogs_.asked.clear();
+    dialogs_.answers = {input, dir_.filePath("fifo-settings.wav")};
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    done = true;
+    writer.join();
+    QVERIFY(!unblocked);
+    QCOMPARE(dialogs_.asked, QStringList({"open:", "save:" + dir_.filePath("fifo-settings.wav")}));
+    struct stat st {};
+    QVERIFY(stat(QFile::encodeName(settings).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    QFile::remove(settings);
   }
 
   // One argument naming a readable file, as "Open with" passes it: the proposed input.

@@ -97,7 +97,9 @@ std::vector<uint8_t> MakeWavHeader(const QualityFormat& f, bool floatSamples, ui
   if (extensible) {
     w.U16(22);
     w.U16(f.bitsPerSample);  // valid bits
-    w.U32(0);                // the channels are columns of a table, not speakers
+    // The first speaker positions in their order, one a channel, as readers expect of a
+    // mask (libsndfile calls a zero one a fault).
+    w.U32(f.channels >= 18 ? 0x3FFFFu : (1u << f.channels) - 1);
     // The sub-format: the tag, then the fixed tail of the format GUIDs.
     w.U16(tag);
     static const uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,

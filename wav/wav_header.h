@@ -105,8 +105,8 @@ WavHeader MakeWavHeader(const QualityFormat& format, uint32_t dataSize);
 // The header of a format whose samples may be 32-bit floats (`floatSamples`, bitsPerSample
 // 32): the 46-byte layout above for integer samples in one or two channels. Float samples
 // take format tag 3, and integer samples in more than two channels the extensible format
-// (tag FFFE, the sample format in its sub-format, no speaker positions); both carry a fact
-// chunk (the frame count), which the format asks of every format other than plain PCM.
+// (tag FFFE, the sample format in its sub-format, the first speaker positions in order); both carry
+// a fact chunk (the frame count), which the format asks of every format other than plain PCM.
 size_t WavHeaderSize(const QualityFormat& format, bool floatSamples);
 std::vector<uint8_t> MakeWavHeader(const QualityFormat& format, bool floatSamples,
                                    uint32_t dataSize);

@@ -95,17 +95,16 @@ inline bool ParseNumber(const uint8_t* data, size_t s, size_t e, bool decimals, 
   if (data[i] == '-' || data[i] == '+')
     ++i;
   if (i < e && (IsDigit(data[i]) || (decimals && data[i] == '.'))) {
-    if (!decimals) {
-      uint64_t whole = 0;
-      size_t j = i;
-      while (j < e && j - i < 18 && IsDigit(data[j]))
-        whole = whole * 10 + (data[j++] - '0');
-      if (j == e) {
-        const double v = static_cast<double>(whole);
-        value = negative ? -v : v;
-        return true;
-      }
-    } else {
+    uint64_t whole = 0;
+    size_t j = i;
+    while (j < e && j - i < 18 && IsDigit(data[j]))
+      whole = whole * 10 + (data[j++] - '0');
+    if (j == e && j > i) {
+      const double v = static_cast<double>(whole);
+      value = negative ? -v : v;
+      return true;
+    }
+    if (decimals) {
       const char* first = reinterpret_cast<const char*>(data + i);
       const char* last = reinterpret_cast<const char*>(data + e);
       double v;
@@ -272,29 +271,30 @@ ParseResult ParseReadings(const TextLayout& layout, const uint8_t* data, size_t 
         if (data[j] == '-' || data[j] == '+')
           ++j;
         if (j < n && (record::IsDigit(data[j]) || (layout.decimals && data[j] == '.'))) {
-          const char* first = reinterpret_cast<const char*>(data + j);
-          const char* last = reinterpret_cast<const char*>(data + n);
-          const std::from_chars_result fc =
-              layout.decimals ? std::from_chars(first, last, v, std::chars_format::general)
-                              : std::from_chars_result{first, std::errc::invalid_argument};
-          if (!layout.decimals) {
-            uint64_t whole = 0;
-            size_t k = j;
-            while (k < n && k - j < 18 && record::IsDigit(data[k]))
-              whole = whole * 10 + (data[k++] - '0');
-            if (k == n || record::IsSpace(data[k])) {
-              const double w = static_cast<double>(whole);
-              emit(negative ? -w : w, i);
+          // A whole number of up to 18 digits is read here; anything else by the library.
+          uint64_t whole = 0;
+          size_t k = j;
+          while (k < n && k - j < 18 && record::IsDigit(data[k]))
+            whole = whole * 10 + (data[k++] - '0');
+          if (k > j && (k == n || record::IsSpace(data[k]))) {
+            const double w = static_cast<double>(whole);
+            emit(negative ? -w : w, i);
+            ++r.values;
+            i = k;
+            continue;
+          }
+          if (layout.decimals) {
+            const char* first = reinterpret_cast<const char*>(data + j);
+            const char* last = reinterpret_cast<const char*>(data + n);
+            const std::from_chars_result fc =
+                std::from_chars(first, last, v, std::chars_format::general);
+            if (fc.ec == std::errc() &&
+                (fc.ptr == last || record::IsSpace(static_cast<uint8_t>(*fc.ptr)))) {
+              emit(negative ? -v : v, i);
               ++r.values;
-              i = k;
+              i = static_cast<size_t>(reinterpret_cast<const uint8_t*>(fc.ptr) - data);
               continue;
             }
-          } else if (fc.ec == std::errc() &&
-                     (fc.ptr == last || record::IsSpace(static_cast<uint8_t>(*fc.ptr)))) {
-            emit(negative ? -v : v, i);
-            ++r.values;
-            i = static_cast<size_t>(reinterpret_cast<const uint8_t*>(fc.ptr) - data);
-            continue;
           }
         }
       }

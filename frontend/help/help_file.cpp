@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -305,22 +306,42 @@ LoadResult ParseHelpText(std::string_view text) {
 }
 
 LoadResult LoadHelpFile(const std::string& path) {
-  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   LoadResult result;
-  if (!in) {
-    const int error = errno;
-    result.path = path;
-    result.error = Fill(Tr("не удалось открыть файл: %s"), {std::strerror(error)});
+  result.path = path;
+  // Only a regular file is opened, and no more of it read than a help file can hold: a FIFO
+  // there would hold up the program for good, a device or a link to /dev/zero feed it without
+  // end. (The folders it is looked for in are the program's own: whoever could put a FIFO
+  // there between this look and the opening could as well replace the program.)
+  const std::filesystem::path name = PathFromUtf8(path);
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (error) {
+    result.error = Fill(Tr("не удалось открыть файл: %s"), {std::strerror(error.value())});
     return result;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  if (!std::filesystem::is_regular_file(status)) {
+    result.error = Tr("это не обычный файл");
+    return result;
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    const int openError = errno;
+    result.error = Fill(Tr("не удалось открыть файл: %s"), {std::strerror(openError)});
+    return result;
+  }
+  // One byte past the bound tells a file that grew past it.
+  std::string text(kMaxHelpFileBytes + 1, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
   if (in.bad()) {
-    result.path = path;
     result.error = Tr("ошибка чтения файла");
     return result;
   }
-  result = ParseHelpText(text.str());
+  text.resize(size_t(in.gcount()));
+  if (text.size() > kMaxHelpFileBytes) {
+    result.error = Fill(Tr("файл справки больше %s байт"), {std::to_string(kMaxHelpFileBytes)});
+    return result;
+  }
+  result = ParseHelpText(text);
   result.path = path;
   return result;
 }

@@ -66,6 +66,9 @@ struct LoadResult {
 };
 
 LoadResult ParseHelpText(std::string_view text);
+// Reads the help file at `path`: a regular file of at most kMaxHelpFileBytes (a FIFO there is
+// refused, not waited on).
+inline constexpr size_t kMaxHelpFileBytes = size_t(1) << 20;
 LoadResult LoadHelpFile(const std::string& path);
 
 // Where the help file is looked for, in order: beside the program, then in the data folder

@@ -1,5 +1,7 @@
 #include "frontend/window/Unit1.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -258,13 +260,21 @@ void TForm1::CreatePopupMenu() {
 
 RunOutcome TForm1::Run(ReportView& view) {
   WaitCursor wait;
+  // Asked before the run, which may replace the file standard output is redirected to.
+  const bool streamed =
+      settings_.OutputPath == kStandardStream || OutputIsStandardOutput(settings_);
   const RunOutcome outcome = run_ ? run_(settings_, view) : RunAndReport(settings_, view);
   if (outcome == RunOutcome::kConverted) {
-    previewPath_ = settings_.OutputPath;
     if (preview_ != nullptr)
       preview_->close();  // it shows the file as it was
+    // Only a regular file can be shown and played again: not the standard output (whose name
+    // "-" is no file of the current folder), a FIFO or a device.
+    struct stat st {};
+    const bool regular =
+        !streamed && stat(settings_.OutputPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    previewPath_ = regular ? settings_.OutputPath : std::string();
     for (QAction* action : {ActionListen, ActionWaveform, ActionOpenFolder})
-      action->setEnabled(true);
+      action->setEnabled(regular);
   }
   return outcome;
 }
@@ -289,7 +299,7 @@ void TForm1::FormCreate() {
     RecordingView terminal(*this);
     const bool toStandardOutput = OutputIsStandardOutput(settings_);
     creationOutcome_ = Run(terminal);
-    PrintReport(terminal, *creationOutcome_, toStandardOutput, std::cout, std::cerr, "");
+    PrintReport(terminal, *creationOutcome_, toStandardOutput, std::cout, std::cerr, nullptr);
   } else {
     Label1->ShowText(tr("Укажите требуемое качество и нажмите кнопку \"Старт\""));
     Label1->SetTransparent(false);

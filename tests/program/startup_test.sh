@@ -86,4 +86,27 @@ cp in.txt ./-platform
 run "${window[@]}" "$program" /tf /close -platform out.wav
 check "an input file named -platform is converted" test "$status" -eq 0 -a -e out.wav
 
+# The help file is read only when help is shown, and only as a regular file of bounded size:
+# a FIFO in its place (nobody writes it) or a link to /dev/zero neither holds up a conversion
+# nor the help, which falls back to the built-in usage. The program is copied, with its
+# library, to a folder whose help file is that FIFO or link.
+mkdir bin
+cp "$program" "$(dirname "$program")"/libquovel-core.so* bin/
+# A memory limit shows a help file read without end; the sanitizers' shadow memory does not fit
+# one, and there the time limit shows it.
+limit="ulimit -v 1000000"
+ldd "$program" | grep -q libasan && limit=:
+for kind in fifo zero; do
+  rm -f bin/QUOVEL.HLP
+  if [ "$kind" = fifo ]; then mkfifo bin/QUOVEL.HLP; else ln -s /dev/zero bin/QUOVEL.HLP; fi
+  rm -f out.wav
+  run "${console[@]}" bash -c "$limit"'; exec "$@"' - bin/quovel /tf in.txt out.wav
+  check "help file a $kind: a conversion does not read it (status $status)" test "$status" -eq 0
+  check "help file a $kind: the WAV file is written" test "$(stat -c %s out.wav 2>/dev/null)" = 50
+  run "${console[@]}" bash -c "$limit"'; exec "$@"' - bin/quovel /cd in.txt
+  check "help file a $kind: the help shown is the built-in usage (status $status)" \
+    grep -q "Использование: quovel" err.log
+  check "help file a $kind: status 2" test "$status" -eq 2
+done
+
 finish

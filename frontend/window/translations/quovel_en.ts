@@ -118,7 +118,7 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+46"/>
+        <location filename="../Unit1.cpp" line="+48"/>
         <source>Прослушать</source>
         <translation>Listen</translation>
     </message>
@@ -243,7 +243,7 @@
         <translation>Quovel %1 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
     </message>
     <message>
-        <location line="+95"/>
+        <location line="+103"/>
         <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
