@@ -55,33 +55,6 @@ bool PwriteAll(const FileOps& ops, int fd, const uint8_t* buf, size_t n, off_t o
                   n);
 }
 
-class Fd {
- public:
-  Fd(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0)
-      ops_.close(fd_);
-  }
-  int get() const { return fd_; }
-  void Reset(int fd) {
-    if (fd_ >= 0)
-      ops_.close(fd_);
-    fd_ = fd;
-  }
-  // Closes now and tells whether the close succeeded.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ops_.close(fd) == 0;
-  }
-
- private:
-  const FileOps& ops_;
-  int fd_;
-};
-
 class Conversion {
  public:
   Conversion(const QualityFormat& format, const std::string& input, const std::string& output,
@@ -135,8 +108,8 @@ class Conversion {
   void ReportReadings();
   uint64_t LineAt(int inFd, uint64_t offset);
   bool WriteWhole(int inFd, OutputPlacement& place);
-  bool Spool(int inFd, Fd& spool);
-  bool WriteStream(int& inFd, OutputPlacement& place, Fd& spool);
+  bool Spool(int inFd, FileDescriptor& spool);
+  bool WriteStream(int& inFd, OutputPlacement& place, FileDescriptor& spool);
   // Three- and four-byte values take the same reader's way for wider values.
   bool Wide() const { return valueBytes_ > 2; }
   BlockResult ReadBlock(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const {
@@ -415,7 +388,7 @@ bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
 #ifndef _WIN32
 // Keeps the text of an input that cannot be read twice (a pipe) in an unnamed file of the
 // temporary folder, readable by this user alone, and reads it from there.
-bool Conversion::Spool(int inFd, Fd& spool) {
+bool Conversion::Spool(int inFd, FileDescriptor& spool) {
   const char* folder = getenv("TMPDIR");
   if (folder == nullptr || folder[0] != '/')
     folder = "/tmp";
@@ -451,7 +424,7 @@ bool Conversion::Spool(int inFd, Fd& spool) {
 // data straight into it. Nothing is written before the whole input is read and found good.
 // For a device or pipe a pipe as input cannot give the second pass, which is known before
 // reading it; for a file its text is kept aside first.
-bool Conversion::WriteStream(int& inFd, OutputPlacement& place, Fd& spool) {
+bool Conversion::WriteStream(int& inFd, OutputPlacement& place, FileDescriptor& spool) {
   if (ops_.lseek(inFd, 0, SEEK_CUR) < 0) {
     if (place.kind() != OutputPlacement::Kind::kInPlace)
       return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
@@ -492,6 +465,8 @@ bool Conversion::Run(int quality) {
   report_.quality = quality;
   report_.format = format_;
   report_.valueBytes = valueBytes_;
+  if (readings_)
+    report_.map = map_;  // a failure of /in:auto's first pass is told as such
   if (!IsValidFormat(format_.sampleRate, format_.channels, format_.bitsPerSample) ||
       !(MakeFormat(format_.sampleRate, format_.channels, format_.bitsPerSample) == format_) ||
       valueBytes_ < 1 || valueBytes_ > kMaxValueBytes) {
@@ -510,7 +485,7 @@ bool Conversion::Run(int quality) {
     return Fail(ConvertError::kInputIsDirectory, inputPath_, EISDIR);
   if (inRaw < 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
-  Fd in(ops_, inRaw);
+  FileDescriptor in(ops_, inRaw);
   struct stat inStat;
   if (ops_.fstat(inRaw, &inStat) != 0)
     return Fail(ConvertError::kInputOpen, inputPath_, errno);
@@ -528,7 +503,7 @@ bool Conversion::Run(int quality) {
   outFd_ = place.fd();
   const bool whole = place.kind() == OutputPlacement::Kind::kNew ||
                      place.kind() == OutputPlacement::Kind::kReplace;
-  Fd spool(ops_, -1);
+  FileDescriptor spool(ops_, -1);
   int inFd = inRaw;  // or the spool
   const bool ok = whole ? WriteWhole(inFd, place) : WriteStream(inFd, place, spool);
   if (!ok)

@@ -58,6 +58,8 @@ class SampleMapper {
   inline int64_t IntegerSample(double v, bool& clipped) const;
   inline float FloatSample(double v, bool& clipped) const;
 
+  const SampleMap& map() const { return m_; }
+
  private:
   // Rounds to the nearest whole number, halves up (2.5 -> 3, -2.5 -> -2), exactly for every
   // value the mappings give (well inside +-2^52).

@@ -9,13 +9,14 @@
 
 #include "convert/place/file_ops.h"
 #include "frontend/version.h"
+#include "text/utf8.h"
 
 namespace quovel {
 namespace {
 
 // Whether `path` names this process's standard output (/dev/stdout, or a file that standard
 // output is redirected to): then the report must not go there, into the WAV data.
-bool IsStandardOutput(const std::string& path) {
+bool SameFileAsStandardOutput(const std::string& path) {
   return IsSameFile(STDOUT_FILENO, path);
 }
 
@@ -23,28 +24,6 @@ bool IsStandardOutput(const std::string& path) {
 bool IsTerminal(const std::ostream& stream) {
   return (&stream == &std::cout && quovel::IsTerminal(STDOUT_FILENO)) ||
          (&stream == &std::cerr && quovel::IsTerminal(STDERR_FILENO));
-}
-
-// The length of the UTF-8 sequence at `s[at]` and its code point, or 0 where it is none.
-size_t Utf8At(const std::string& s, size_t at, unsigned* code) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned lead = byte(at);
-  const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                       : 0;
-  if (length == 0 || at + length > s.size())
-    return 0;
-  *code = lead & (0xFF >> (length + 1));
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80)
-      return 0;
-    *code = (*code << 6) | (byte(at + i) & 0x3F);
-  }
-  const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (*code < least[length] || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF))
-    return 0;
-  return length;
 }
 
 }  // namespace
@@ -58,8 +37,8 @@ std::string ForTerminal(const std::string& text) {
       shown.push_back(text[at++]);
       continue;
     }
-    unsigned code = 0;
-    const size_t length = byte < 0x80 ? 0 : Utf8At(text, at, &code);
+    uint32_t code = 0;
+    const size_t length = byte < 0x80 ? 0 : Utf8Sequence(std::string_view(text).substr(at), &code);
     if (length == 0) {  // a control character, DEL, or a byte that is not UTF-8
       std::snprintf(escape, sizeof escape, "\\x%02X", byte);
       shown += escape;
@@ -80,7 +59,7 @@ std::string ForTerminal(const std::string& text) {
 int ExitStatusOf(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::kConverted:
-      return kExitConverted;
+      return kExitSuccess;
     case RunOutcome::kFailed:
       return kExitFailed;
     case RunOutcome::kNoFiles:
@@ -90,49 +69,13 @@ int ExitStatusOf(RunOutcome outcome) {
   return kExitNothingConverted;
 }
 
-std::string OptionListText() {
-  // Each line: the options that share it, then its words, in one column for all.
-  std::vector<std::pair<std::string, const char*>> lines;
-  for (const OptionGroup group :
-       {OptionGroup::kRate, OptionGroup::kChannels, OptionGroup::kBits, OptionGroup::kPreset,
-        OptionGroup::kValues, OptionGroup::kReadings, OptionGroup::kWindow,
-        OptionGroup::kConvention}) {
-    for (int k = 0; k < kOptionCount; ++k) {
-      const Option& option = OptionTable[k];
-      if (option.group != group || option.help == nullptr)
-        continue;
-      std::string names = OptionSyntax(option);
-      for (int j = k + 1; j < kOptionCount && OptionTable[j].help == nullptr; ++j)
-        names += ", " + OptionSyntax(OptionTable[j]);
-      lines.emplace_back(std::move(names), option.help);
-    }
-  }
-  size_t width = 0;
-  for (const auto& line : lines)
-    width = std::max(width, line.first.size());
-  std::string text = std::string(Tr("Ключи командной строки")) + "\n";
-  for (const auto& [names, help] : lines)
-    text += "  " + names + std::string(width + 3 - names.size(), ' ') + Tr(help) + "\n";
-  return text;
-}
-
-std::string UsageText() {
-  return std::string(Tr("Использование: quovel КАЧЕСТВО [/int16 | /int24 | /int32] [/close] "
-                        "[/nowindow] ВХОД.txt ВЫХОД.wav\n")) +
-         "\n" + OptionListText() +
-         Tr("Вместо имени файла «-» — стандартный ввод (вход) или стандартный вывод (выход).\n"
-            "ВХОД.txt: целые числа, разделённые пробелами или переводами строк.\n"
-            "Коды завершения: 0 — файл создан, 1 — ошибка, 2 — нечего делать или неверный ключ.\n"
-            "Пример: quovel /cd sine.txt sine.wav\n");
-}
-
 std::string VersionText() {
   return std::string("quovel ") + kVersion + "\n";
 }
 
 bool OutputIsStandardOutput(const RunSettings& settings) {
   return settings.FileCount >= 2 &&
-         (settings.OutputPath == kStandardStream || IsStandardOutput(settings.OutputPath));
+         (settings.OutputPath == kStandardStream || SameFileAsStandardOutput(settings.OutputPath));
 }
 
 void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStandardOutput,

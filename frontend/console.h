@@ -10,19 +10,13 @@
 
 namespace quovel {
 
-inline constexpr int kExitConverted = 0;
+// The exit statuses: success (a conversion made, or --help, --version, a window closed in
+// interactive mode), a failure, and nothing converted (no file names, no quality, no window).
+inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitNothingConverted = 2;
 
 int ExitStatusOf(RunOutcome outcome);
-
-// Text shown where a window would open help topic 2 and no help file is found: how to run
-// the program, with the list of options.
-std::string UsageText();
-
-// The options, a line for each row of OptionTable that has words (with the rows that share
-// them), group by group, under a heading: --help's list.
-std::string OptionListText();
 
 // `text` as it may go to a terminal: control characters (C0, DEL, C1) and bytes that are not
 // UTF-8 are written as \xHH or \u00HH, so that a file name cannot move the cursor or recolour
@@ -71,6 +65,7 @@ class RecordingView : public ConsoleView {
     ConsoleView::SetSummary(text);
     next_.SetSummary(text);
   }
+  void OfferValueBytes(int bytes) override { next_.OfferValueBytes(bytes); }
 
  private:
   ReportView& next_;

@@ -7,7 +7,7 @@
 namespace quovel {
 
 int RunStats(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  int status = kExitConverted;
+  int status = kExitSuccess;
   bool named = false;
   for (const std::string& argument : arguments) {
     if (argument == kStatsOption)

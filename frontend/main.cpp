@@ -82,18 +82,10 @@ int RunWithoutWindow(const std::vector<std::string>& /*arguments*/) {
   if (settings.CommandLineMode) {
     return quovel::RunConsole(settings, std::cout, std::cerr, NoParametersHelp);
   }
-  const char* why =
-      settings.NoWindow     ? quovel::Tr(quovel::kNoWindowNeedsQualityText)
-      : windowModuleMissing ? quovel::Tr("Quovel: окно открыть не удалось.\n")
-      : HasDisplay()
-          ? quovel::Tr("Quovel: не удалось открыть окно: графический дисплей не отвечает.\n")
-          : quovel::Tr(
-                "Quovel: для выбора качества в окне нужен графический дисплей "
-                "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n");
-  std::cerr << why
-            << quovel::Tr(
-                   "Без окна укажите качество в командной строке, например:\n"
-                   "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n")
+  std::cerr << quovel::NoWindowText(settings.NoWindow     ? quovel::NoWindowCause::kNoWindowOption
+                                    : windowModuleMissing ? quovel::NoWindowCause::kModuleMissing
+                                    : HasDisplay() ? quovel::NoWindowCause::kDisplayNotAnswering
+                                                   : quovel::NoWindowCause::kNoDisplay)
             << NoParametersHelp();
   return quovel::kExitNothingConverted;
 }
@@ -113,9 +105,7 @@ quovel::WindowEntry LoadWindowProgram() {
     }
     errors += std::string("\n  ") + dlerror();
   }
-  std::cerr << quovel::Fill(quovel::Tr("Quovel: оконная часть программы (%s) не загружается:"),
-                            {quovel::kWindowModuleName})
-            << errors << '\n';
+  std::cerr << quovel::WindowModuleFailedText(quovel::kWindowModuleName) << errors << '\n';
   windowModuleMissing = true;
   return nullptr;
 }
@@ -138,11 +128,11 @@ int main(int argc, char** argv) {
     // The conventions first, and a mistyped option before any file is touched.
     if (parsed.HelpAsked) {
       std::cout << FullHelp();
-      return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
+      return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
     }
     if (parsed.VersionAsked) {
       std::cout << quovel::VersionText();
-      return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
+      return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
     }
     if (parsed.Unknown) {
       std::cerr << quovel::UnknownOptionText(*parsed.Unknown) << '\n';
@@ -160,7 +150,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // The converter reports its own; this is memory for anything else (the arguments, the
     // report's texts). Nothing is half written: an output is named only when complete.
-    const char* text = quovel::Tr("Quovel: не хватает памяти.\n");
+    const char* text = quovel::OutOfMemoryText();
     if (write(STDERR_FILENO, text, std::strlen(text)) < 0) {
       // Nowhere to say it: the status tells.
     }

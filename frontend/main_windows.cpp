@@ -151,13 +151,13 @@ std::string NoParametersHelp() {
 
 // For --help: the help file's topics on running the program and on its options, or the
 // built-in usage.
-constexpr int kHelpTopicOptions = 11;
 std::string FullHelp() {
   const quovel::help::LoadResult loaded =
       quovel::help::FindAndLoadHelpFile(quovel::help::ProgramDirectory());
   const quovel::help::Page* usage =
       loaded.ok ? loaded.document.Find(quovel::kHelpTopicNoParameters) : nullptr;
-  const quovel::help::Page* options = loaded.ok ? loaded.document.Find(kHelpTopicOptions) : nullptr;
+  const quovel::help::Page* options =
+      loaded.ok ? loaded.document.Find(quovel::kHelpTopicOptions) : nullptr;
   if (usage == nullptr || options == nullptr)
     return quovel::UsageText();
   return quovel::help::PageAsText(*usage) + "\n" + quovel::help::PageAsText(*options);
@@ -176,11 +176,11 @@ int Run() {
   // The conventions first, and a mistyped option before any file is touched.
   if (Given(arguments, "--help") || Given(arguments, "-h")) {
     std::cout << FullHelp();
-    return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
+    return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
   }
   if (Given(arguments, "--version")) {
     std::cout << quovel::VersionText();
-    return std::cout.flush() ? quovel::kExitConverted : quovel::kExitFailed;
+    return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
   }
   if (const auto unknown = quovel::FindUnknownOption(arguments)) {
     std::cerr << quovel::UnknownOptionText(*unknown) << '\n';
@@ -190,12 +190,8 @@ int Run() {
   quovel::ParseCommandLine(settings, arguments);
   if (settings.CommandLineMode)
     return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp);
-  std::cerr << (settings.NoWindow
-                    ? quovel::Tr(quovel::kNoWindowNeedsQualityText)
-                    : quovel::Tr("Quovel: в этой сборке для Windows окна пока нет.\n"))
-            << quovel::Tr(
-                   "Без окна укажите качество в командной строке, например:\n"
-                   "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n")
+  std::cerr << quovel::NoWindowText(settings.NoWindow ? quovel::NoWindowCause::kNoWindowOption
+                                                      : quovel::NoWindowCause::kNoWindowInThisBuild)
             << NoParametersHelp();
   return quovel::kExitNothingConverted;
 }
@@ -213,7 +209,7 @@ int main() {
   } catch (const std::bad_alloc&) {
     // The converter reports its own; this is memory for anything else (the arguments, the
     // report's texts). Nothing is half written: an output is named only when complete.
-    const char* text = quovel::Tr("Quovel: не хватает памяти.\n");
+    const char* text = quovel::OutOfMemoryText();
     DWORD written;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written,
               nullptr);

@@ -10,10 +10,6 @@
 namespace quovel {
 namespace {
 
-std::string ActivityText(const RunSettings& settings) {
-  return Fill(Tr("Создание %s из %s"), {settings.OutputPath, settings.InputPath});
-}
-
 std::atomic<int> closedAtStart{0};
 
 // Whether `path` names standard stream `fd`: "-", or the system's names of it.
@@ -29,14 +25,10 @@ bool NamesStream(const std::string& path, int fd) {
 std::string ClosedStreamReason(const RunSettings& settings) {
   const auto closed = [](int fd) { return (closedAtStart.load() & 1 << fd) != 0 || IsClosed(fd); };
   if (NamesStream(settings.InputPath, 0) && closed(0)) {
-    return Fill(
-        Tr("Стандартный ввод закрыт: входному файлу «%s» неоткуда взяться. Файлы не тронуты."),
-        {settings.InputPath});
+    return ClosedStandardInputText(settings.InputPath);
   }
   if (NamesStream(settings.OutputPath, 1) && closed(1)) {
-    return Fill(
-        Tr("Стандартный вывод закрыт: выходному файлу «%s» некуда писать. Файлы не тронуты."),
-        {settings.OutputPath});
+    return ClosedStandardOutputText(settings.OutputPath);
   }
   return "";
 }
@@ -115,6 +107,7 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     reason += warnings;
   }
   view.SetSummary(ok ? SummaryText(report) : "");
+  view.OfferValueBytes(ok ? SuggestedValueBytes(report) : 0);
   view.SetFailureReason(reason);
   settings.Converted = true;
   return ok ? RunOutcome::kConverted : RunOutcome::kFailed;

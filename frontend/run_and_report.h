@@ -5,6 +5,8 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "frontend/help/help_topics.h"
+#include "frontend/messages/run_messages.h"
 #include "frontend/run_settings.h"
 #include "text/language.h"
 
@@ -19,8 +21,6 @@ inline constexpr Rgb kRed{255, 0, 0};
 inline constexpr Rgb kBlue{0, 0, 255};
 inline constexpr Rgb kNavy{0, 0, 128};
 inline constexpr Rgb kWhite{255, 255, 255};
-
-inline constexpr int kHelpTopicNoParameters = 2;
 
 // What the run needs from the window: the status label (Label1), the activity label (Label2)
 // and the help window.
@@ -37,17 +37,14 @@ class ReportView {
   // After a success, what was written ("2 000 отсчётов, 0,25 с"); "" otherwise. Called
   // before SetFailureReason.
   virtual void SetSummary(const std::string& /*summary*/) {}
+  // After a success whose numbers did not fit: the bytes a number that the warnings suggest
+  // instead (2, 3 or 4); 0 when there is no such fix. Called before SetFailureReason.
+  virtual void OfferValueBytes(int /*bytes*/) {}
 };
 
 // The names "-" stands for: the input and the output of the process.
 inline constexpr const char* kStandardInputPath = "/dev/stdin";
 inline constexpr const char* kStandardOutputPath = "/dev/stdout";
-
-// The report's texts in Russian, each shown through Tr().
-inline constexpr const char* kNoParametersText =
-    TrNoop("Нет параметров в командной строке. Прочтите помощь");
-inline constexpr const char* kSuccessText = TrNoop("Звуковой файл WAV готов! Качество");
-inline constexpr const char* kFailureText = TrNoop("Ошибка! Не удалось создать ");
 
 // The outcome of a run, for the program's exit status: kRefused when the command line asks
 // for something that cannot be written (nothing is touched then).

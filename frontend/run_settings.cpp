@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "frontend/messages/run_messages.h"
 #include "wav/wav_header.h"
 
 namespace quovel {
@@ -26,21 +27,12 @@ uint32_t ParseRate(std::string_view digits) {
 }
 
 std::string BadRateText(std::string_view argument) {
-  return Fill(Tr("Неверный ключ %s: после %s нужна частота целым числом от 1 до %s (отсчётов в "
-                 "секунду), например /rate:48000. Файлы не тронуты."),
-              {argument, FindOption("/rate:")->text, std::to_string(kMaxRate)});
+  return quovel::BadRateText(argument, FindOption("/rate:")->text, kMaxRate);
 }
 
 std::string ByteRateTooLargeText(uint32_t rate, uint32_t channels, uint32_t bits) {
-  return Fill(channels == 1
-                  ? Tr("Частота %s Гц при %s канале и %s битах даёт %s байт в секунду, а поле "
-                       "заголовка WAV вмещает не более %s: уменьшите частоту, число каналов или "
-                       "разрядность. Файлы не тронуты.")
-                  : Tr("Частота %s Гц при %s каналах и %s битах даёт %s байт в секунду, а поле "
-                       "заголовка WAV вмещает не более %s: уменьшите частоту, число каналов или "
-                       "разрядность. Файлы не тронуты."),
-              {std::to_string(rate), std::to_string(channels), std::to_string(bits),
-               std::to_string(ByteRateOf(rate, channels, bits)), std::to_string(kMaxRate)});
+  return quovel::ByteRateTooLargeText(rate, channels, bits, ByteRateOf(rate, channels, bits),
+                                      kMaxRate);
 }
 
 bool IsAsciiAlnum(char c) {

@@ -1,8 +1,8 @@
 // Fuzz target: the help file's reader on any text.
 //
 // The reader must either give a document or say why not, and a document must hold together:
-// every link leads to a page of the file and shows words, and every page can be shown as text
-// and as HTML, its own words escaped. Any broken contract or sanitizer report is a finding.
+// every link leads to a page of the file, and every page can be shown as text and as HTML,
+// its title escaped. Any broken contract or sanitizer report is a finding.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,10 +13,28 @@
 namespace quovel {
 namespace {
 
-// Text that would be markup if it reached an HTML page as it stands. ('&' alone does not
-// tell: an escaped "&amp;" still holds the text "&amp;".)
-bool HasMarkup(std::string_view text) {
-  return text.find('<') != std::string_view::npos;
+// Text as an HTML page must carry it: each character that could be markup as its entity.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
 }
 
 void Check(std::string_view text) {
@@ -37,9 +55,8 @@ void Check(std::string_view text) {
       }
     }
     const std::string html = help::PageAsHtml(page);
-    if (HasMarkup(page.title)) {
-      CHECK(html.find(page.title) == std::string::npos, "a title with markup left unescaped");
-    }
+    CHECK(html.starts_with("<h3>" + Escaped(page.title) + "</h3>"),
+          "the page's HTML does not begin with its title, escaped");
     for (const size_t width : {size_t(1), size_t(20), size_t(78)}) {
       const std::string shown = help::PageAsText(page, width);
       CHECK(!shown.empty(), "a page shown as no text");

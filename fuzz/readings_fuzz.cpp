@@ -18,10 +18,14 @@
 #include <optional>
 // GCC 12 warns of a std::function member in its own regular-expression code as maybe
 // uninitialized (under the sanitizers' build); the warning is about the library, not this file.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -240,7 +244,7 @@ void Check(std::string_view input) {
   const uint16_t channels = static_cast<uint16_t>(columns.empty() ? 1 : columns.size());
   // Two mappings: float samples (values near full scale) or whole numbers as their low bits
   // (no decimals then), and a wide range in 32-bit samples (the magnitudes).
-  Readings maps[2];
+  Readings maps[3];
   maps[0].map.floatSamples = floats;
   maps[0].map.valueBytes = 4;
   maps[0].map.sampleBits = 32;
@@ -248,6 +252,10 @@ void Check(std::string_view input) {
   maps[1].map.low = -1e9;
   maps[1].map.high = 1e9;
   maps[1].map.sampleBits = 32;
+  // 12-bit readings in 16-bit samples: the vector reader's way where it applies.
+  maps[2].map.reading = Reading::kUnsigned;
+  maps[2].map.readingBits = 12;
+  maps[2].map.sampleBits = static_cast<uint16_t>(settings & 8 ? 8 : 16);
   struct Split {
     size_t block, threads;
   };
@@ -255,13 +263,14 @@ void Check(std::string_view input) {
   for (Readings& r : maps) {
     r.columns = columns;
     const Model want = Reference(text, TakesDecimals(r.map), columns);
-    const QualityFormat format = MakeFormat(8000, channels, 32);
+    const QualityFormat format =
+        MakeFormat(8000, channels, static_cast<uint16_t>(r.map.sampleBits));
     const SampleMapper mapper(r.map);
     std::string expected;
     for (double v : want.values) {
       uint8_t b[4];
       mapper.Put(v, b);
-      expected.append(reinterpret_cast<const char*>(b), 4);
+      expected.append(reinterpret_cast<const char*>(b), static_cast<size_t>(SampleBytes(r.map)));
     }
     for (const Split& s : splits) {
       ConvertOptions options;

@@ -16,6 +16,9 @@
 # QT_TRANSLATE_NOOP in code with Qt. A file that includes a Qt header (<Q...>) is Qt code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The catalogues are UTF-8, and msggrep matches Cyrillic letters only under a UTF-8 locale:
+# a run from a bare environment (C, ASCII) would see none of them.
+export LC_ALL=C.UTF-8
 
 mode=update
 case "${1:-}" in

@@ -852,7 +852,7 @@ struct WhileWriting {
   std::set<gid_t> groups;
   std::vector<std::pair<off_t, off_t>> writeback;  // syncRange calls
   int fileSyncs = 0, folderSyncs = 0;
-  int backgroundSyncs = 0;           // fdatasync, on the syncing thread (read once it has ended)
+  int backgroundSyncs = 0;           // waitRange, on the syncing thread (read once it has ended)
   int failBackgroundSync = 0;        // errno for those, 0: they succeed
   int raiseAtWrite = 0, writes = 0;  // raise `signal` at that write (0: never)
   int signal = 0;
@@ -891,13 +891,13 @@ const FileOps& WatchingOps() {
       g_seen.writeback.emplace_back(offset, n);
       return SystemFileOps().syncRange(fd, offset, n);
     };
-    o.fdatasync = [](int fd) {
+    o.waitRange = [](int fd, off_t offset, off_t n) {
       ++g_seen.backgroundSyncs;
       if (g_seen.failBackgroundSync != 0) {
         errno = g_seen.failBackgroundSync;
         return -1;
       }
-      return ::fdatasync(fd);
+      return WaitForRange(fd, offset, n);
     };
     o.openat = [](int dir, const char* name, int flags, mode_t mode) {
       if (g_seen.refuseUnnamed && (flags & O_TMPFILE) == O_TMPFILE) {
@@ -1011,8 +1011,8 @@ TEST_F(FaultTest, TemporaryNameIsRemovedWhenASignalEndsTheProgram) {
 }
 
 // A replaced file reaches the disk while it is written (its regions handed to the disk, and
-// synced now and then on another thread) and is synced, and its folder after the rename; a
-// new output is not synced at all. A sync that fails on the other thread is a failure.
+// waited for now and then on another thread) and is synced, and its folder after the rename;
+// a new output is not synced at all. A wait that fails on the other thread is a failure.
 TEST_F(FaultTest, ReplacedFileAndItsFolderAreSynced) {
   std::string text;
   for (int i = 0; i < 20000000 / 8; ++i)

@@ -10,9 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <utility>
+
+#include "tests/test_files.h"
 
 namespace quovel::help {
 namespace {
@@ -20,26 +21,6 @@ namespace {
 #ifndef QUOVEL_SOURCE_DIR
 #error "QUOVEL_SOURCE_DIR must name the source folder"
 #endif
-
-// A new folder for one test, removed with everything in it at the test's end.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::random_device random;
-    do {
-      path_ = (std::filesystem::temp_directory_path() / ("quovel-help-" + std::to_string(random())))
-                  .generic_string();
-    } while (!std::filesystem::create_directory(path_));
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace
 
@@ -257,8 +238,8 @@ TEST(HelpFileSearch, InEnglishTheEnglishFileFirstThenTheRussianOneInEachFolder) 
 }
 
 TEST(HelpFileSearch, TheLanguagesFileIsReadAndRussianStandsInForAMissingOne) {
-  const TemporaryFolder scratch;
-  const std::string& dir = scratch.path();
+  const quovel::testing::ScratchDir scratch;
+  const std::string dir = scratch.path().generic_string();
   std::ofstream(dir + "/QUOVEL.HLP") << "QUOVEL-HELP 1\n== 0 Содержание\n";
   EXPECT_EQ(FindAndLoadHelpFile(dir, Language::kEnglish).document.Find(0)->title, "Содержание");
   std::ofstream(dir + "/QUOVEL.en.HLP") << "QUOVEL-HELP 1\n== 0 Contents\n";
@@ -280,8 +261,8 @@ TEST(HelpFileErrors, InEnglish) {
 }
 
 TEST(HelpFileSearch, TheFirstThatExistsIsRead) {
-  const TemporaryFolder scratch;
-  const std::string& dir = scratch.path();
+  const quovel::testing::ScratchDir scratch;
+  const std::string dir = scratch.path().generic_string();
   const std::string shareDir = dir + "/share/quovel";
   std::filesystem::create_directories(dir + "/bin");
   std::filesystem::create_directories(shareDir);
@@ -301,9 +282,10 @@ TEST(HelpFileSearch, TheFirstThatExistsIsRead) {
 // (not waited on), a device is not read without end, and a file past the bound is refused
 // whole. A file just at the bound is read.
 TEST(HelpFileRead, OnlyARegularFileOfBoundedSize) {
-  TemporaryFolder dir;
-  const std::string fifo = dir.path() + "/fifo.HLP", zero = dir.path() + "/zero.HLP",
-                    big = dir.path() + "/big.HLP", bound = dir.path() + "/bound.HLP";
+  const quovel::testing::ScratchDir scratch;
+  const std::string folder = scratch.path().generic_string();
+  const std::string fifo = folder + "/fifo.HLP", zero = folder + "/zero.HLP",
+                    big = folder + "/big.HLP", bound = folder + "/bound.HLP";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
   const std::string page = "QUOVEL-HELP 1\n== 0 Содержание\n";

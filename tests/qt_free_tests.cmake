@@ -16,6 +16,8 @@ if(WIN32)
 else()
   list(APPEND QUOVEL_EXCLUDED_TESTS windows_placement_test)  # Windows calls
 endif()
+# The WAV reader against libsndfile: made below where the WAV reader is built.
+list(APPEND QUOVEL_EXCLUDED_TESTS wav_sndfile_test)
 
 if(CMAKE_CROSSCOMPILING)
   # GoogleTest built by the cross compiler from Debian's sources (package googletest).
@@ -70,6 +72,15 @@ foreach(source IN LISTS QUOVEL_UNIT_TEST_SOURCES)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
 endforeach()
+
+if(NOT WIN32)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+  add_executable(wav_sndfile_test wav_sndfile_test.cpp)
+  target_link_libraries(wav_sndfile_test PRIVATE quovel_frontend PkgConfig::SNDFILE GTest::gtest
+    GTest::gtest_main)
+  gtest_discover_tests(wav_sndfile_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endif()
 
 if(WIN32)
   # The program's console runs under wine, against the Linux build's files.

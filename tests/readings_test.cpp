@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +201,54 @@ TEST_F(ReadingsTest, AdcReadingsCentredAndClipped) {
             "диапазона обрезаны (первый — в строке 4).");
 }
 
+// Unsigned readings of up to 15 bits take the vector reader where the text allows it; a sign,
+// a CR between digits, a decimal or a reading to clip sends a piece to the exact reader. Either
+// way the samples are the formula's, at every block size and thread count.
+TEST_F(ReadingsTest, UnsignedReadingsAtEveryChunkPosition) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<double> readings;
+  };
+  const Case cases[] = {
+      {"plain", "0 1 511 512\n1023\r\n77\t4\n", {0, 1, 511, 512, 1023, 77, 4}},
+      {"a CR between digits", "5 1\r2 7\n", {5, 1, 2, 7}},
+      {"a sign", "3 +4 8\n", {3, 4, 8}},
+      {"a decimal", "3 512.5 8\n", {3, 512.5, 8}},
+      {"one to clip", "3 1024 8 0\n", {3, 1024, 8, 0}},
+      {"leading zeros", "0001023 00 000000000000000000000007\n", {1023, 0, 7}},
+  };
+  for (int bits : {8, 16, 24}) {
+    Readings r;
+    r.map.reading = Reading::kUnsigned;
+    r.map.readingBits = 10;
+    r.map.sampleBits = bits;
+    const SampleMapper mapper(r.map);
+    for (const Case& c : cases) {
+      WriteFile(in, c.text);
+      std::string expected;
+      for (double v : c.readings) {
+        uint8_t b[4];
+        mapper.Put(v, b);
+        expected.append(reinterpret_cast<const char*>(b), static_cast<size_t>(bits / 8));
+      }
+      for (size_t threads : {size_t{1}, size_t{3}}) {
+        for (size_t block = 1; block <= c.text.size() + 1; ++block) {
+          SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(bits) + " bits, block " +
+                       std::to_string(block) + ", threads " + std::to_string(threads));
+          ConvertOptions options;
+          options.blockSize = block;
+          options.threads = threads;
+          ASSERT_TRUE(ConvertReadings(MakeFormat(8000, 1, static_cast<uint16_t>(bits)), in, out, r,
+                                      &report, options))
+              << DescribeReport(report);
+          EXPECT_EQ(ReadFile(out).substr(46), expected);
+        }
+      }
+    }
+  }
+}
+
 // The file's own range: its smallest and largest reading; one value throughout is silence.
 TEST_F(ReadingsTest, AutoRangeFromTheFile) {
   Readings r;
@@ -215,6 +265,18 @@ TEST_F(ReadingsTest, AutoRangeFromTheFile) {
   EXPECT_EQ(ReadFile(out).substr(46), "\x80\x80\x80");
   EXPECT_TRUE(report.uniform);
   EXPECT_NE(ReadingsText(report).find("тишина"), std::string::npos);
+#if !defined(_WIN32)
+  // The first pass needs an input that can be read again: a pipe cannot.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  ASSERT_EQ(write(pipeFds[1], "1 2\n", 4), 4);
+  close(pipeFds[1]);
+  const std::string fromPipe = "/dev/fd/" + std::to_string(pipeFds[0]);
+  EXPECT_FALSE(ConvertReadings(MakeFormat(8000, 1, 8), fromPipe, out, r, &report));
+  close(pipeFds[0]);
+  EXPECT_EQ(report.error, ConvertError::kInputNotRewindable);
+  EXPECT_NE(DescribeReport(report).find("/in:auto"), std::string::npos);
+#endif
 }
 
 // Float samples: format 3 with a fact chunk; integer samples in more than two channels: the

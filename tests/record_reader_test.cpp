@@ -173,6 +173,7 @@ TEST(RecordReaderTest, ScanFindsHeaderAndSeparator) {
       {"время,лево\n1,2\n", true, 1, ','},
       {"1,2\nx,y\n", false, 0, ','},  // only the first line can be a header
       {"t v\n", true, 1, ' '},        // a header and nothing else
+      {"\t2\t\n", false, 0, ' '},     // tabs at the ends separate nothing
   };
   for (const Case& c : cases) {
     const std::string text = c.text;

@@ -75,9 +75,10 @@ if len(sys.argv) > 6:
 class WavSndfileTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new std::string(::testing::TempDir() + "/quovel_wav_sndfile");
-    const std::string make = "rm -rf '" + *dir_ + "' && mkdir -p '" + *dir_ + "'";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    // A folder of its own: another run of this test may be making its corpus at the same time.
+    std::string pattern = ::testing::TempDir() + "/quovel_wav_sndfile_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = new std::string(pattern);
     std::ofstream(*dir_ + "/make.py") << kPythonMaker;
   }
   static void TearDownTestSuite() {

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <QWhatsThis>
@@ -1252,6 +1255,11 @@ class WindowTest : public QObject {
   }
 };
 
+// A help file of the program's sources.
+std::string HelpFile(const std::string& name) {
+  return std::string(QUOVEL_SOURCE_DIR) + "/frontend/help/" + name;
+}
+
 // The help viewer, with a small help file of its own.
 class HelpViewerTest : public QObject {
   Q_OBJECT
@@ -1334,6 +1342,56 @@ class HelpViewerTest : public QObject {
              qPrintable(viewer.Browser()->toPlainText()));
     viewer.ShowPopup(100);
     QVERIFY(viewer.PopupLabel()->text().contains(message));
+    viewer.Quit();
+  }
+
+  // Every topic of both help files shows whole in its pop-up: all its words, all of it in
+  // sight or within reach of the pop-up's scrolling, and the pop-up on the screen.
+  void popupShowsTheWholeTopic_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("page");
+    for (const char* file : {"QUOVEL.HLP", "QUOVEL.en.HLP"}) {
+      const auto loaded = quovel::help::LoadHelpFile(HelpFile(file));
+      QVERIFY2(loaded.ok, loaded.error.c_str());
+      for (const auto& [number, page] : loaded.document.pages)
+        QTest::addRow("%s %d", file, number) << QString(file) << number;
+    }
+    QTest::addRow("a topic higher than the screen") << QString() << 100;
+  }
+
+  void popupShowsTheWholeTopic() {
+    QFETCH(QString, file);
+    QFETCH(int, page);
+    std::string tall = "QUOVEL-HELP 1\n== 0 Содержание\n- [[100]]\n== 100 Окно\n";
+    for (int i = 1; i <= 200; ++i)
+      tall += "Абзац " + std::to_string(i) + " из двухсот.\n\n";
+    const auto loaded = file.isEmpty() ? quovel::help::ParseHelpText(tall)
+                                       : quovel::help::LoadHelpFile(HelpFile(file.toStdString()));
+    QVERIFY2(loaded.ok, loaded.error.c_str());
+    quovel::help::HelpViewer viewer(loaded);
+    viewer.SetPopupPosition(500, 400);  // low on the screen: the pop-up moves up to fit
+    viewer.ShowPopup(page);
+    QWidget* popup = viewer.Popup();
+    QVERIFY(popup != nullptr && QTest::qWaitForWindowExposed(popup));
+    QTextDocument shown;
+    shown.setHtml(viewer.PopupLabel()->text());
+    const QString plain = shown.toPlainText().simplified();
+    for (const auto& block : loaded.document.pages.at(page).blocks) {
+      QString words;
+      for (const auto& span : block.spans)
+        words += QString::fromStdString(span.text);
+      QVERIFY2(plain.contains(words.simplified()), qPrintable(words));
+    }
+    const QLabel* label = viewer.PopupLabel();
+    auto* scroll = popup->findChild<QScrollArea*>();
+    QVERIFY(scroll != nullptr);
+    QCOMPARE(label->height(), label->heightForWidth(label->width()));
+    QVERIFY(label->width() <= scroll->viewport()->width());
+    const int hidden = label->height() - scroll->viewport()->height();
+    const QScrollBar* bar = scroll->verticalScrollBar();
+    QVERIFY2(hidden <= 0 || (bar->isVisible() && bar->maximum() >= hidden),
+             qPrintable(QString("%1 pixels out of reach").arg(hidden)));
+    QVERIFY(popup->screen()->availableGeometry().contains(popup->frameGeometry()));
     viewer.Quit();
   }
 

@@ -1,5 +1,7 @@
 #include "wav/wav_reader.h"
 
+#include "convert/place/file_ops.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,20 +118,10 @@ int OpenWavFile(const std::string& path) {
 }
 
 int64_t ReadWavBytes(int fd, void* buffer, size_t size, uint64_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done,
-                              static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return -1;
-    }
-    if (n == 0)
-      break;
-    done += size_t(n);
-  }
-  return int64_t(done);
+  return TransferAll(size, [&](size_t done) {
+    return ::pread(fd, static_cast<char*>(buffer) + done, size - done,
+                   static_cast<off_t>(offset + done));
+  });
 }
 
 WavInfo ReadWavInfo(const std::string& path) {

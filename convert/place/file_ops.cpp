@@ -21,6 +21,12 @@ int SyncRange(int fd, off_t offset, off_t n) {
 
 }  // namespace
 
+int WaitForRange(int fd, off_t offset, off_t n) {
+  return ::sync_file_range(
+      fd, offset, n,
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
 const FileOps& SystemFileOps() {
   static const FileOps ops = {::read,  ::pread,    ::write, ::pwrite,  ::fsync,
                               ::close, ::renameat, OpenAt,  SyncRange, ::fdatasync};

@@ -29,6 +29,10 @@ namespace quovel {
 inline int FcntlInt(int fd, int command, int arg) {
   return ::fcntl(fd, command, arg);
 }
+// Waits until a region handed to the disk is written out of the page cache (sync_file_range
+// with SYNC_FILE_RANGE_WAIT_BEFORE, _WRITE and _WAIT_AFTER): no journal commit and no flush of
+// the disk's own cache, which the one fsync at the end does once for the whole file.
+int WaitForRange(int fd, off_t offset, off_t n);
 #endif
 
 struct FileOps {
@@ -75,6 +79,8 @@ struct FileOps {
   int (*syncfs)(int fd) = ::syncfs;
   // Reads and sets a descriptor's status flags (O_APPEND, O_NONBLOCK), and duplicates it.
   int (*fcntl)(int fd, int command, int arg) = FcntlInt;
+  // On another thread while the conversion goes on: WaitForRange.
+  int (*waitRange)(int fd, off_t offset, off_t n) = WaitForRange;
 #endif
 };
 
@@ -91,6 +97,31 @@ bool IsClosed(int fd);
 bool IsSameFile(int fd, const std::string& path);
 // The processors this process may run on, which a container or an affinity mask may limit.
 size_t UsableProcessors();
+
+// An open descriptor, closed through `ops` when the holder goes or is given another.
+class FileDescriptor {
+ public:
+  FileDescriptor(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { Reset(-1); }
+  void Reset(int fd) {
+    if (fd_ >= 0)
+      ops_.close(fd_);
+    fd_ = fd;
+  }
+  // Hands the descriptor over: the holder no longer closes it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  int get() const { return fd_; }
+
+ private:
+  const FileOps& ops_;
+  int fd_;
+};
 
 // Calls `step(done)`, one read or write of the bytes after the first `done`, until all n
 // bytes are through; an interrupted call is made again. Returns how many bytes went through

@@ -144,29 +144,6 @@ std::string TemporaryName() {
 
 // ---- Walking the path ----------------------------------------------------------------------
 
-class Dir {
- public:
-  Dir(const FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
-  Dir(const Dir&) = delete;
-  Dir& operator=(const Dir&) = delete;
-  ~Dir() { Reset(-1); }
-  void Reset(int fd) {
-    if (fd_ >= 0)
-      ops_.close(fd_);
-    fd_ = fd;
-  }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  int get() const { return fd_; }
-
- private:
-  const FileOps& ops_;
-  int fd_;
-};
-
 std::deque<std::string> Names(const std::string& path) {
   std::deque<std::string> names;
   for (size_t at = 0; at <= path.size();) {
@@ -327,8 +304,10 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-// Syncs the file on a thread of its own whenever asked, while the conversion goes on writing:
-// most of the data are then on the disk, out of its cache too, when the last byte is written.
+// Waits on a thread of its own, whenever asked, for the writeback of the regions handed to the
+// disk so far, while the conversion goes on writing: most of the data are then written out
+// when the last byte is, and the one fsync at the end commits the journal and flushes the
+// disk's cache once (a sync here would do both each time, for a few megabytes).
 class BackgroundSync {
  public:
   BackgroundSync(const FileOps& ops, int fd) : ops_(ops), fd_(fd), thread_([this] { Work(); }) {}
@@ -336,9 +315,11 @@ class BackgroundSync {
   BackgroundSync(const BackgroundSync&) = delete;
   BackgroundSync& operator=(const BackgroundSync&) = delete;
 
-  void Request() {
+  // The file's first `end` bytes are handed to the disk.
+  void Request(uint64_t end) {
     const std::lock_guard<std::mutex> lock(mutex_);
     requested_ = true;
+    end_ = end;
     wake_.notify_one();
   }
   // Waits for a sync in progress and ends the thread. Returns the errno of a sync that
@@ -362,8 +343,9 @@ class BackgroundSync {
       if (quit_)
         return;
       requested_ = false;
+      const uint64_t end = end_;
       lock.unlock();
-      const int r = ops_.fdatasync(fd_);
+      const int r = ops_.waitRange(fd_, 0, static_cast<off_t>(end));
       const int error = r == 0 ? 0 : errno;
       lock.lock();
       if (error != 0 && error_ == 0)
@@ -376,6 +358,7 @@ class BackgroundSync {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool requested_ = false;
+  uint64_t end_ = 0;
   bool quit_ = false;
   int error_ = 0;
   std::thread thread_;  // last: it starts once the rest is ready
@@ -411,8 +394,8 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input, in
     return Fail(ConvertError::kNoOutputName, 0);
   std::deque<std::string> rest = Names(path);
   const bool namesAFolder = path.back() == '/';
-  Dir dir(ops_,
-          ops_.openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+  FileDescriptor dir(
+      ops_, ops_.openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
   if (dir.get() < 0)
     return Fail(ConvertError::kOutputCreate, errno);
   std::string walked(path[0] == '/' ? 1 : 0, '/');  // the folders passed, for messages
@@ -674,7 +657,7 @@ void OutputPlacement::Written(uint64_t end) {
       return;
     }
   }
-  syncer_->Request();
+  syncer_->Request(end);
 }
 
 // Gives the unnamed file `name` in the output's folder.
@@ -734,7 +717,7 @@ bool OutputPlacement::Finish(uint64_t) {
     const int error = syncer_->Stop();
     syncer_.reset();
     if (error != 0)
-      return Fail(ConvertError::kOutputSync, error, "fdatasync");
+      return Fail(ConvertError::kOutputSync, error, "sync_file_range");
   }
   if (replacing && ops_.fsync(fd_) != 0)
     return Fail(ConvertError::kOutputSync, errno);
@@ -758,8 +741,10 @@ bool OutputPlacement::Finish(uint64_t) {
   // The rename is on the disk only once the folder is: else a power loss may bring back the
   // old file after "done". A folder this user may not read (write and search only) cannot be
   // opened for its sync: the whole file system is synced then, through the file.
-  Dir folder(ops_, replacing ? ops_.openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0) : -1);
-  Dir file(ops_, replacing && folder.get() < 0 ? ops_.fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1);
+  FileDescriptor folder(
+      ops_, replacing ? ops_.openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0) : -1);
+  FileDescriptor file(ops_,
+                      replacing && folder.get() < 0 ? ops_.fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1);
   const int fd = fd_;
   fd_ = -1;
   if (ops_.close(fd) != 0) {

@@ -1,5 +1,7 @@
 #include "convert/read/readings_pass.h"
 
+#include "convert/read/number_reader.h"
+
 #include <algorithm>
 #include <memory>
 #include <system_error>
@@ -23,8 +25,80 @@ struct Piece {
   uint64_t lineFeeds = 0;
 };
 
+// Unsigned N-bit readings (N up to 15) in file order, the usual ADC log, take the vector
+// reader of whole numbers: it gives each number's low 16 bits, which are its value where the
+// text holds no sign, no CR joining digits, nothing else the reader stops at and no number
+// beyond 16 bits. A piece where any of that is not so, or where a reading is to be clipped
+// (whose place the report names), is read by ParseReadings instead; so the samples and the
+// report are the same either way.
+bool ReadUnsignedFast(const uint8_t* data, size_t n, const SampleMap& m, int sampleBytes,
+                      uint8_t* out, Piece& p) {
+  if (std::memchr(data, '-', n) || std::memchr(data, '+', n))
+    return false;
+  thread_local std::vector<uint8_t> words;
+  words.resize(MaxOutBytes(n, true));
+  ReaderState state;
+  static const ReadBlockFn read = BestReader();
+  BlockResult r = read(state, data, n, true, words.data());
+  if (r.stop != ReadStop::kNone)
+    return false;
+  r.outBytes += FinishInput(state, true, words.data() + r.outBytes).outBytes;
+  if (state.outOfRange != 0 || state.joinedCrs != 0 || state.crInNumber)
+    return false;
+  const size_t count = r.outBytes / 2;
+  const int bits = m.readingBits, b = m.sampleBits;
+  const uint32_t top = (1u << bits) - 1;
+  const int32_t offset = 1 << (bits - 1);
+  uint32_t highest = 0, lowest = 0xFFFF;
+  const uint8_t* w = words.data();
+  uint8_t* o = out;
+  // Written before the clip test: a piece that fails it is written again by the exact reader.
+  if (b == 16) {
+    const int shift = 16 - bits;
+    for (size_t i = 0; i < count; ++i) {
+      uint16_t v;
+      std::memcpy(&v, w + 2 * i, 2);
+      highest = v > highest ? v : highest;
+      lowest = v < lowest ? v : lowest;
+      const uint16_t sample = static_cast<uint16_t>((static_cast<int32_t>(v) - offset) << shift);
+      std::memcpy(o + 2 * i, &sample, 2);  // little-endian hosts, as the readers' output
+    }
+    o += 2 * count;
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t v = static_cast<uint32_t>(w[2 * i]) | static_cast<uint32_t>(w[2 * i + 1]) << 8;
+      highest = v > highest ? v : highest;
+      lowest = v < lowest ? v : lowest;
+      const int64_t d = static_cast<int64_t>(v) - offset;
+      int64_t sample = b >= bits ? d << (b - bits) : (d + (1 << (bits - b - 1))) >> (bits - b);
+      if (b == 8) {
+        *o++ = static_cast<uint8_t>((sample > 127 ? 127 : sample) + 128);
+        continue;
+      }
+      const uint64_t u = static_cast<uint64_t>(sample);
+      for (int k = 0; k < sampleBytes; ++k)
+        *o++ = static_cast<uint8_t>(u >> (8 * k));
+    }
+  }
+  if (count > 0 && highest > top)
+    return false;  // a reading to clip: the exact reader tells where
+  p.parse = ParseResult{};
+  p.parse.values = count;
+  p.outBytes = static_cast<size_t>(o - out);
+  p.clipped = 0;
+  p.low = count > 0 ? lowest : HUGE_VAL;
+  p.high = count > 0 ? highest : -HUGE_VAL;
+  return true;
+}
+
 void ReadPiece(const TextLayout& layout, const uint8_t* buf, const SampleMapper* mapper,
                int sampleBytes, Piece& p) {
+  if (mapper && layout.columns.empty() && mapper->map().reading == Reading::kUnsigned &&
+      mapper->map().readingBits <= 15 && !mapper->map().floatSamples &&
+      ReadUnsignedFast(buf + p.from, p.to - p.from, mapper->map(), sampleBytes, p.out, p)) {
+    p.lineFeeds = static_cast<uint64_t>(std::count(buf + p.from, buf + p.to, '\n'));
+    return;
+  }
   uint8_t* out = p.out;
   uint64_t clipped = 0;
   size_t firstClip = 0;

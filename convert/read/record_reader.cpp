@@ -47,7 +47,12 @@ LayoutScan ScanLayout(const uint8_t* data, size_t n, bool atEnd) {
         continue;
       }
     }
-    const auto holds = [&](uint8_t c) { return std::memchr(data + i, c, end - i) != nullptr; };
+    // Between the line's first and last byte that are not blanks: a tab at either end is no
+    // separator.
+    size_t last = end;
+    while (last > i && record::IsBlank(data[last - 1]))
+      --last;
+    const auto holds = [&](uint8_t c) { return std::memchr(data + i, c, last - i) != nullptr; };
     scan.separator = holds(';') ? ';' : holds(',') ? ',' : holds('\t') ? '\t' : ' ';
     scan.complete = true;
     return scan;

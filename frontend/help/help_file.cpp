@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "text/system.h"
+#include "text/utf8.h"
 
 #ifndef QUOVEL_HELP_INSTALL_DIR
 #define QUOVEL_HELP_INSTALL_DIR ""
@@ -19,36 +20,6 @@ namespace quovel::help {
 namespace {
 
 constexpr std::string_view kMagic = "QUOVEL-HELP 1";
-
-// The length of the valid UTF-8 sequence at the start of `s`, or 0.
-size_t Utf8SequenceLength(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80)
-    return 1;
-  size_t n;
-  uint32_t cp;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2, cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3, cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4, cp = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < n)
-    return 0;
-  for (size_t i = 1; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80)
-      return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return n;
-}
 
 // Characters (code points) in valid UTF-8 text.
 size_t CharCount(std::string_view s) {
@@ -175,7 +146,7 @@ const Page* Document::Find(int number) const {
 LoadResult ParseHelpText(std::string_view text) {
   LoadResult result;
   for (size_t i = 0; i < text.size();) {
-    const size_t n = Utf8SequenceLength(text.substr(i));
+    const size_t n = Utf8Sequence(text.substr(i));
     if (n == 0) {
       const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + i, '\n'));
       result.error = LineError(line, Tr("байт, который не входит в текст UTF-8"));

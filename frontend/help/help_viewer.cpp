@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -171,14 +173,24 @@ void HelpViewer::EnsurePopup() {
   palette.setColor(QPalette::WindowText, Qt::black);
   frame->setPalette(palette);
   frame->setAutoFillBackground(true);
-  popupLabel_ = new QLabel(frame);
+  // The topic in a scroll area: the pop-up grows to fit it, and where the screen is too low
+  // for the whole topic, it scrolls.
+  popupScroll_ = new QScrollArea(frame);
+  popupScroll_->setObjectName("HelpPopupScroll");
+  popupScroll_->setFrameShape(QFrame::NoFrame);
+  popupScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  popupScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  popupScroll_->setWidgetResizable(false);
+  popupScroll_->viewport()->setAutoFillBackground(false);
+  popupLabel_ = new QLabel;
   popupLabel_->setTextFormat(Qt::RichText);
   popupLabel_->setWordWrap(true);
-  popupLabel_->setFixedWidth(kPopupWidth);
+  popupLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   popupLabel_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  popupScroll_->setWidget(popupLabel_);
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(8, 6, 8, 6);
-  layout->addWidget(popupLabel_);
+  layout->addWidget(popupScroll_);
   connect(popupLabel_, &QLabel::linkActivated, this, &HelpViewer::OpenLink);
   popup_ = frame;
 }
@@ -187,11 +199,26 @@ void HelpViewer::OpenPopup(int page) {
   EnsurePopup();
   bool found;
   popupLabel_->setText(PageHtml(page, &found));
-  popup_->adjustSize();
   // Without a position set just before, the pop-up opens at the mouse pointer.
   QPoint where = popupPosition_.value_or(QCursor::pos());
   popupPosition_.reset();
-  if (const QScreen* screen = QGuiApplication::screenAt(where)) {
+  const QScreen* screen = QGuiApplication::screenAt(where);
+  if (screen == nullptr)
+    screen = QGuiApplication::primaryScreen();
+  // The whole topic at the pop-up's width; no higher than the screen, scrolled beyond that.
+  const int textHeight = popupLabel_->heightForWidth(kPopupWidth);
+  popupLabel_->resize(kPopupWidth, textHeight);
+  const QMargins margins = popup_->layout()->contentsMargins();
+  const int frame = 2 * static_cast<QFrame*>(popup_.data())->frameWidth();
+  const int chrome = margins.top() + margins.bottom() + frame;
+  int height = textHeight + chrome, width = kPopupWidth + margins.left() + margins.right() + frame;
+  if (screen != nullptr && height > screen->availableGeometry().height()) {
+    height = screen->availableGeometry().height();
+    width += popupScroll_->verticalScrollBar()->sizeHint().width();
+  }
+  popup_->resize(width, height);
+  popupScroll_->verticalScrollBar()->setValue(0);
+  if (screen != nullptr) {
     const QRect area = screen->availableGeometry();
     where.setX(std::max(area.left(), std::min(where.x(), area.right() + 1 - popup_->width())));
     where.setY(std::max(area.top(), std::min(where.y(), area.bottom() + 1 - popup_->height())));

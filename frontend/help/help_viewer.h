@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTextBrowser;
 class QWidget;
 
@@ -58,6 +59,7 @@ class HelpViewer : public QObject, public HelpSystem {
   QTextBrowser* browser_ = nullptr;
   QPushButton* backButton_ = nullptr;
   QPointer<QWidget> popup_;
+  QScrollArea* popupScroll_ = nullptr;
   QLabel* popupLabel_ = nullptr;
   std::optional<QPoint> popupPosition_;
   int currentPage_ = -1;

@@ -8,6 +8,8 @@
 
 #include "frontend/messages/describe.h"
 
+#include "frontend/messages/run_messages.h"
+
 #include "convert/place/placement.h"
 #include "text/language.h"
 
@@ -282,14 +284,16 @@ std::string DescribeReport(const ConvertReport& r) {
       return warnings;
     }
     case ConvertError::kBadQuality:
-      return Fill(Tr("Неверный номер качества %s (допустимы 0–15): частота, стерео или 16 бит "
-                     "указаны в командной строке больше одного раза. Файлы не тронуты."),
-                  {std::to_string(r.quality)});
+      return FilesUntouched(
+          Fill(Tr("Неверный номер качества %s (допустимы 0–15): частота, стерео или 16 бит "
+                  "указаны в командной строке больше одного раза."),
+               {std::to_string(r.quality)}));
     case ConvertError::kBadFormat:
-      return Fill(Tr("Такой формат в заголовке WAV не записать: частота %s Гц, каналов %s, %s бит, "
-                     "байт на число %s. Файлы не тронуты."),
-                  {std::to_string(r.format.sampleRate), std::to_string(r.format.channels),
-                   std::to_string(r.format.bitsPerSample), std::to_string(r.valueBytes)});
+      return FilesUntouched(
+          Fill(Tr("Такой формат в заголовке WAV не записать: частота %s Гц, каналов %s, %s бит, "
+                  "байт на число %s."),
+               {std::to_string(r.format.sampleRate), std::to_string(r.format.channels),
+                std::to_string(r.format.bitsPerSample), std::to_string(r.valueBytes)}));
     case ConvertError::kInputOpen:
       return WithReason(Fill(Tr("Не удалось открыть входной файл %s"), {path}), r.sysError);
     case ConvertError::kInputIsDirectory:
@@ -297,6 +301,12 @@ std::string DescribeReport(const ConvertReport& r) {
     case ConvertError::kInputRead:
       return WithReason(Fill(Tr("Ошибка чтения входного файла %s"), {path}), r.sysError);
     case ConvertError::kInputNotRewindable:
+      if (r.map.reading == Reading::kAuto) {
+        return Fill(Tr("Входной файл %s нельзя прочитать второй раз, а /in:auto читает его "
+                       "дважды: сначала ищет наименьшее и наибольшее число. Укажите диапазон "
+                       "(/in:LO..HI) или обычный файл."),
+                    {path});
+      }
       return Fill(Tr("Входной файл %s нельзя прочитать второй раз, а для записи в устройство "
                      "или канал нужны два прохода."),
                   {path});
@@ -307,10 +317,10 @@ std::string DescribeReport(const ConvertReport& r) {
     case ConvertError::kNoOutputName:
       return Tr("Не указано имя выходного файла.");
     case ConvertError::kUnsafeLink:
-      return Fill(Tr("Символическая ссылка %s лежит в общей папке и принадлежит другому "
-                     "пользователю: по ней программа не пишет (так же ядро не даёт открыть её). "
-                     "Файлы не тронуты."),
-                  {path});
+      return FilesUntouched(
+          Fill(Tr("Символическая ссылка %s лежит в общей папке и принадлежит другому "
+                  "пользователю: по ней программа не пишет (так же ядро не даёт открыть её)."),
+               {path}));
     case ConvertError::kOutputCreate:
       return WithReason(Fill(Tr("Не удалось создать выходной файл %s"), {path}), r.sysError,
                         r.call);
@@ -386,9 +396,7 @@ std::string DescribeReport(const ConvertReport& r) {
       return Fill(Tr("Слишком длинное число или строка во входном файле %s (больше 1 МиБ): %s."),
                   {path, Where(r)});
     case ConvertError::kBadReading:
-      return Tr(
-          "Такие параметры чтения чисел не применить к выбранному качеству. Файлы не "
-          "тронуты.");
+      return FilesUntouched(Tr("Такие параметры чтения чисел не применить к выбранному качеству."));
     case ConvertError::kTooLarge:
       return Fill(Tr("Слишком много чисел во входном файле %s: звуковые данные не поместятся в "
                      "файл WAV (предел около 4 ГиБ)."),

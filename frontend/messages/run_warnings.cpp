@@ -1,5 +1,7 @@
 #include "frontend/messages/run_warnings.h"
 
+#include "frontend/messages/run_messages.h"
+
 #include <cstdio>
 
 namespace quovel {
@@ -136,9 +138,8 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
              {Grouped(n), TrPlural(n, "число", "числа", "чисел"),
               ValueRangeWords(report.valueBytes), first, std::to_string(8 * report.valueBytes)});
     // Values narrower than the samples: the width option that matches the quality.
-    const int bits = report.format.bitsPerSample;
-    if (8 * report.valueBytes < bits && bits % 8 == 0 && bits <= 32) {
-      const std::string n = std::to_string(bits);
+    if (const int bytes = SuggestedValueBytes(report); bytes != 0) {
+      const std::string n = std::to_string(8 * bytes);
       line += Fill(Tr(" Для %s-битного качества укажите /int%s, чтобы каждое число давало один "
                       "отсчёт."),
                    {n, n});
@@ -150,11 +151,18 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
   return text;
 }
 
+int SuggestedValueBytes(const ConvertReport& report) {
+  const int bits = report.format.bitsPerSample;
+  if (report.outOfRange > 0 && 8 * report.valueBytes < bits && bits % 8 == 0 && bits <= 32)
+    return bits / 8;
+  return 0;
+}
+
 std::string BadQualityReason(const RunSettings& settings) {
-  return Fill(Tr("Неверный номер качества %s (допустимы 0–15): ключи %s сложились за пределы "
-                 "таблицы качеств (частота, /stereo или /16 указаны больше одного раза). Файлы не "
-                 "тронуты."),
-              {std::to_string(settings.QualityIndex), OptionList(settings)});
+  return FilesUntouched(
+      Fill(Tr("Неверный номер качества %s (допустимы 0–15): ключи %s сложились за пределы "
+              "таблицы качеств (частота, /stereo или /16 указаны больше одного раза)."),
+           {std::to_string(settings.QualityIndex), OptionList(settings)}));
 }
 
 std::string UnknownOptionText(const UnknownOption& unknown) {

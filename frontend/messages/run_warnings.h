@@ -22,15 +22,14 @@ std::string SummaryText(const ConvertReport& report);
 // sample, an input without numbers, a partial last frame, CRs that joined digits.
 std::string RunWarnings(const RunSettings& settings, const ConvertReport& report, bool converted);
 
+// Where numbers did not fit their values and the quality's samples are wider: the bytes a
+// number that give one sample each (2, 3 or 4), the fix the warnings suggest; 0 otherwise.
+int SuggestedValueBytes(const ConvertReport& report);
+
 // The refusal of a quality index outside the table, naming the options that added up to it.
 std::string BadQualityReason(const RunSettings& settings);
 
 // The refusal of an argument that looks like an option but is none.
 std::string UnknownOptionText(const UnknownOption& unknown);
-
-// Why a window was not opened although the program wanted one (with /nowindow).
-// In Russian; shown through Tr().
-inline constexpr const char* kNoWindowNeedsQualityText = TrNoop(
-    "Quovel: с ключом /nowindow окно не открывается, а качество в командной строке не указано.\n");
 
 }  // namespace quovel

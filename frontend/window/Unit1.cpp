@@ -41,8 +41,9 @@ namespace {
 constexpr int kClientWidth = 415, kClientHeight = 223;
 constexpr int kLeft = 220, kTop = 132;
 constexpr const char* kHelpContextProperty = "HelpContext";
-constexpr int kHelpButtonTopic = 101;  // Button2
-constexpr int kEndButtonTopic = 102;   // Button1
+// The warning line: dark amber on pale yellow.
+constexpr Rgb kWarningText{128, 64, 0};
+constexpr Rgb kWarningBackground{255, 244, 200};
 
 // The main window's context menu.
 constexpr const char* kListenText = QT_TRANSLATE_NOOP("quovel::TForm1", "Прослушать");
@@ -152,7 +153,7 @@ void TForm1::CreateControls() {
   setWindowTitle(QString("Quovel ") + kVersion);
   setFixedSize(kClientWidth, kClientHeight);
   move(kLeft, kTop);
-  setProperty(kHelpContextProperty, kHelpContext);
+  setProperty(kHelpContextProperty, kHelpTopicWindow);
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
@@ -161,10 +162,10 @@ void TForm1::CreateControls() {
 
   Button1 =
       MakeButton(this, "Button1", {212, 184, 89, 33}, tr("Конец"), DesignFont(kSansSerif, 19));
-  Button1->setProperty(kHelpContextProperty, kEndButtonTopic);
+  Button1->setProperty(kHelpContextProperty, kHelpTopicEndButton);
   Button2 = MakeButton(this, "Button2", {288, 8, 105, 33}, tr("Помощь"),
                        DesignFont(kArialBlack, 12, QFont::Black));
-  Button2->setProperty(kHelpContextProperty, kHelpButtonTopic);
+  Button2->setProperty(kHelpContextProperty, kHelpTopicHelpButton);
   ComboBoxKHz = MakeList(this, "ComboBoxKHz", tr("Частота"), {15, 14, 95, 21},
                          {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"});
   ComboBoxMS =
@@ -202,16 +203,34 @@ void TForm1::CreateControls() {
          "проекта Quovel")
           .arg(kVersion));
 
+  // After the design's controls: the warnings of a successful run, in sight, and their fix.
+  LabelWarning = new TLabel(this);
+  LabelWarning->setObjectName("LabelWarning");
+  LabelWarning->setGeometry(8, 150, 401, 30);
+  LabelWarning->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  LabelWarning->setFont(DesignFont(kTahoma, 11, QFont::Bold));
+  LabelWarning->SetFontColor(kWarningText);
+  LabelWarning->SetColor(kWarningBackground);
+  LabelWarning->SetTransparent(false);
+  LabelWarning->setAccessibleDescription(tr("Предупреждение"));
+  LabelWarning->SetAnnounced(true);
+  LabelWarning->hide();
+  ButtonFix = MakeButton(this, "ButtonFix", {306, 184, 103, 32}, tr("Исправить"),
+                         DesignFont(kSansSerif, 13, QFont::Bold));
+  ButtonFix->hide();
+
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, ComboBoxKHz);
   setTabOrder(ComboBoxKHz, ComboBoxMS);
   setTabOrder(ComboBoxMS, ComboBoxBit);
   setTabOrder(ComboBoxBit, ButtonStart);
+  setTabOrder(ButtonStart, ButtonFix);
   Button1->setFocus();
 
   connect(Button1, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::Button1Click>);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::Button2Click>);
   connect(ButtonStart, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::ButtonStartClick>);
+  connect(ButtonFix, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::ButtonFixClick>);
   connect(Label1, &TLabel::clicked, this, &TForm1::Guarded<&TForm1::Label1Click>);
   connect(Label2, &TLabel::clicked, this, &TForm1::Guarded<&TForm1::Label2Click>);
   ShortcutOpen = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
@@ -232,7 +251,7 @@ void TForm1::CreateControls() {
 
 int TForm1::ExitStatus() const {
   if (!settings_.CommandLineMode)
-    return kExitConverted;
+    return kExitSuccess;
   return creationOutcome_ ? ExitStatusOf(*creationOutcome_) : kExitFailed;
 }
 
@@ -260,6 +279,10 @@ void TForm1::CreatePopupMenu() {
 
 RunOutcome TForm1::Run(ReportView& view) {
   WaitCursor wait;
+  // The last run's warnings and fix give way to this run's.
+  LabelWarning->hide();
+  ButtonFix->hide();
+  fixValueBytes_ = 0;
   // Asked before the run, which may replace the file standard output is redirected to.
   const bool streamed =
       settings_.OutputPath == kStandardStream || OutputIsStandardOutput(settings_);
@@ -383,6 +406,10 @@ void TForm1::ButtonStartClick() {
   // are none.
   if (!settings_.CommandLineMode && settings_.FileCount < 2)
     ChooseFiles(false);
+  ConvertWithChosenQuality();
+}
+
+void TForm1::ConvertWithChosenQuality() {
   const int rate = ComboBoxKHz->currentIndex();
   const int channels = ComboBoxMS->currentIndex();
   const int bits = ComboBoxBit->currentIndex();
@@ -391,6 +418,20 @@ void TForm1::ButtonStartClick() {
                           Tr(QualityTexts.at(size_t(6 + bits)));
   settings_.QualityIndex = rate * 4 + channels * 2 + bits;
   Run(*this);
+}
+
+void TForm1::ButtonFixClick() {
+  // The action says what it does: the same files again, each number now as many bytes as a
+  // sample holds; no repeat question.
+  const int bytes = fixValueBytes_;
+  if (bytes == 0)
+    return;
+  settings_.Int16Values = bytes == 2;
+  settings_.ValueBytes = bytes > 2 ? bytes : 0;
+  if (settings_.CommandLineMode)
+    Run(*this);
+  else
+    ConvertWithChosenQuality();
 }
 
 void TForm1::Button1Click() {
@@ -402,13 +443,13 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::FormClick() {
-  help_.ShowPopup(kHelpContext);
+  help_.ShowPopup(kHelpTopicWindow);
 }
 void TForm1::Label1Click() {
-  help_.ShowPopup(kHelpContext);
+  help_.ShowPopup(kHelpTopicWindow);
 }
 void TForm1::Label2Click() {
-  help_.ShowPopup(kHelpContext);
+  help_.ShowPopup(kHelpTopicWindow);
 }
 
 void TForm1::FormPaint() {
@@ -523,10 +564,27 @@ void TForm1::ShowHelpTopic(int topic) {
 void TForm1::SetSummary(const std::string& summary) {
   summary_ = summary;
 }
+void TForm1::OfferValueBytes(int bytes) {
+  fixValueBytes_ = bytes;
+  if (bytes == 0)
+    return;
+  const QString action = tr("Преобразовать как %1-битные отсчёты").arg(8 * bytes);
+  ButtonFix->setAccessibleName(action);
+  ButtonFix->setToolTip(action);
+  ButtonFix->show();
+}
+
 void TForm1::SetFailureReason(const std::string& reason) {
   const std::string both =
       summary_.empty() || reason.empty() ? summary_ + reason : summary_ + "\n" + reason;
   Label1->SetNote(QString::fromStdString(both));
+  // After a success the warnings are in sight, not only in the tool tip; a failure's reason
+  // stays with the red status.
+  if (!summary_.empty() && !reason.empty()) {
+    LabelWarning->ShowTextCut(QString::fromStdString(reason).replace('\n', ' '));
+    LabelWarning->show();
+    LabelWarning->raise();
+  }
 }
 
 bool TForm1::HandleHelpEvent(QWidget* control, QEvent* event) {

@@ -48,6 +48,8 @@ class TForm1 : public QWidget, public ReportView {
   QPushButton* ButtonStart;  // "Старт": converts with the chosen quality
   TLabel* Label1;            // status label
   TLabel* Label2;            // activity label
+  TLabel* LabelWarning;      // a successful run's warnings, in sight
+  QPushButton* ButtonFix;    // the warnings' fix, where there is one
   // The context menu (right button) on the last successful output; Ctrl+P is its first item.
   QMenu* PopupMenu;
   QAction* ActionListen;    // "Прослушать": the preview window, playing
@@ -57,7 +59,6 @@ class TForm1 : public QWidget, public ReportView {
   QShortcut* ShortcutMenu;  // Shift+F10: the context menu
 
   static constexpr const char* kHelpFile = "QUOVEL.HLP";
-  static constexpr int kHelpContext = 100;  // the window's own help topic
 
   const RunSettings& Settings() const { return settings_; }
   // The text file that the next Start converts once the output is chosen: the one file named
@@ -74,6 +75,7 @@ class TForm1 : public QWidget, public ReportView {
   // The handlers.
   void FormCreate();
   void ButtonStartClick();
+  void ButtonFixClick();
   void Button1Click();
   void Button2Click();
   void FormClick();
@@ -105,6 +107,7 @@ class TForm1 : public QWidget, public ReportView {
   void ShowHelpTopic(int topic) override;
   void SetFailureReason(const std::string& reason) override;
   void SetSummary(const std::string& summary) override;
+  void OfferValueBytes(int bytes) override;
 
  signals:
   void closed();  // the window has closed: the program ends
@@ -135,6 +138,8 @@ class TForm1 : public QWidget, public ReportView {
   }
 
   void CreateControls();
+  // Converts with the quality the three lists show.
+  void ConvertWithChosenQuality();
   RunOutcome Run(ReportView& view);
   bool AskRepeat();
   void ShowWideFormat();
@@ -161,6 +166,7 @@ class TForm1 : public QWidget, public ReportView {
   QPointer<PreviewWindow> preview_;
   std::string proposedInput_;
   FileDialogs* dialogs_;
+  int fixValueBytes_ = 0;  // the bytes a number that ButtonFix converts with; 0: no fix
 };
 
 // The program's main window while it runs.

@@ -108,6 +108,31 @@ void TLabel::ShowText(const QString& text, const QStringList& names) {
   }
 }
 
+void TLabel::ShowTextCut(const QString& text) {
+  fullText_ = text;
+  QString shown = text;
+  if (!Fits(*this, text)) {
+    // The most whole words that fit with the "…".
+    const QStringList words = text.split(' ');
+    qsizetype low = 0, high = words.size() - 1;
+    while (low < high) {
+      const qsizetype mid = (low + high + 1) / 2;
+      if (Fits(*this, words.mid(0, mid).join(' ') + QChar(0x2026)))
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    shown = words.mid(0, low).join(' ') + QChar(0x2026);
+  }
+  const bool same = shown == QLabel::text();
+  setText(shown);
+  UpdateToolTip();
+  if (announced_ && same) {
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
 void TLabel::SetNote(const QString& note) {
   note_ = note;
   UpdateToolTip();

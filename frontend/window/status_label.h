@@ -27,6 +27,9 @@ class TLabel : public QLabel {
   // tool tip.
   void ShowText(const QString& text, const QStringList& names = {});
   const QString& FullText() const { return fullText_; }
+  // Shows as much of `text` as fits, cut after a whole word and ended with "…" where it does
+  // not; the whole text goes to the tool tip.
+  void ShowTextCut(const QString& text);
   // A further note for the tool tip (why the last run failed); "" clears it.
   void SetNote(const QString& note);
   // An announced label is a status bar to assistive technology, and each text it shows is

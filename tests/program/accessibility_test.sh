@@ -64,11 +64,8 @@ frame | Quovel 0.3 |  | -
   push button | Конец |  | focusable
   push button | Помощь |  | focusable
   combo box | Частота | 8000 Hz | focusable
-    list |  |  | focusable
   combo box | Каналы | моно | focusable
-    list |  |  | focusable
   combo box | Разрядность | 8-бит | focusable
-    list |  |  | focusable
   push button | Старт | Нажмите чтобы запустить | focusable
   status bar | Укажите требуемое качество и нажмите кнопку "Старт" | Состояние | -
   label | Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel | Ход работы | -
@@ -99,7 +96,24 @@ check "Play takes the focus" grep -q '^  push button | Слушать | .* | foc
 check "the waveform is named and described" grep -qx \
   '  chart | Форма волны | Длительность 0,100 с; пиковый уровень: 50 % | -' preview.frame
 
-for f in actual heard menu preview; do
+kill "${pids[-1]}"
+
+# A conversion with a warning: in sight as a status bar of its own, with its fix as a button
+# whose action converts again, each number now a 16-bit sample.
+printf '1000\n200\n700\n' >wide.txt
+"$program" /16 wide.txt wide.wav >program.log 2>&1 &
+pids+=($!)
+tree dump >warned 2>&1
+check "the warning is in sight" grep -qx '  status bar | Предупреждение: 2 числа за пределами 8-битного отсчёта (от −128 до 255); первое — в строке 1\. .* | Предупреждение | -' warned
+check "its fix is offered" \
+  grep -qx '  push button | Преобразовать как 16-битные отсчёты | Преобразовать как 16-битные отсчёты | focusable' warned
+tree press "Преобразовать как 16-битные отсчёты" "Звуковой файл WAV готов!" >fixed 2>&1
+check "the fix converts again" grep -q 'Звуковой файл WAV готов!' fixed
+check "each number is now one sample" test "$(stat -c %s wide.wav)" -eq $((46 + 6))
+tree dump >after 2>&1
+check "the warning and the fix are gone" test -z "$(grep 'Предупреждение\|Преобразовать как' after)"
+
+for f in actual heard menu preview warned fixed after; do
   [ "$failures" -eq 0 ] || { echo "--- $f"; cat "$f"; }
 done
 finish

@@ -3,7 +3,8 @@
 
 Usage: accessible_tree.py dump
          every frame of the application "Quovel" and what it holds, one line each:
-         indentation, role, name, description, and "focusable" or "-"; list items left out
+         indentation, role, name, description, and "focusable" or "-"; list items and hidden
+         objects left out
        accessible_tree.py press NAME [HEARD]
          does the default action of the push button NAME; with HEARD, waits for a status bar
          to announce a name that starts with HEARD and prints it
@@ -35,9 +36,10 @@ def application():
 
 def lines(acc, depth, out):
     role = acc.getRoleName()
-    if role == "list item":
+    state = acc.getState()
+    if role == "list item" or not state.contains(pyatspi.STATE_VISIBLE):
         return
-    focusable = acc.getState().contains(pyatspi.STATE_FOCUSABLE)
+    focusable = state.contains(pyatspi.STATE_FOCUSABLE)
     out.append("%s%s | %s | %s | %s" % ("  " * depth, role, acc.name, acc.description,
                                         "focusable" if focusable else "-"))
     for i in range(acc.childCount):

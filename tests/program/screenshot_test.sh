@@ -2,8 +2,9 @@
 # The real program under Xvfb in interactive mode: a screenshot of the whole screen checked
 # against the window's design (its size and place, Label2's navy, Label1's black while it asks
 # for a choice). Optionally keeps the window's picture; LOCALE (en_US.UTF-8) shows the window in
-# that locale's language.
-# Usage: screenshot_test.sh PROGRAM [SAVE_PNG|-] [LOCALE]
+# that locale's language. Then a conversion with a warning: the warning line in sight on its
+# pale yellow; optionally keeps that picture too.
+# Usage: screenshot_test.sh PROGRAM [SAVE_PNG|-] [LOCALE|-] [SAVE_WARNING_PNG]
 # Runs itself again inside xvfb-run when there is no X display of its own.
 set -u
 . "$(dirname "$0")/check.sh"
@@ -16,7 +17,8 @@ program=$(readlink -f "$1")
 save=
 [ "${2:--}" = - ] || save=$(readlink -f "$2")
 locale_vars=()
-[ -z "${3:-}" ] || locale_vars=(LC_ALL="$3" LANGUAGE=)
+[ "${3:--}" = - ] || locale_vars=(LC_ALL="$3" LANGUAGE=)
+save_warning=${4:+$(readlink -f "$4")}
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 scratch=$(mktemp -d)
 cd "$scratch"
@@ -63,5 +65,29 @@ if [ "$shown" -eq 1 ]; then
   fi
 fi
 check "the program is still running (interactive mode waits)" kill -0 "$pid"
+kill "$pid"
+wait "$pid" 2>/dev/null
+
+# Numbers wider than the 8-bit values of a 16-bit quality: the warning line, pale yellow
+# across the window's width under the status, and the fix beside End.
+printf '1000\n200\n700\n' >wide.txt
+env "${locale_vars[@]}" "$program" /16 wide.txt wide.wav >program.log 2>&1 &
+pid=$!
+warned=0
+for _ in $(seq 100); do
+  if import -window root shot.png 2>/dev/null &&
+     [ "$(share "#FFF4C8" 401 30 $((left + 8)) $((top + 150)))" -ge 50 ]; then
+    warned=1
+    break
+  fi
+  sleep 0.2
+done
+check "the warning line is in sight" test "$warned" -eq 1
+if [ "$warned" -eq 1 ] && [ -n "$save_warning" ]; then
+  sleep 0.5
+  import -window root shot.png
+  convert shot.png -crop "${width}x${height}+${left}+${top}" +repage -strip "$save_warning" &&
+    echo "saved the warned window's picture to $save_warning"
+fi
 
 finish

@@ -118,7 +118,7 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+48"/>
+        <location filename="../Unit1.cpp" line="+49"/>
         <source>Прослушать</source>
         <translation>Listen</translation>
     </message>
@@ -243,7 +243,17 @@
         <translation>Quovel %1 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+13"/>
+        <source>Предупреждение</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Исправить</source>
+        <translation>Fix</translation>
+    </message>
+    <message>
+        <location line="+109"/>
         <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
@@ -266,6 +276,11 @@
         <location line="+1"/>
         <source>Нет</source>
         <translation>No</translation>
+    </message>
+    <message>
+        <location line="+204"/>
+        <source>Преобразовать как %1-битные отсчёты</source>
+        <translation>Convert as %1-bit samples</translation>
     </message>
 </context>
 <context>
@@ -300,7 +315,7 @@
 <context>
     <name>quovel::help::HelpViewer</name>
     <message>
-        <location filename="../../help/help_viewer.cpp" line="+90"/>
+        <location filename="../../help/help_viewer.cpp" line="+92"/>
         <source>Не найден файл помощи: %1</source>
         <translation>Help file not found: %1</translation>
     </message>
