@@ -81,7 +81,8 @@ bool OutputIsStandardOutput(const RunSettings& settings) {
 void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStandardOutput,
                  std::ostream& out, std::ostream& err, const HelpText& helpText) {
   // With the WAV file on standard output, the words must not join its bytes.
-  std::ostream& report = outputIsStandardOutput ? err : out;
+  // A refused command line writes nothing: all it says goes to standard error.
+  std::ostream& report = outputIsStandardOutput || outcome == RunOutcome::kRefused ? err : out;
   // File names are shown as given, but a terminal gets no control characters from them.
   const auto shown = [](const std::ostream& stream, const std::string& text) {
     return IsTerminal(stream) ? ForTerminal(text) : text;
@@ -101,27 +102,24 @@ void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStand
   err.flush();
 }
 
-int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err,
-               const HelpText& helpText) {
-  if (!settings.CommandLineMode) {
-    if (helpText)
-      err << helpText();
-    return kExitNothingConverted;
-  }
+int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err) {
   ConsoleView view;
   // Asked before the run, which may replace the file standard output is redirected to.
   const bool toStandardOutput = &out == &std::cout ? OutputIsStandardOutput(settings)
                                                    : settings.OutputPath == kStandardStream;
   const RunOutcome outcome = RunAndReport(settings, view);
-  PrintReport(view, outcome, toStandardOutput, out, err, helpText);
+  // Where the window would open its help topic: why, in a line, and where the help is.
+  PrintReport(view, outcome, toStandardOutput, out, err,
+              [&settings] { return NoFilesText(settings) + TryHelpText(); });
+  if (outcome == RunOutcome::kRefused)
+    err << TryHelpText() << std::flush;
   return ExitStatusOf(outcome);
 }
 
-int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-               const HelpText& helpText) {
+int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   RunSettings settings;
   ParseCommandLine(settings, arguments);
-  return RunConsole(settings, out, err, helpText);
+  return RunConsole(settings, out, err);
 }
 
 }  // namespace quovel

@@ -87,13 +87,11 @@ bool OutputIsStandardOutput(const RunSettings& settings);
 // The program's name and version, for --version: "quovel 0.3".
 std::string VersionText();
 
-// Converts with the parsed command line when a quality option was given, prints the report
-// and returns the exit status. What `helpText` gives is printed where the window would open
-// help topic 2: the program passes that topic of its help file, which is read only then.
-int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err,
-               const HelpText& helpText = UsageText);
+// Converts with the parsed command line (a quality option was given), prints the report and
+// returns the exit status. A refused command line ends with TryHelpText(); where the window
+// would open help topic 2, the console says why in a line.
+int RunConsole(RunSettings& settings, std::ostream& out, std::ostream& err);
 // The same from the arguments (the program's name not included), parsed here.
-int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-               const HelpText& helpText = UsageText);
+int RunConsole(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace quovel

@@ -49,25 +49,11 @@ bool HasDisplay() {
   return false;
 }
 
-// Help topic 2 (file names missing) of the help file as text, or the built-in usage.
-std::string NoParametersHelp() {
+// The last line of --help: where the whole help is, the file the window would show.
+std::string FullHelpPlace() {
   const quovel::help::LoadResult loaded =
       quovel::help::FindAndLoadHelpFile(quovel::help::ProgramDirectory());
-  const quovel::help::Page* page =
-      loaded.ok ? loaded.document.Find(quovel::kHelpTopicNoParameters) : nullptr;
-  return page != nullptr ? quovel::help::PageAsText(*page) : quovel::UsageText();
-}
-
-// For --help: the help file's topic on running the program, or the built-in usage, and the
-// list of options.
-std::string FullHelp() {
-  const quovel::help::LoadResult loaded =
-      quovel::help::FindAndLoadHelpFile(quovel::help::ProgramDirectory());
-  const quovel::help::Page* usage =
-      loaded.ok ? loaded.document.Find(quovel::kHelpTopicNoParameters) : nullptr;
-  if (usage == nullptr)
-    return quovel::UsageText();
-  return quovel::help::PageAsText(*usage) + "\n" + quovel::OptionListText();
+  return loaded.ok ? quovel::HelpFilePlaceText(loaded.path) : "";
 }
 
 // The console path: a conversion in command-line mode; otherwise how to run the program without
@@ -79,14 +65,16 @@ quovel::RunSettings parsed;
 
 int RunWithoutWindow(const std::vector<std::string>& /*arguments*/) {
   quovel::RunSettings& settings = parsed;
-  if (settings.CommandLineMode) {
-    return quovel::RunConsole(settings, std::cout, std::cerr, NoParametersHelp);
-  }
+  if (settings.CommandLineMode)
+    return quovel::RunConsole(settings, std::cout, std::cerr);
+  // At most a few lines: the design's text where it has one, why no window, how to go on.
+  if (settings.FileCount < 2)
+    std::cerr << quovel::Tr(quovel::kNoParametersText) << '\n';
   std::cerr << quovel::NoWindowText(settings.NoWindow     ? quovel::NoWindowCause::kNoWindowOption
                                     : windowModuleMissing ? quovel::NoWindowCause::kModuleMissing
                                     : HasDisplay() ? quovel::NoWindowCause::kDisplayNotAnswering
                                                    : quovel::NoWindowCause::kNoDisplay)
-            << NoParametersHelp();
+            << quovel::TryHelpText();
   return quovel::kExitNothingConverted;
 }
 
@@ -127,7 +115,7 @@ int main(int argc, char** argv) {
     quovel::ParseCommandLine(parsed, arguments);
     // The conventions first, and a mistyped option before any file is touched.
     if (parsed.HelpAsked) {
-      std::cout << FullHelp();
+      std::cout << quovel::UsageText() << FullHelpPlace();
       return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
     }
     if (parsed.VersionAsked) {
@@ -135,7 +123,7 @@ int main(int argc, char** argv) {
       return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
     }
     if (parsed.Unknown) {
-      std::cerr << quovel::UnknownOptionText(*parsed.Unknown) << '\n';
+      std::cerr << quovel::UnknownOptionText(*parsed.Unknown) << '\n' << quovel::TryHelpText();
       return quovel::kExitNothingConverted;
     }
     // The levels of WAV files: every other argument is a file name.

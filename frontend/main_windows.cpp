@@ -140,59 +140,39 @@ std::vector<std::string> CommandLineArguments() {
   return arguments;
 }
 
-// Help topic 2 (file names missing) of the help file as text, or the built-in usage.
-std::string NoParametersHelp() {
+// The last line of --help: where the whole help is.
+std::string FullHelpPlace() {
   const quovel::help::LoadResult loaded =
       quovel::help::FindAndLoadHelpFile(quovel::help::ProgramDirectory());
-  const quovel::help::Page* page =
-      loaded.ok ? loaded.document.Find(quovel::kHelpTopicNoParameters) : nullptr;
-  return page != nullptr ? quovel::help::PageAsText(*page) : quovel::UsageText();
-}
-
-// For --help: the help file's topics on running the program and on its options, or the
-// built-in usage.
-std::string FullHelp() {
-  const quovel::help::LoadResult loaded =
-      quovel::help::FindAndLoadHelpFile(quovel::help::ProgramDirectory());
-  const quovel::help::Page* usage =
-      loaded.ok ? loaded.document.Find(quovel::kHelpTopicNoParameters) : nullptr;
-  const quovel::help::Page* options =
-      loaded.ok ? loaded.document.Find(quovel::kHelpTopicOptions) : nullptr;
-  if (usage == nullptr || options == nullptr)
-    return quovel::UsageText();
-  return quovel::help::PageAsText(*usage) + "\n" + quovel::help::PageAsText(*options);
-}
-
-bool Given(const std::vector<std::string>& arguments, std::string_view option) {
-  for (const std::string& argument : arguments)
-    if (argument == option)
-      return true;
-  return false;
+  return loaded.ok ? quovel::HelpFilePlaceText(loaded.path) : "";
 }
 
 int Run() {
   const std::vector<std::string> arguments = CommandLineArguments();
   quovel::StartLanguage(quovel::help::ProgramDirectory());
+  quovel::RunSettings settings;
+  quovel::ParseCommandLine(settings, arguments);
   // The conventions first, and a mistyped option before any file is touched.
-  if (Given(arguments, "--help") || Given(arguments, "-h")) {
-    std::cout << FullHelp();
+  if (settings.HelpAsked) {
+    std::cout << quovel::UsageText() << FullHelpPlace();
     return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
   }
-  if (Given(arguments, "--version")) {
+  if (settings.VersionAsked) {
     std::cout << quovel::VersionText();
     return std::cout.flush() ? quovel::kExitSuccess : quovel::kExitFailed;
   }
-  if (const auto unknown = quovel::FindUnknownOption(arguments)) {
-    std::cerr << quovel::UnknownOptionText(*unknown) << '\n';
+  if (settings.Unknown) {
+    std::cerr << quovel::UnknownOptionText(*settings.Unknown) << '\n' << quovel::TryHelpText();
     return quovel::kExitNothingConverted;
   }
-  quovel::RunSettings settings;
-  quovel::ParseCommandLine(settings, arguments);
   if (settings.CommandLineMode)
-    return quovel::RunConsole(arguments, std::cout, std::cerr, NoParametersHelp);
+    return quovel::RunConsole(settings, std::cout, std::cerr);
+  // At most a few lines: the design's text where it has one, why no window, how to go on.
+  if (settings.FileCount < 2)
+    std::cerr << quovel::Tr(quovel::kNoParametersText) << '\n';
   std::cerr << quovel::NoWindowText(settings.NoWindow ? quovel::NoWindowCause::kNoWindowOption
                                                       : quovel::NoWindowCause::kNoWindowInThisBuild)
-            << NoParametersHelp();
+            << quovel::TryHelpText();
   return quovel::kExitNothingConverted;
 }
 

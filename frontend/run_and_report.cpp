@@ -73,6 +73,16 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     settings.Converted = true;
     return RunOutcome::kFailed;
   }
+  // A quality outside the table is a wrong command line, refused before any file is opened.
+  if (!IsValidQuality(settings.QualityIndex)) {
+    view.SetActivityText(ActivityText(settings));
+    view.SetStatusText(Tr(kFailureText) + settings.OutputPath);
+    view.SetStatusTransparent(false);
+    view.SetSummary("");
+    view.SetFailureReason(BadQualityReason(settings));
+    settings.Converted = true;
+    return RunOutcome::kRefused;
+  }
   ConvertReport report;
   const std::string input =
       settings.InputPath == kStandardStream ? kStandardInputPath : settings.InputPath;

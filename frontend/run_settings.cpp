@@ -142,6 +142,50 @@ std::string NearestOption(std::string_view argument) {
   return shown(*best);
 }
 
+// The option of this program for a single-dash option of a sound tool's, with the value that
+// follows it ("-r 8000": "/rate:8000"; "-c 2": "/stereo"; "-b 16": "/16"; "-e signed" with the
+// bits of a "-b" elsewhere on the line: "/in:s16"); "" where there is none.
+std::string OtherToolOption(const std::vector<std::string>& arguments, size_t at) {
+  const std::string& flag = arguments[at];
+  const std::string next = at + 1 < arguments.size() ? arguments[at + 1] : "";
+  const auto option = [](std::string_view text) -> std::string {
+    return FindOption(text) != nullptr ? std::string(text) : "";
+  };
+  std::string bits;  // of a "-b N" anywhere on the line
+  for (size_t i = 0; i + 1 < arguments.size(); ++i)
+    if (arguments[i] == "-b")
+      bits = arguments[i + 1];
+  if (flag == "-r") {
+    const Option& rate = *FindOption("/rate:");
+    return ParseRate(next) != 0 ? std::string(rate.text) + next : OptionSyntax(rate);
+  }
+  if (flag == "-c")
+    return next == "1" ? option("/mono") : next == "2" ? option("/stereo") : "";
+  if (flag == "-b")
+    return next == "8" || next == "16" || next == "24" || next == "32" ? option("/" + next) : "";
+  if (flag == "-e") {
+    // A value option of the input's encoding, where the program has one.
+    const bool wide = bits == "8" || bits == "16" || bits == "24" || bits == "32";
+    if (next == "signed" || next == "signed-integer")
+      return FindOption("/in:") != nullptr ? "/in:s" + (wide ? bits : std::string("16")) : "";
+    if (next == "unsigned" || next == "unsigned-integer")
+      return FindOption("/in:") != nullptr ? "/in:u" + (wide ? bits : std::string("8")) : "";
+    if (next == "float" || next == "floating-point")
+      return option("/float");
+  }
+  return "";
+}
+
+// The option `arguments[at]` was most likely meant to be.
+std::string SuggestionFor(const std::vector<std::string>& arguments, size_t at) {
+  const std::string& argument = arguments[at];
+  if (argument.size() >= 2 && argument[0] == '-' && argument[1] != '-') {
+    if (std::string other = OtherToolOption(arguments, at); !other.empty())
+      return other;
+  }
+  return NearestOption(argument);
+}
+
 // The byte rate the rate of /rate:N gives with the channels and bits of the rest of the line,
 // where it overflows the header's 32-bit field. (An index outside the table is the
 // converter's to refuse.)
@@ -154,6 +198,14 @@ void CheckByteRate(RunSettings& settings) {
       settings.SampleBits != 0 ? static_cast<uint32_t>(settings.SampleBits) : row.bitsPerSample;
   if (ByteRateOf(settings.SampleRate, row.channels, bits) > kMaxRate)
     settings.CommandLineError = ByteRateTooLargeText(settings.SampleRate, row.channels, bits);
+}
+
+// More than two file names, as a shell glob gives them: refused, since a third name would
+// otherwise replace the second and the names between would be lost to the run.
+void CheckFileCount(RunSettings& settings) {
+  if (!settings.CommandLineError.empty() || settings.FileNames.size() <= 2 || settings.StatsAsked)
+    return;
+  settings.CommandLineError = TooManyFilesText(settings.FileNames);
 }
 
 int NumberOf(const Option& option) {
@@ -217,6 +269,13 @@ bool HasOptionShape(std::string_view argument) {
   }
   if (word.size() >= 3 && word.substr(0, 2) == "--") {
     return std::all_of(word.begin() + 2, word.end(),
+                       [](char c) { return IsAsciiAlnum(c) || c == '-'; });
+  }
+  // Other tools' single-dash options ("-r", "-platform"): a hyphen, a letter, then letters,
+  // digits and hyphens. A file of such a name is written "./-r".
+  if (word.size() >= 2 && word[0] == '-' && IsAsciiAlnum(word[1]) &&
+      !std::isdigit(static_cast<unsigned char>(word[1]))) {
+    return std::all_of(word.begin() + 1, word.end(),
                        [](char c) { return IsAsciiAlnum(c) || c == '-'; });
   }
   return false;
@@ -297,20 +356,21 @@ int MatchOption(std::string_view argument) {
 }
 
 std::optional<UnknownOption> FindUnknownOption(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (HasOptionShape(argument) && MatchOption(argument) < 0)
-      return UnknownOption{argument, NearestOption(argument)};
+  for (size_t at = 0; at < arguments.size(); ++at) {
+    if (HasOptionShape(arguments[at]) && MatchOption(arguments[at]) < 0)
+      return UnknownOption{arguments[at], SuggestionFor(arguments, at)};
   }
   return std::nullopt;
 }
 
 void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arguments) {
   const bool fill = arguments.size() >= 2;
-  for (const std::string& argument : arguments) {
+  for (size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
     const int k = MatchOption(argument);
     if (k < 0) {
       if (!settings.Unknown && HasOptionShape(argument))
-        settings.Unknown = UnknownOption{argument, NearestOption(argument)};
+        settings.Unknown = UnknownOption{argument, SuggestionFor(arguments, at)};
       if (fill) {
         (settings.FileCount == 0 ? settings.InputPath : settings.OutputPath) = argument;
         ++settings.FileCount;
@@ -334,6 +394,7 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
     // Float samples replace whatever width the quality gives.
     if (settings.FloatSamples)
       settings.QualityText += Tr(" отсчёты с плавающей точкой, 32 бит;");
+    CheckFileCount(settings);
   }
 }
 

@@ -286,7 +286,10 @@ void CheckLine(std::string_view line) {
   CHECK(got.ValueBytes == want.ValueBytes, "ValueBytes is wrong");
   // A bad rate is refused; a good one may still be refused for its byte rate.
   CHECK(want.CommandLineError.empty() || !got.CommandLineError.empty(), "a bad rate accepted");
-  CHECK(got.CommandLineError.empty() || got.CommandLineMode || !want.CommandLineError.empty(),
+  // More than two file names are refused in either mode; anything else only with a quality.
+  CHECK(got.FileNames.size() <= 2 || !got.CommandLineError.empty(), "three file names accepted");
+  CHECK(got.CommandLineError.empty() || got.CommandLineMode || !want.CommandLineError.empty() ||
+            got.FileNames.size() > 2,
         "a refusal outside command-line mode (but for a value no option takes)");
   CHECK(got.InputReading == want.InputReading, "InputReading is wrong");
   CHECK(got.ReadingBits == want.ReadingBits, "ReadingBits is wrong");

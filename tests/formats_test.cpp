@@ -521,8 +521,7 @@ TEST(WideCommandLineTest, ConsoleTexts) {
     arguments.push_back(in);
     arguments.push_back(out);
     std::ostringstream stdOut, stdErr;
-    EXPECT_EQ(RunConsole(arguments, stdOut, stdErr, [] { return std::string("HELP\n"); }),
-              c.status);
+    EXPECT_EQ(RunConsole(arguments, stdOut, stdErr), c.status);
     std::string wantOut = c.out;
     for (const auto& [name, path] : {std::pair{"OUT", out}, std::pair{"IN", in}}) {
       const size_t at = wantOut.find(name);
@@ -530,7 +529,8 @@ TEST(WideCommandLineTest, ConsoleTexts) {
         wantOut.replace(at, std::strlen(name), path);
     }
     EXPECT_EQ(stdOut.str(), wantOut);
-    EXPECT_EQ(stdErr.str(), c.err);
+    // A refused command line ends by saying where the help is.
+    EXPECT_EQ(stdErr.str(), c.status == 2 ? c.err + "Попробуйте «quovel --help»\n" : c.err);
     EXPECT_EQ(testing::Exists(out), c.written);
   }
 }

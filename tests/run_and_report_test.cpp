@@ -132,14 +132,11 @@ TEST_F(RunAndReportTest, SuccessSaysSamplesAndLength) {
 TEST_F(RunAndReportTest, WarningsGoWithTheReason) {
   testing::WriteFile(dir / "in.txt", "1 2\n3 256\n");
   settings.QualityOptions = {MatchOption("/mono"), MatchOption("/m")};
-  settings.FileNames = {dir / "in.txt", dir / "skipped.wav", dir / "out.wav"};
   UseFiles(dir / "in.txt", dir / "out.wav");
-  settings.FileCount = 3;
   EXPECT_EQ(RunAndReport(settings, view), RunOutcome::kConverted);
   EXPECT_EQ(testing::ReadFile(dir / "out.wav").substr(kWavHeaderSize),
             std::string("\x01\x02\x03\0", 4));
   EXPECT_NE(view.reason.find("(/mono /m; повторяется: каналы)"), std::string::npos) << view.reason;
-  EXPECT_NE(view.reason.find("skipped.wav»"), std::string::npos) << view.reason;
   EXPECT_NE(view.reason.find("1 число за пределами 8-битного отсчёта (от −128 до 255); первое — в "
                              "строке 2"),
             std::string::npos)
@@ -148,7 +145,10 @@ TEST_F(RunAndReportTest, WarningsGoWithTheReason) {
 
   settings.QualityIndex = 16;
   settings.QualityOptions = {MatchOption("/22k"), MatchOption("/22k")};
-  EXPECT_EQ(RunAndReport(settings, view), RunOutcome::kFailed);
+  // A quality outside the table is refused before any file is opened.
+  testing::WriteFile(dir / "out.wav", "old");
+  EXPECT_EQ(RunAndReport(settings, view), RunOutcome::kRefused);
+  EXPECT_EQ(testing::ReadFile(dir / "out.wav"), "old");
   EXPECT_EQ(view.summary, "");
   EXPECT_NE(view.reason.find("Неверный номер качества 16 (допустимы 0–15): ключи /22k /22k"),
             std::string::npos)

@@ -201,7 +201,16 @@ TEST(FindUnknownOptionTest, Cases) {
       {{"/xyzzy", "x", "y"}, "/xyzzy", ""},
       {{"/q", "x", "y"}, "/q", ""},
       // Not option-shaped: file names, as the table's rules make them.
-      {{"//clsoe", "/cd,", "/tmp/x", "-platform", "-", "/", "--", "/cd x"}, "", ""},
+      {{"//clsoe", "/cd,", "/tmp/x", "./-platform", "-", "/", "--", "/cd x", "-5", "-"}, "", ""},
+      // Other tools' single-dash options, with this program's option for them.
+      {{"-r", "8000", "in.txt", "out.wav"}, "-r", "/rate:8000"},
+      {{"-r", "fast", "in.txt", "out.wav"}, "-r", "/rate:N"},
+      {{"-c", "2", "in.txt", "out.wav"}, "-c", "/stereo"},
+      {{"-c", "1", "in.txt", "out.wav"}, "-c", "/mono"},
+      {{"-b", "16", "in.txt", "out.wav"}, "-b", "/16"},
+      {{"-b", "24", "in.txt", "out.wav"}, "-b", "/24"},
+      {{"-platform", "xcb", "x", "y"}, "-platform", ""},
+      {{"-help"}, "-help", "--help"},
       {{"/tmp/a:b", "/mnt:/x", "/:48000", "/a:b c", "//RATE:48000"}, "", ""},
       // The first unknown one is named.
       {{"/tf", "/A1", "/B2"}, "/A1", ""},
@@ -236,6 +245,53 @@ TEST(ParseCommandLineTest, KeepsFileNamesQualityOptionsAndNoWindow) {
   EXPECT_EQ(s.QualityIndex, 15);
 }
 
+// The encoding of another tool's: the input option for it, where the program has one.
+TEST(FindUnknownOptionTest, EncodingOfAnotherTool) {
+  const bool hasInput = FindOption("/in:") != nullptr;
+  struct Case {
+    Args arguments;
+    const char* suggestion;
+  };
+  const Case kCases[] = {
+      {{"-e", "signed", "x", "y"}, hasInput ? "/in:s16" : ""},
+      {{"-b", "8", "-e", "signed", "x", "y"}, "/8"},  // the first unknown one is named
+      {{"-e", "signed", "-b", "24", "x", "y"}, hasInput ? "/in:s24" : ""},
+      {{"-e", "unsigned", "x", "y"}, hasInput ? "/in:u8" : ""},
+      {{"-e", "float", "x", "y"}, FindOption("/float") != nullptr ? "/float" : ""},
+  };
+  for (const Case& c : kCases) {
+    const std::optional<UnknownOption> got = FindUnknownOption(c.arguments);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->suggestion, c.suggestion) << c.arguments[0] << " " << c.arguments[1];
+  }
+}
+
+// More than two file names are refused, naming them and the way to convert each.
+TEST(ParseCommandLineTest, MoreThanTwoFileNamesAreRefused) {
+  struct Case {
+    Args arguments;
+    std::string error;  // "" for none
+  };
+  const std::string each =
+      ". Программа преобразует один входной файл в один выходной; чтобы преобразовать каждый "
+      "файл, добавьте /each. Файлы не тронуты.";
+  const Case kCases[] = {
+      {{"/tf", "a.txt", "b.wav"}, ""},
+      {{"/tf", "a", "b", "c"}, "Имён файлов больше двух: «a», «b», «c»" + each},
+      {{"a", "b", "c"}, "Имён файлов больше двух: «a», «b», «c»" + each},
+      {{"/cd", "f0", "f1", "f2", "f3", "f4", "f5"},
+       "Имён файлов больше двух: «f0», «f1», «f2», «f3» и ещё 2" + each},
+      // A bad rate is named first: one refusal at a time.
+      {{"/rate:0", "a", "b", "c"}, "Неверный ключ /rate:0"},
+  };
+  for (const Case& c : kCases) {
+    RunSettings s;
+    ParseCommandLine(s, c.arguments);
+    EXPECT_EQ(s.CommandLineError.substr(0, c.error.size()), c.error) << c.arguments.size();
+    EXPECT_EQ(s.CommandLineError.empty(), c.error.empty()) << s.CommandLineError;
+  }
+}
+
 // One pass finds the conventions and the first mistyped option on any command line, however
 // short, beside the file names and options it fills in.
 TEST(ParseCommandLineTest, ConventionsAndUnknownOptionsInTheSamePass) {
@@ -255,8 +311,9 @@ TEST(ParseCommandLineTest, ConventionsAndUnknownOptionsInTheSamePass) {
       {{"/clsoe"}, false, false, "/clsoe", "/close", 0},
       {{"/CD", "x", "y"}, false, false, "/CD", "/cd", 3},
       {{"/tf", "/A1", "/B2", "x", "y"}, false, false, "/A1", "", 4},
-      {{"/rate:x", "a", "b"}, false, false, "", "", 2},  // the rate option's own refusal
-      {{"-help", "x"}, false, false, "", "", 2},         // a file name
+      {{"/rate:x", "a", "b"}, false, false, "", "", 2},      // the rate option's own refusal
+      {{"-help", "x"}, false, false, "-help", "--help", 2},  // refused, though a file name
+      {{"./-r", "x"}, false, false, "", "", 2},
   };
   for (const Case& c : kCases) {
     std::string line;

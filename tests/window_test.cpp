@@ -351,7 +351,7 @@ class WindowTest : public QObject {
         << "" << 1 << false;
     QTest::newRow("a rate given twice leaves the table: refused")
         << QStringList{"/44k", "/44k", "IN", "OUT"} << true << QList<int>{-1, -1, -1} << failed
-        << false << quovel::kRed << creating << "" << 1 << false;
+        << false << quovel::kRed << creating << "" << 2 << false;
   }
 
   void creation() {

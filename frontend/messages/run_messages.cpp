@@ -67,13 +67,52 @@ std::string OptionListText() {
 }
 
 std::string UsageText() {
-  return std::string(Tr("Использование: quovel КАЧЕСТВО [/int16 | /int24 | /int32] [/close] "
-                        "[/nowindow] ВХОД.txt ВЫХОД.wav\n")) +
-         "\n" + OptionListText() +
-         Tr("Вместо имени файла «-» — стандартный ввод (вход) или стандартный вывод (выход).\n"
-            "ВХОД.txt: целые числа, разделённые пробелами или переводами строк.\n"
-            "Коды завершения: 0 — файл создан, 1 — ошибка, 2 — нечего делать или неверный ключ.\n"
-            "Пример: quovel /cd sine.txt sine.wav\n");
+  return std::string(Tr("Использование: quovel [КЛЮЧ]... ВХОД ВЫХОД\n")) +
+         Tr("Превращает ВХОД, текстовый файл с целыми числами, в ВЫХОД, звуковой файл WAV; с "
+            "ключом качества — сразу, без окна.\n") +
+         "\n" + OptionListText() + "\n" +
+         Tr("Вместо имени файла «-» — стандартный ввод (для входа) или стандартный вывод (для "
+            "выхода).\n"
+            "Без ключа качества программа открывает окно, где качество выбирают в списках.\n"
+            "Коды завершения: 0 — файл создан, 1 — преобразование не удалось, 2 — неверная "
+            "командная строка (файлы не тронуты).\n") +
+         "\n" + Tr("Примеры:\n") +
+         "  quovel /cd sine.txt sine.wav\n"
+         "  quovel /rate:48000 /stereo /24 /int24 data.txt data.wav\n"
+         "  seq 0 255 | quovel /tf - ramp.wav\n";
+}
+
+std::string HelpFilePlaceText(const std::string& path) {
+  std::string text(1, '\n');
+  text.append(Fill(Tr("Вся справка: %s"), {path})).append(1, '\n');
+  return text;
+}
+
+std::string TryHelpText() {
+  return std::string(Tr("Попробуйте «quovel --help»")) + "\n";
+}
+
+std::string NoFilesText(const RunSettings& settings) {
+  if (settings.FileCount == 1) {
+    return Fill(Tr("Указано одно имя файла, «%s»: нужно ещё имя файла WAV, который будет создан."),
+                {settings.InputPath}) +
+           "\n";
+  }
+  return std::string(Tr("Не указаны файлы: нужны два имени — текстовый файл с числами и файл WAV, "
+                        "который будет создан.")) +
+         "\n";
+}
+
+std::string TooManyFilesText(const std::vector<std::string>& names) {
+  constexpr size_t kShown = 4;
+  std::string list;
+  for (size_t i = 0; i < names.size() && i < kShown; ++i)
+    list += (i > 0 ? ", " : "") + Fill(Tr("«%s»"), {names[i]});
+  if (names.size() > kShown)
+    list += Fill(Tr(" и ещё %s"), {std::to_string(names.size() - kShown)});
+  return Fill(Tr("Имён файлов больше двух: %s. Программа преобразует один входной файл в один "
+                 "выходной; чтобы преобразовать каждый файл, добавьте /each. Файлы не тронуты."),
+              {list});
 }
 
 std::string NoWindowText(NoWindowCause cause) {
@@ -93,14 +132,14 @@ std::string NoWindowText(NoWindowCause cause) {
     case NoWindowCause::kNoDisplay:
       why =
           Tr("Quovel: для выбора качества в окне нужен графический дисплей "
-             "(переменная DISPLAY или WAYLAND_DISPLAY), а его нет.\n");
+             "(переменная DISPLAY, WAYLAND_DISPLAY или QT_QPA_PLATFORM), а его нет.\n");
       break;
     case NoWindowCause::kNoWindowInThisBuild:
       why = Tr("Quovel: в этой сборке для Windows окна пока нет.\n");
       break;
   }
-  return std::string(why) + Tr("Без окна укажите качество в командной строке, например:\n"
-                               "  quovel /cd ВХОД.txt ВЫХОД.wav\n\n");
+  return std::string(why) + Tr("Без окна укажите качество в командной строке, например: quovel "
+                               "/cd ВХОД.txt ВЫХОД.wav\n");
 }
 
 std::string WindowModuleFailedText(const char* moduleName) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/run_settings.h"
 #include "text/language.h"
@@ -35,16 +36,28 @@ std::string BadRateText(std::string_view argument, std::string_view rateOption, 
 std::string ByteRateTooLargeText(uint32_t rate, uint32_t channels, uint32_t bits, uint64_t byteRate,
                                  uint32_t maxByteRate);
 
-// Text shown where a window would open help topic 2 and no help file is found: how to run
-// the program, with the list of options.
+// --help: the usage line and what the program does, the options, the conventions, the exit
+// statuses and examples.
 std::string UsageText();
+
+// --help's last line: where the whole help is.
+std::string HelpFilePlaceText(const std::string& path);
+
+// The last line of a refused command line: where the help is.
+std::string TryHelpText();
+
+// Why fewer than two file names cannot be run, in a line.
+std::string NoFilesText(const RunSettings& settings);
+
+// The refusal of more than two file names (a glob's), naming them.
+std::string TooManyFilesText(const std::vector<std::string>& names);
 
 // The options, a line for each row of OptionTable that has words (with the rows that share
 // them), group by group, under a heading: --help's list.
 std::string OptionListText();
 
 // Why the program runs without its window although none was asked for in command-line mode,
-// followed by how to run it so.
+// followed by how to run it so, in a line.
 enum class NoWindowCause {
   kNoWindowOption,
   kModuleMissing,

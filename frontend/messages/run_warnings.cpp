@@ -72,6 +72,44 @@ std::string RepeatedGroups(const RunSettings& settings) {
   return names;
 }
 
+// The options after a preset that ask for its lowest part where the preset has another: they
+// add nothing, and the preset's part stands ("/cd /mono" stays stereo). One line for each.
+std::string PresetPartsThatStand(const RunSettings& settings) {
+  std::string text;
+  const Option* preset = nullptr;
+  for (int k : settings.QualityOptions) {
+    const Option& option = OptionTable[k];
+    if (option.group == OptionGroup::kPreset) {
+      preset = &option;
+      continue;
+    }
+    if (preset == nullptr || option.amount != 0)
+      continue;
+    const int index = preset->amount;
+    const QualityFormat& row = kQualityTable[static_cast<size_t>(index)];
+    std::string stands, line;
+    if (option.group == OptionGroup::kRate && index / 4 != 0 && settings.SampleRate == 0) {
+      stands = RateText(row.sampleRate);
+      line = Tr("Предупреждение: %s после набора %s не меняет частоту: остаётся %s.");
+    } else if (option.group == OptionGroup::kChannels && row.channels != 1) {
+      stands = ChannelsText(row.channels);
+      line = Tr("Предупреждение: %s после набора %s не меняет число каналов: остаётся %s.");
+    } else if (option.group == OptionGroup::kBits && row.bitsPerSample != 8 &&
+               settings.SampleBits == 0) {
+      stands = BitsText(row.bitsPerSample);
+      line = Tr("Предупреждение: %s после набора %s не меняет разрядность: остаётся %s.");
+    } else {
+      continue;
+    }
+    // The words without the first blank and the last semicolon: "стерео".
+    stands = stands.substr(1, stands.size() - 2);
+    if (!text.empty())
+      text += '\n';
+    text += Fill(line, {option.text, preset->text, stands});
+  }
+  return text;
+}
+
 void AddLine(std::string& text, const std::string& line) {
   if (!line.empty())
     Append(text, "\n", line);
@@ -105,17 +143,6 @@ std::string SummaryText(const ConvertReport& report) {
 
 std::string RunWarnings(const RunSettings& settings, const ConvertReport& report, bool converted) {
   std::string text;
-  if (settings.FileNames.size() > 2) {
-    std::string ignored;
-    for (size_t i = 1; i + 1 < settings.FileNames.size(); ++i)
-      Append(ignored, ", ", Fill(Tr("«%s»"), {settings.FileNames[i]}));
-    AddLine(text, Fill(settings.FileNames.size() > 3
-                           ? Tr("Предупреждение: имён файлов больше двух; входной файл — первое, "
-                                "выходной — последнее, а %s не использованы.")
-                           : Tr("Предупреждение: имён файлов больше двух; входной файл — первое, "
-                                "выходной — последнее, а %s не использовано."),
-                       {ignored}));
-  }
   if (!converted)
     return text;
   if (const std::string groups = RepeatedGroups(settings); !groups.empty()) {
@@ -123,6 +150,7 @@ std::string RunWarnings(const RunSettings& settings, const ConvertReport& report
                           "записано качество %s."),
                        {OptionList(settings), groups, QualityWords(report.format)}));
   }
+  AddLine(text, PresetPartsThatStand(settings));
   if (report.dataBytes == 0) {
     AddLine(text, Tr("Предупреждение: во входном файле нет ни одного числа; файл WAV записан "
                      "без звука (только заголовок)."));
@@ -169,10 +197,12 @@ std::string UnknownOptionText(const UnknownOption& unknown) {
   std::string text = Fill(Tr("нет ключа %s"), {unknown.argument});
   if (!unknown.suggestion.empty())
     text += Fill(Tr("; может быть, %s?"), {unknown.suggestion});
-  text += Tr("\nСписок ключей: quovel --help.");
   if (unknown.argument[0] == '/') {
-    text += Fill(Tr(" Файл в корневой папке с таким именем пишите с двумя косыми чертами: /%s."),
-                 {unknown.argument});
+    text += '\n' + Fill(Tr("Файл в корневой папке с таким именем пишите с двумя косыми чертами: "
+                           "/%s."),
+                        {unknown.argument});
+  } else if (unknown.argument[1] != '-') {
+    text += '\n' + Fill(Tr("Файл с таким именем пишите так: ./%s."), {unknown.argument});
   }
   return text;
 }

@@ -18,7 +18,8 @@ namespace quovel {
 std::string SummaryText(const ConvertReport& report);
 
 // The warnings about a run's command line and result, one a line ("" when there is nothing
-// to say): quality options that added up, ignored file names, numbers that do not fit the
+// to say): quality options that added up, options after a preset that leave its part as it
+// was, numbers that do not fit the
 // sample, an input without numbers, a partial last frame, CRs that joined digits.
 std::string RunWarnings(const RunSettings& settings, const ConvertReport& report, bool converted);
 

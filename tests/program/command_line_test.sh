@@ -30,7 +30,9 @@ cases=(
   "a preset then mono stays stereo|||/cd /mono in.txt out.wav|0|out.wav=50|(/cd /mono; повторяется: каналы); записано качество 44100 Гц; стерео; 16 бит.|"
   "8 and 16 bits add up|||/8 /16 in.txt out.wav|0|out.wav=50|(/8 /16; повторяется: разрядность); записано качество 8000 Гц; моно; 16 бит.|"
   "two rates add up|||/11k /22k in.txt out.wav|0|out.wav=50|(/11k /22k; повторяется: частота); записано качество 44100 Гц; моно; 8 бит.|"
-  "options that leave the table are refused|||/22k /22k in.txt out.wav|1|out.wav=-|Неверный номер качества 16 (допустимы 0–15): ключи /22k /22k сложились|"
+  "options that leave the table are refused|||/22k /22k in.txt out.wav|2|out.wav=-|Неверный номер качества 16 (допустимы 0–15): ключи /22k /22k сложились|"
+  "a preset then a part beyond the table is refused|||/cd /16 in.txt out.wav|2|out.wav=-|Неверный номер качества 16|"
+  "a preset's channel count stands|||/cd /mono in.txt out.wav|0|out.wav=50|/mono после набора /cd не меняет число каналов: остаётся стерео.|"
   "values too large for a byte|||/tf wide8.txt out.wav|0|out.wav=52|2 числа за пределами 8-битного отсчёта (от −128 до 255); первое — в строке 2. Записаны их младшие 8 бит.|"
   "8-bit data for a 16-bit quality suggests /int16|||/radio wide8.txt out.wav|0|out.wav=52|укажите /int16|"
   "values outside 16 bits|||/radio /int16 wide16.txt out.wav|0|out.wav=54|2 числа за пределами 16-битного отсчёта (от −32768 до 65535); первое — в строке 2.|"
@@ -40,7 +42,16 @@ cases=(
   "8-bit data for a 32-bit quality suggests /int32|||/32 wide8.txt out.wav|0|out.wav=52|Для 32-битного качества укажите /int32|"
   "a partial last frame of 32-bit stereo|||/32 /stereo /int24 in.txt out.wav|0|out.wav=58|не кратен размеру кадра выбранного качества|"
   "CRs that join digits|||/tf cr.txt out.wav|0|out.wav=47|числа, разделённые только CR, слились в одно|"
-  "three file names: the middle one is ignored|||/tf in.txt b.wav c.wav|0|c.wav=50 b.wav=-|а «b.wav» не использовано.|"
+  "three file names are refused, as a glob gives them|||/tf in.txt b.wav c.wav|2|c.wav=- b.wav=-|Имён файлов больше двух: «in.txt», «b.wav», «c.wav». Программа преобразует один входной файл в один выходной; чтобы преобразовать каждый файл, добавьте /each. Файлы не тронуты.|"
+  "three file names without a quality are refused too|QT_QPA_PLATFORM=offscreen||/nowindow in.txt b.wav c.wav|2|c.wav=- b.wav=-||"
+  "another tool's rate option|||-r 8000 in.txt out.wav|2|out.wav=- 8000=-|нет ключа -r; может быть, /rate:8000?|"
+  "another tool's channels option|||-c 2 in.txt out.wav|2|out.wav=-|нет ключа -c; может быть, /stereo?|"
+  "another tool's bits option|||-b 16 in.txt out.wav|2|out.wav=-|нет ключа -b; может быть, /16?|"
+  "another tool's encoding option|||-e signed in.txt out.wav|2|out.wav=-|нет ключа -e|"
+  "./-r names a file|||/tf ./-r out.wav|1|out.wav=-|«./-r»|"
+  "a forgotten output name: the design's text, the reason, the help's place|||/cd in.txt|2||Нет параметров в командной строке. Прочтите помощь
+Указано одно имя файла, «in.txt»: нужно ещё имя файла WAV, который будет создан.|"
+  "no quality and no display|||in.txt out.wav|2|out.wav=-|(переменная DISPLAY, WAYLAND_DISPLAY или QT_QPA_PLATFORM), а его нет.|"
   "an empty input|||/tf empty.txt out.wav|0|out.wav=46|во входном файле нет ни одного числа|0 отсчётов, 0 с"
   "every success says what was written|||/tf two-thousand.txt out.wav|0|out.wav=2046||2 000 отсчётов, 0,25 с"
   "stereo counts frames|||/cd /int16 two-thousand.txt out.wav|0|out.wav=4046||1 000 отсчётов на канал, 0,02 с"
@@ -114,6 +125,8 @@ for row in "${cases[@]}"; do
     check "$name: prints \"$outWords\"" grep -qF -- "$outWords" out.log
   fi
   if [ "$status" = 2 ]; then
+    check "$name: at most five lines on standard error" test "$(wc -l <err.log)" -le 5
+    check "$name: the last line says where the help is" test "$(tail -n 1 err.log)" = "Попробуйте «quovel --help»"
     check "$name: the folder is untouched" test "$(ls | grep -v '^\(out\|err\)\.log$')" = "$before"
     check "$name: nothing on standard output" test ! -s out.log
   fi

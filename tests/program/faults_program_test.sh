@@ -138,7 +138,7 @@ for name in hard.wav soft.wav; do
   check "same file through $name: input kept" cmp -s big.txt big.copy
 done
 run /cd /16 big.txt out.wav
-check "quality 16: status 1" test "$status" -eq 1
+check "quality 16: refused, status 2" test "$status" -eq 2
 check "quality 16: the reason" says "Неверный номер качества 16"
 check "quality 16: old output kept" cmp -s out.wav old.wav
 

@@ -43,12 +43,17 @@ check "the manual page names the version" \
 cd "$scratch"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quovel" /cd in.txt >out.log 2>err.log
 check "installed program: status 2 without file names" test $? -eq 2
-check "installed program: finds its help file" grep -q "^Не указаны файлы$" err.log
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quovel" --help >out.log 2>err.log
+check "installed program: finds its help file" \
+  test "$(tail -n 1 out.log)" = "Вся справка: $prefix/bin/../share/quovel/QUOVEL.HLP"
 # In English: the installed catalogue and help file.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL -u LC_MESSAGES LANGUAGE= \
   LANG=en_US.UTF-8 "$prefix/bin/quovel" /cd in.txt >out.log 2>err.log
 check "installed program in English: the report" \
   grep -qx "No parameters on the command line. Read the help" err.log
-check "installed program in English: the English help file" grep -q "^No files given$" err.log
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL -u LC_MESSAGES LANGUAGE= \
+  LANG=en_US.UTF-8 "$prefix/bin/quovel" --help >out.log 2>err.log
+check "installed program in English: the English help file" \
+  grep -qx "The whole help: $prefix/.*/QUOVEL.en.HLP" out.log
 
 finish

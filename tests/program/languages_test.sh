@@ -57,15 +57,19 @@ output-folder|/tf in.txt folder|err|Не удалось создать выхо�
 full-device|/tf in.txt /dev/full|err|Ошибка записи выходного файла «/dev/full»: на диске нет места.|Error writing the output file “/dev/full”: no space left on the disk.
 partial-frame|/cd /int16 odd.txt out.wav|err|Предупреждение: размер звуковых данных (6 байт) не кратен размеру кадра выбранного качества (4 байта); многие проигрыватели отбросят последний неполный кадр.|Warning: the size of the sound data (6 bytes) is not a multiple of the frame size of the chosen quality (4 bytes); many players will drop the last, incomplete frame.
 no-files|/cd in.txt|err|Нет параметров в командной строке. Прочтите помощь|No parameters on the command line. Read the help
-no-files-topic|/cd in.txt|err|Не указаны файлы|No files given
-no-display|in.txt out.wav|err|Quovel: для выбора качества в окне нужен графический дисплей (переменная DISPLAY или WAYLAND_DISPLAY), а его нет.|Quovel: choosing the quality in the window needs a graphical display (the variable DISPLAY or WAYLAND_DISPLAY), and there is none.
-no-display-hint|in.txt out.wav|err|Без окна укажите качество в командной строке, например:|Without a window, give the quality on the command line, for example:
+no-files-reason|/cd in.txt|err|Указано одно имя файла, «in.txt»: нужно ещё имя файла WAV, который будет создан.|One file name given, “in.txt”: the name of the WAV file to create is needed too.
+no-files-help|/cd in.txt|err|Попробуйте «quovel --help»|Try 'quovel --help'
+no-display|in.txt out.wav|err|Quovel: для выбора качества в окне нужен графический дисплей (переменная DISPLAY, WAYLAND_DISPLAY или QT_QPA_PLATFORM), а его нет.|Quovel: choosing the quality in the window needs a graphical display (the variable DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM), and there is none.
+no-display-hint|in.txt out.wav|err|Без окна укажите качество в командной строке, например: quovel /cd ВХОД.txt ВЫХОД.wav|Without a window, give the quality on the command line, for example: quovel /cd INPUT.txt OUTPUT.wav
 summary|/tf in.txt out.wav|out|4 отсчёта, меньше 0,01 с|4 samples, less than 0.01 s
 summary-stereo|/cd in.txt out.wav|out|1 отсчёт на канал, меньше 0,01 с|1 sample per channel, less than 0.01 s
 unknown-option|/clsoe in.txt out.wav|err|нет ключа /clsoe; может быть, /close?|no option /clsoe; did you mean /close?
-unknown-option-hint|/CD in.txt out.wav|err|Список ключей: quovel --help. Файл в корневой папке с таким именем пишите с двумя косыми чертами: //CD.|The options: quovel --help. Write a file of that name in the root folder with two slashes: //CD.
-extra-name|/tf in.txt x.wav out.wav|err|Предупреждение: имён файлов больше двух; входной файл — первое, выходной — последнее, а «x.wav» не использовано.|Warning: more than two file names; the input file is the first, the output the last, and “x.wav” is not used.
-extra-names|/tf in.txt x.wav y.wav out.wav|err|Предупреждение: имён файлов больше двух; входной файл — первое, выходной — последнее, а «x.wav», «y.wav» не использованы.|Warning: more than two file names; the input file is the first, the output the last, and “x.wav”, “y.wav” are not used.
+unknown-option-hint|/CD in.txt out.wav|err|Файл в корневой папке с таким именем пишите с двумя косыми чертами: //CD.|Write a file of that name in the root folder with two slashes: //CD.
+other-tool-option|-r 8000 in.txt out.wav|err|нет ключа -r; может быть, /rate:8000?|no option -r; did you mean /rate:8000?
+other-tool-option-file|-r 8000 in.txt out.wav|err|Файл с таким именем пишите так: ./-r.|Write a file of that name as ./-r.
+extra-name|/tf in.txt x.wav out.wav|err|Имён файлов больше двух: «in.txt», «x.wav», «out.wav». Программа преобразует один входной файл в один выходной; чтобы преобразовать каждый файл, добавьте /each. Файлы не тронуты.|More than two file names: “in.txt”, “x.wav”, “out.wav”. The program converts one input file into one output file; to convert each file, add /each. No file was touched.
+preset-stands|/cd /mono in.txt out.wav|err|Предупреждение: /mono после набора /cd не меняет число каналов: остаётся стерео.|Warning: /mono after the preset /cd does not change the channel count: it stays stereo.
+help-usage|--help|out|Использование: quovel [КЛЮЧ]... ВХОД ВЫХОД|Usage: quovel [OPTION]... INPUT OUTPUT
 added-up|/cd /mono in.txt out.wav|err|Предупреждение: ключи качества сложились (/cd /mono; повторяется: каналы); записано качество 44100 Гц; стерео; 16 бит.|Warning: the quality options added up (/cd /mono; repeated: channels); the quality written is 44100 Hz; stereo; 16 bit.
 out-of-range|/cd range.txt out.wav|err|Предупреждение: 2 числа за пределами 8-битного отсчёта (от −128 до 255); первое — в строке 1. Записаны их младшие 8 бит. Для 16-битного качества укажите /int16, чтобы каждое число давало один отсчёт.|Warning: 2 numbers outside the 8-bit sample range (−128 to 255); the first on line 1. Their low 8 bits are written. For a 16-bit quality give /int16, so that every number gives one sample.
 empty-input|/tf empty.txt out.wav|err|Предупреждение: во входном файле нет ни одного числа; файл WAV записан без звука (только заголовок).|Warning: the input file holds no number; the WAV file is written without sound (the header only).
@@ -119,17 +123,16 @@ LC_MESSAGES=ru_RU.UTF-8 LANG=en_US.UTF-8|ru
 LC_ALL=C LANG=en_US.UTF-8|ru
 END
 
-# English where the user's locale is not installed, and the Russian help file where the
-# English one is missing.
+# English where the user's locale is not installed, and where the English help file is
+# missing (the console's texts are the program's own).
 run "LANG=xx_YY.UTF-8" /cd in.txt
-check "a locale that is not installed still gives English" has_line err.log "No files given"
+check "a locale that is not installed still gives English" has_line err.log "Try 'quovel --help'"
 mkdir -p alone
 cp "$program" "$(dirname "$program")/libquovel-core.so" alone/
 cp -r "$(dirname "$program")/locale" alone/
 cp "$(dirname "$program")/QUOVEL.HLP" alone/
 program=$PWD/alone/quovel
 run "LANG=en_US.UTF-8" /cd in.txt
-check "no English help file: the Russian topic 2" has_line err.log "Не указаны файлы"
 check "no English help file: the report still in English" \
   has_line err.log "No parameters on the command line. Read the help"
 finish

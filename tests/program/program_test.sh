@@ -53,7 +53,7 @@ check "earlier output kept byte for byte" cmp -s sine.wav kept.wav
 # Nothing to convert: status 2.
 run in.txt out.wav
 check "no quality option: status 2" test "$status" -eq 2
-check "no quality option: usage on stderr" grep -q "Использование" err.log
+check "no quality option: an example on stderr" grep -q "например: quovel /cd" err.log
 run /cd in.txt
 check "one file name: status 2" test "$status" -eq 2
 check "one file name: the no-parameters text" grep -q "^Нет параметров в командной строке. Прочтите помощь$" err.log

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The program's start-up: the console path where there is no display (with help topic 2 from
-# the help file, or the built-in usage without one), and the window program's exit statuses on
+# The program's start-up: the console path where there is no display (a short refusal where
+# the window would show help topic 2), and the window program's exit statuses on
 # Qt's offscreen platform.
 # Usage: startup_test.sh PROGRAM
 set -u
@@ -26,12 +26,15 @@ check "no display: the WAV file is written" test "$(stat -c %s out.wav 2>/dev/nu
 rm -f out.wav
 run "${console[@]}" "$program" /cd in.txt
 check "no display, one file name: status 2" test "$status" -eq 2
-check "no display, one file name: help topic 2 from the help file" grep -q "^Не указаны файлы$" err.log
-check "topic 2 tells the usage" grep -q "Использование: quovel" err.log
+check "no display, one file name: the design's text first" \
+  test "$(head -n 1 err.log)" = "Нет параметров в командной строке. Прочтите помощь"
+check "no display, one file name: where the help is, last" \
+  test "$(tail -n 1 err.log)" = "Попробуйте «quovel --help»"
+check "no display, one file name: at most five lines" test "$(wc -l <err.log)" -le 5
 run "${console[@]}" "$program" in.txt out.wav
 check "no display, interactive mode: status 2" test "$status" -eq 2
 check "no display, interactive mode: says a display is needed" grep -q "нужен графический дисплей" err.log
-check "no display, interactive mode: then how to run it" grep -q "^Не указаны файлы$" err.log
+check "no display, interactive mode: then how to run it" grep -q "^Без окна укажите качество" err.log
 check "no display, interactive mode: no file written" test ! -e out.wav
 
 # A display that is named but does not answer: the console path all the same.
@@ -45,19 +48,15 @@ check "unreachable display, interactive mode: status 2" test "$status" -eq 2
 check "unreachable display, interactive mode: says the display does not answer" \
   grep -q "дисплей не отвечает" err.log
 
-# Without its help file the console path falls back to the built-in usage text.
+# Without its help file the console path says the same: its texts are the program's own.
 mkdir alone
 cp "$program" alone/quovel
 cp "$(dirname "$program")/libquovel-core.so" alone/  # the program's own library
 run "${console[@]}" alone/quovel /cd in.txt
-if grep -q "^Не указаны файлы$" err.log; then
-  echo "skipped: a help file is installed on this machine, so the copy finds it"
-else
-  check "no help file: the built-in usage" grep -q "^Использование: quovel КАЧЕСТВО" err.log
-  printf 'not a help file\n' >alone/QUOVEL.HLP
-  run "${console[@]}" alone/quovel /cd in.txt
-  check "broken help file: the built-in usage" grep -q "^Использование: quovel КАЧЕСТВО" err.log
-fi
+check "no help file: the same short refusal" test "$(tail -n 1 err.log)" = "Попробуйте «quovel --help»"
+run "${console[@]}" alone/quovel --help
+check "no help file: --help begins with the usage" \
+  test "$(head -n 1 out.log)" = "Использование: quovel [КЛЮЧ]... ВХОД ВЫХОД"
 
 # The window program on the offscreen platform: exit statuses as on the console.
 run "${window[@]}" "$program" /cd /close in.txt out.wav
@@ -81,14 +80,18 @@ rm -f out.wav
 run "${window[@]}" "$program" /silent in.txt out.wav
 check "window, interactive /silent: closes by itself with status 0" test "$status" -eq 0
 check "window, interactive /silent: nothing converted" test ! -e out.wav
-# Every argument is the program's own, even one that looks like a toolkit option.
+# Every argument is the program's own: one that looks like a toolkit option is refused as an
+# option of another tool's, and a file of that name is written with its folder.
 cp in.txt ./-platform
 run "${window[@]}" "$program" /tf /close -platform out.wav
-check "an input file named -platform is converted" test "$status" -eq 0 -a -e out.wav
+check "-platform is refused, status 2" test "$status" -eq 2 -a ! -e out.wav
+check "-platform: the way to name such a file" grep -qF "./-platform" err.log
+run "${window[@]}" "$program" /tf /close ./-platform out.wav
+check "an input file named ./-platform is converted" test "$status" -eq 0 -a -e out.wav
 
 # The help file is read only when help is shown, and only as a regular file of bounded size:
 # a FIFO in its place (nobody writes it) or a link to /dev/zero neither holds up a conversion
-# nor the help, which falls back to the built-in usage. The program is copied, with its
+# nor --help, which then names no help file. The program is copied, with its
 # library, to a folder whose help file is that FIFO or link.
 mkdir bin
 cp "$program" "$(dirname "$program")"/libquovel-core.so* bin/
@@ -103,10 +106,11 @@ for kind in fifo zero; do
   run "${console[@]}" bash -c "$limit"'; exec "$@"' - bin/quovel /tf in.txt out.wav
   check "help file a $kind: a conversion does not read it (status $status)" test "$status" -eq 0
   check "help file a $kind: the WAV file is written" test "$(stat -c %s out.wav 2>/dev/null)" = 50
-  run "${console[@]}" bash -c "$limit"'; exec "$@"' - bin/quovel /cd in.txt
-  check "help file a $kind: the help shown is the built-in usage (status $status)" \
-    grep -q "Использование: quovel" err.log
-  check "help file a $kind: status 2" test "$status" -eq 2
+  run "${console[@]}" bash -c "$limit"'; exec "$@"' - bin/quovel --help
+  check "help file a $kind: --help still shown (status $status)" \
+    grep -q "Использование: quovel" out.log
+  check "help file a $kind: --help names no help file" test "$(grep -c "Вся справка" out.log)" = 0
+  check "help file a $kind: status 0" test "$status" -eq 0
 done
 
 finish

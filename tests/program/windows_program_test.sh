@@ -101,7 +101,7 @@ check "English for anyone else" test "$(head -n 1 out.log)" = "Creating lang.wav
 win --version
 check "--version: status 0 and the version" test "$status $out" = "0 quovel $("$linux" --version | cut -d' ' -f2)"
 win --help
-check "--help: status 0 and the help file's topic" test "$status" -eq 0 -a -n "$out"
+check "--help: status 0 and the usage first" test "$status" -eq 0 -a "$(head -n 1 out.log)" = "Использование: quovel [КЛЮЧ]... ВХОД ВЫХОД"
 
 # A console: wine gives the program one on a terminal, here a pseudo-terminal from script(1),
 # with the Russian console code page (866). The words arrive through WriteConsoleW, whatever
