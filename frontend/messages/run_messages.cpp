@@ -111,7 +111,8 @@ std::string TooManyFilesText(const std::vector<std::string>& names) {
   if (names.size() > kShown)
     list += Fill(Tr(" и ещё %s"), {std::to_string(names.size() - kShown)});
   return Fill(Tr("Имён файлов больше двух: %s. Программа преобразует один входной файл в один "
-                 "выходной; чтобы преобразовать каждый файл, добавьте /each. Файлы не тронуты."),
+                 "выходной; чтобы преобразовать несколько файлов, запустите её для каждого файла. "
+                 "Файлы не тронуты."),
               {list});
 }
 
