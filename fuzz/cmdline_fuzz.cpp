@@ -97,6 +97,7 @@ constexpr PlainOption kPlainOptions[] = {
     {"--help", 0, -1, nullptr},
     {"-h", 0, -1, nullptr},
     {"--version", 0, -1, nullptr},
+    {"--stats", 0, -1, nullptr},
     // Readings; /in: and /col: take values, like /rate:.
     {"/float", 0, -1, nullptr},
 };
@@ -287,7 +288,9 @@ void CheckLine(std::string_view line) {
   // A bad rate is refused; a good one may still be refused for its byte rate.
   CHECK(want.CommandLineError.empty() || !got.CommandLineError.empty(), "a bad rate accepted");
   // More than two file names are refused in either mode; anything else only with a quality.
-  CHECK(got.FileNames.size() <= 2 || !got.CommandLineError.empty(), "three file names accepted");
+  // (--stats takes any number of WAV files.)
+  CHECK(got.FileNames.size() <= 2 || !got.CommandLineError.empty() || got.StatsAsked,
+        "three file names accepted");
   CHECK(got.CommandLineError.empty() || got.CommandLineMode || !want.CommandLineError.empty() ||
             got.FileNames.size() > 2,
         "a refusal outside command-line mode (but for a value no option takes)");
