@@ -162,11 +162,11 @@ check "other user's FIFO: the reason" says "принадлежит другом�
 timeout 5 sh -c ': >shared/their.fifo'  # lets a reader still waiting go
 wait "$reader"
 check "other user's FIFO: the reader got nothing" test ! -s fifo.got
-as_other sh -c 'printf theirs >shared/private.wav && chmod 600 shared/private.wav'
+as_other sh -c 'printf RIFF....WAVE-theirs >shared/private.wav && chmod 600 shared/private.wav'
 run /tf in.txt shared/private.wav
 check "other user's private file: status 1" test "$status" -eq 1
 check "other user's private file: the reason" says "«shared/private.wav» лежит в общей папке"
-check "other user's private file: kept" test "$(cat shared/private.wav)" = theirs
+check "other user's private file: kept" test "$(cat shared/private.wav)" = RIFF....WAVE-theirs
 check "other user's private file: still theirs" test "$(stat -c %U shared/private.wav)" = nobody
 as_other "$program" /tf in.txt shared/private.wav >out.log 2>err.log
 check "the other user replaces their own file" cmp -s shared/private.wav ref.wav
@@ -175,14 +175,14 @@ check "shared folder: no temporary file" test -z "$(ls -A shared | grep -v '\.wa
 mkdir theirs
 chmod 1777 theirs
 chown nobody:nogroup theirs
-as_other sh -c 'printf theirs >theirs/owner.wav && chmod 600 theirs/owner.wav'
+as_other sh -c 'printf RIFF....WAVE-theirs >theirs/owner.wav && chmod 600 theirs/owner.wav'
 run /tf in.txt theirs/owner.wav
 check "the folder owner's file: replaced" cmp -s theirs/owner.wav ref.wav
 check "the folder owner's file: still theirs" test "$(stat -c %U theirs/owner.wav)" = nobody
 rm -rf shared theirs secret.wav secret.expected fifo.got
 
 # ---- A replaced file's ACL and attributes; a file with other names --------------------------
-printf old >acl.wav
+printf RIFF....WAVE-old >acl.wav
 chmod 644 acl.wav
 setfacl -m u:nobody:--- acl.wav  # everyone may read it but nobody
 setfattr -n user.origin -v "recorded here" acl.wav
@@ -193,13 +193,13 @@ check "ACL: replaced" cmp -s acl.wav ref.wav
 check "ACL: the same entries" test "$(getfacl -c acl.wav)" = "$acl_before"
 check "ACL: the other user still cannot read it" bash -c '! setpriv --reuid=nobody --regid=nogroup --clear-groups cat acl.wav >/dev/null 2>&1'
 check "attributes: kept" test "$(getfattr --only-values -n user.origin acl.wav)" = "recorded here"
-printf old >linked.wav
+printf RIFF....WAVE-old >linked.wav
 ln linked.wav second-name.wav
 run /tf in.txt linked.wav
 check "a file with two names: status 1" test "$status" -eq 1
 check "a file with two names: the reason" says "жёсткие ссылки"
 check "a file with two names: both kept, still one file" \
-  test "$(cat second-name.wav)$(stat -c %h linked.wav)" = old2
+  test "$(cat second-name.wav)$(stat -c %h linked.wav)" = RIFF....WAVE-old2
 rm -f acl.wav linked.wav second-name.wav
 
 # ---- A folder with a default ACL and a tight umask: what any new file there gets ------------
