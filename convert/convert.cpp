@@ -1,10 +1,14 @@
 #include "convert/convert.h"
 
 #include <errno.h>
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -104,7 +108,8 @@ class Conversion {
   void ReportReadings();
   uint64_t LineAt(int inFd, uint64_t offset);
   bool WriteWhole(int inFd, OutputPlacement& place);
-  bool WriteStream(int inFd, OutputPlacement& place);
+  bool Spool(int inFd, FileDescriptor& spool);
+  bool WriteStream(int& inFd, OutputPlacement& place, FileDescriptor& spool);
   // Three- and four-byte values take the same reader's way for wider values.
   bool Wide() const { return valueBytes_ > 2; }
   BlockResult ReadBlock(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const {
@@ -362,11 +367,9 @@ void Conversion::LocateStop(int inFd, uint64_t offset, int byte) {
   }
 }
 
-// A file written whole: the data after room for the header, then the header at the start, so
-// that one pass is enough, whatever the input.
+// A new file, unseen until complete: the data after room for the header, then the header at
+// the start, so that one pass is enough, whatever the input.
 bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
-  if (place.kind() == OutputPlacement::Kind::kInPlace)
-    report_.outputKept = false;
   if (!FindRange(inFd))
     return false;
   const std::vector<uint8_t> placeholder(WavHeaderSize(format_, FloatSamples()));
@@ -382,11 +385,61 @@ bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
   return true;
 }
 
-// A device or pipe may not seek: count first, then write the header and the data straight
-// into it. A pipe as input cannot give the second pass, which is known before reading it.
-bool Conversion::WriteStream(int inFd, OutputPlacement& place) {
-  if (ops_.lseek(inFd, 0, SEEK_CUR) < 0)
-    return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
+#ifndef _WIN32
+// Keeps the text of an input that cannot be read twice (a pipe) in an unnamed file of the
+// temporary folder, readable by this user alone, and reads it from there.
+bool Conversion::Spool(int inFd, FileDescriptor& spool) {
+  const char* folder = getenv("TMPDIR");
+  if (folder == nullptr || folder[0] != '/')
+    folder = "/tmp";
+  int fd = ops_.openat(AT_FDCWD, folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0)
+    fd = memfd_create("quovel-input", MFD_CLOEXEC);  // no unnamed file there: one in memory
+  if (fd < 0)
+    return Fail(ConvertError::kInputSpool, inputPath_, errno);
+  spool.Reset(fd);
+  const size_t size = std::max(blockSize_, size_t{1} << 16);
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[size]);
+  uint64_t total = 0;
+  while (true) {
+    const ssize_t n = ReadFull(ops_, inFd, buf.get(), size);
+    if (n < 0)
+      return Fail(ConvertError::kInputRead, inputPath_, errno);
+    if (n > 0 && !WriteAll(ops_, fd, buf.get(), static_cast<size_t>(n)))
+      return Fail(ConvertError::kInputSpool, inputPath_, errno);
+    total += static_cast<uint64_t>(n);
+    if (static_cast<size_t>(n) < size)
+      break;
+  }
+  if (ops_.lseek(fd, 0, SEEK_SET) != 0)
+    return Fail(ConvertError::kInputSpool, inputPath_, errno);
+  regularInput_ = true;
+  inputSize_ = total;
+  return true;
+}
+#endif
+
+// A device or pipe may not seek, and a file reached through a descriptor is written from
+// where that stands, perhaps at its end (O_APPEND): count first, then write the header and the
+// data straight into it. Nothing is written before the whole input is read and found good.
+// For a device or pipe a pipe as input cannot give the second pass, which is known before
+// reading it; for a file its text is kept aside first.
+bool Conversion::WriteStream(int& inFd, OutputPlacement& place, FileDescriptor& spool) {
+  if (ops_.lseek(inFd, 0, SEEK_CUR) < 0) {
+    if (place.kind() != OutputPlacement::Kind::kInPlace)
+      return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
+#ifdef _WIN32
+    // No unnamed temporary file to keep the text in: the file is written in one pass from its
+    // start, header last.
+    (void)spool;
+    report_.outputKept = false;
+    return WriteWhole(inFd, place);
+#else
+    if (!Spool(inFd, spool))
+      return false;
+    inFd = spool.get();
+#endif
+  }
   if (!ReadPass(inFd, &Conversion::CountBytes))
     return false;
   const uint64_t counted = dataBytes_;
@@ -421,9 +474,11 @@ bool Conversion::Run(int quality) {
   }
   if (outputPath_.empty())
     return Fail(ConvertError::kNoOutputName, outputPath_);
-  // A WAV file is no text for a terminal.
+#ifdef _WIN32
+  // A WAV file is no text for a terminal (elsewhere the placement refuses every terminal).
   if (outputPath_ == "/dev/stdout" && IsTerminal(STDOUT_FILENO))
     return Fail(ConvertError::kOutputIsTerminal, outputPath_);
+#endif
 
   const int inRaw = ops_.openat(AT_FDCWD, inputPath_.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (inRaw < 0 && errno == EISDIR)  // where a folder cannot be opened like a file
@@ -446,8 +501,11 @@ bool Conversion::Run(int quality) {
     return Fail(place.error());
   place_ = &place;
   outFd_ = place.fd();
-  const bool ok = place.kind() == OutputPlacement::Kind::kStream ? WriteStream(inRaw, place)
-                                                                 : WriteWhole(inRaw, place);
+  const bool whole = place.kind() == OutputPlacement::Kind::kNew ||
+                     place.kind() == OutputPlacement::Kind::kReplace;
+  FileDescriptor spool(ops_, -1);
+  int inFd = inRaw;  // or the spool
+  const bool ok = whole ? WriteWhole(inFd, place) : WriteStream(inFd, place, spool);
   if (!ok)
     return false;
   report_.dataBytes = dataBytes_;
@@ -455,7 +513,7 @@ bool Conversion::Run(int quality) {
   report_.outOfRange = outOfRange_;
   if (outOfRange_ > 0) {
     report_.outOfRangeOffset = firstOutOfRange_;
-    report_.outOfRangeLine = LineAt(inRaw, firstOutOfRange_);
+    report_.outOfRangeLine = LineAt(inFd, firstOutOfRange_);
   }
   if (readings_)
     ReportReadings();

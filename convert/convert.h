@@ -34,7 +34,12 @@ enum class ConvertError {
   kLoneSign,            // a sign not directly followed by a digit
   kTooLarge,            // the data would not fit the 32-bit size fields
   kOutOfMemory,         // an allocation failed
-  kOutputIsTerminal,    // standard output, the output, is a terminal
+  kOutputIsTerminal,    // the output is a terminal
+  kOutputNotWritable,   // the output is a descriptor of this process opened for reading only
+  kForeignFile,         // a FIFO or file of another user in a shared sticky folder
+  kOutputHardLinked,    // the file to replace has other names (hard links)
+  kOutputNoReader,      // the output is a FIFO that nobody reads
+  kInputSpool,          // an input to be read twice could not be kept in a temporary file
   kNotFinite,           // inf or nan where readings are read
   kMissingColumn,       // a record without a listed column
   kReadingTooLong,      // a number or record longer than the reader takes (1 MiB)
@@ -51,7 +56,8 @@ struct ConvertReport {
   std::string call;    // that call, where the reason alone would not say which step failed
   std::string path;    // the file the error concerns
   // False once a failure may have changed what the output's name held: a device, a pipe or a
-  // file reached through a descriptor is written in place, so part of the data went there.
+  // file reached through a descriptor is written in place, so part of the data went there
+  // (only after the whole input was read and found good).
   bool outputKept = true;
   // An existing file was to be replaced: only then is there an old file to speak of.
   bool outputExisted = false;

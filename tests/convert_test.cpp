@@ -248,6 +248,14 @@ int FailLinkat(int, const char*, int, const char*, int) {
   errno = ENOSPC;
   return -1;
 }
+ssize_t FailListxattr(const char*, char*, size_t) {
+  errno = EIO;
+  return -1;
+}
+int FailRemovexattr(int, const char*) {
+  errno = EPERM;
+  return -1;
+}
 
 TEST_F(ConvertTest, FailingSystemCallsLoseNothing) {
   std::string text;
@@ -280,6 +288,10 @@ TEST_F(ConvertTest, FailingSystemCallsLoseNothing) {
        EPERM},
       {"linkat", with([](FileOps& o) { o.linkat = FailLinkat; }), ConvertError::kOutputReplace,
        ENOSPC},
+      {"the old file's attributes", with([](FileOps& o) { o.llistxattr = FailListxattr; }),
+       ConvertError::kOutputCreate, EIO},
+      {"the new file's inherited ACL", with([](FileOps& o) { o.fremovexattr = FailRemovexattr; }),
+       ConvertError::kOutputReplace, EPERM},
   };
   for (const FailingCall& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,15 +8,18 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -311,17 +314,25 @@ class FifoTest : public FaultTest {
   void TearDown() override { signal(SIGPIPE, oldPipeHandler); }
 
   // Reads the FIFO in another thread, everything or only the first `limit` bytes, and hands
-  // them over. A conversion that never opens the FIFO for writing must fail the test rather
-  // than hang it: after a wait the reader is released (or left behind, detached).
+  // them over. The FIFO is open for reading when this returns, so that a writer finds its
+  // reader at once. A conversion that never opens the FIFO for writing must fail the test
+  // rather than hang it: after a wait the reader is released (or gives up by itself).
   std::future<std::string> Reader(size_t limit = SIZE_MAX) {
     std::promise<std::string> promise;
     std::future<std::string> future = promise.get_future();
-    std::thread([path = fifo, limit, promise = std::move(promise)]() mutable {
+    // Open without waiting for a writer; poll then waits for the writer's data, or its end.
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(fd, 0) << strerror(errno);
+    std::thread([fd, limit, promise = std::move(promise)]() mutable {
       std::string got;
-      const int fd = open(path.c_str(), O_RDONLY);
       char buf[4096];
       while (fd >= 0 && got.size() < limit) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        if (poll(&ready, 1, 30000) <= 0)
+          break;
         const ssize_t n = read(fd, buf, std::min(sizeof buf, limit - got.size()));
+        if (n < 0 && errno == EAGAIN)
+          continue;
         if (n <= 0)
           break;
         got.append(buf, static_cast<size_t>(n));
@@ -363,6 +374,22 @@ TEST_F(FifoTest, ReaderGetsTheWholeFile) {
   const std::string got = Received(reader);
   ASSERT_TRUE(ok) << DescribeReport(report);
   EXPECT_TRUE(got == Wav(8, numbers.data)) << got.size() << " bytes came through";
+  ExpectStillFifo();
+}
+
+// A FIFO that nobody reads: refused at once with the reason, not waited for.
+TEST_F(FifoTest, NobodyReadingIsRefusedAtOnce) {
+  WriteFile(in, MakeNumbers(100).text);
+  std::future<bool> converted =
+      std::async(std::launch::async, [&] { return ConvertTextToWav(8, in, fifo, false, &report); });
+  if (converted.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+    ADD_FAILURE() << "the conversion waited for a reader";
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets the waiting open go
+    converted.wait();
+    if (fd >= 0)
+      close(fd);
+  }
+  ExpectFailure(converted.get(), report, ConvertError::kOutputNoReader, 0, "никто не читает");
   ExpectStillFifo();
 }
 
@@ -830,6 +857,9 @@ struct WhileWriting {
   int raiseAtWrite = 0, writes = 0;  // raise `signal` at that write (0: never)
   int signal = 0;
   bool refuseUnnamed = false;  // the file system cannot make O_TMPFILE files
+  int fileSystemSyncs = 0;     // syncfs calls
+  int failFileSystemSync = 0;  // errno for those, 0: they succeed
+  int failAclCopy = 0;         // errno for setting an ACL on the new file, 0: it succeeds
 };
 WhileWriting g_seen;
 
@@ -875,6 +905,21 @@ const FileOps& WatchingOps() {
         return -1;
       }
       return ::openat(dir, name, flags, mode);
+    };
+    o.syncfs = [](int fd) {
+      ++g_seen.fileSystemSyncs;
+      if (g_seen.failFileSystemSync != 0) {
+        errno = g_seen.failFileSystemSync;
+        return -1;
+      }
+      return ::syncfs(fd);
+    };
+    o.fsetxattr = [](int fd, const char* name, const void* value, size_t n, int flags) {
+      if (g_seen.failAclCopy != 0 && std::string(name) == "system.posix_acl_access") {
+        errno = g_seen.failAclCopy;
+        return -1;
+      }
+      return ::fsetxattr(fd, name, value, n, flags);
     };
     return o;
   }();
@@ -936,15 +981,19 @@ TEST_F(FaultTest, ResultIsPrivateAndUnnamedUntilComplete) {
   }
 }
 
-// Where the file system cannot make unnamed files, the temporary name is removed when SIGINT,
-// SIGTERM or SIGHUP ends the program, which still ends by that signal.
+// Where the file system cannot make unnamed files, the temporary name is removed when a
+// signal ends the program, whichever signal it is, and the program still ends by that signal.
 TEST_F(FaultTest, TemporaryNameIsRemovedWhenASignalEndsTheProgram) {
   WriteFile(in, MakeNumbers(30000).text);
   WriteFile(out, kOldOutput);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGXCPU, SIGXFSZ, SIGPIPE, SIGPOLL, SIGPWR, SIGABRT, SIGRTMIN + 2, SIGRTMAX}) {
     SCOPED_TRACE(strsignal(sig));
     const pid_t pid = fork();
     if (pid == 0) {
+      const struct rlimit noCore = {0, 0};  // QUIT, XCPU, XFSZ and ABRT would leave a core
+      setrlimit(RLIMIT_CORE, &noCore);
+      signal(sig, SIG_DFL);  // as a program gets it, whatever this test process was given
       ConvertOptions options = Watching(dir.path().string());
       g_seen.refuseUnnamed = true;
       g_seen.raiseAtWrite = 3;
@@ -1006,23 +1055,243 @@ TEST_F(FaultTest, ReplacedFileAndItsFolderAreSynced) {
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
 }
 
-// Links that the kernel makes for a descriptor: the open file is written in place (all of it,
-// however long its path, and cut to the WAV file's length), a pipe is written straight.
+// An ACL in the kernel's form (system.posix_acl_access, system.posix_acl_default): entries of
+// tag, permissions and id.
+std::string Acl(std::initializer_list<std::array<uint32_t, 3>> entries) {
+  std::string acl = {2, 0, 0, 0};
+  for (const auto& [tag, perm, id] : entries) {
+    for (uint32_t v : {tag, tag >> 8, perm, perm >> 8, id, id >> 8, id >> 16, id >> 24})
+      acl.push_back(static_cast<char>(v & 0xFF));
+  }
+  return acl;
+}
+constexpr uint32_t kNoId = 0xFFFFFFFF;
+
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(65536, '\0');
+  const ssize_t n = lgetxattr(path.c_str(), name, value.data(), value.size());
+  return n < 0 ? "(" + std::string(strerror(errno)) + ")" : value.substr(0, static_cast<size_t>(n));
+}
+
+// A replacement takes the old file's ACL and extended attributes before it takes its name,
+// and drops a default ACL of the folder that the old file did not have; where the ACL cannot
+// be set, nothing is replaced. A file with other names is not replaced at all.
+TEST_F(FaultTest, ReplacementKeepsAclAndAttributesAndLinks) {
+  const Numbers numbers = MakeNumbers(5000);
+  WriteFile(in, numbers.text);
+  // Others may read, but user 65534 may not.
+  const std::string denying = Acl(
+      {{0x01, 6, kNoId}, {0x02, 0, 65534}, {0x04, 4, kNoId}, {0x10, 4, kNoId}, {0x20, 4, kNoId}});
+  const std::string folderDefault = Acl(
+      {{0x01, 7, kNoId}, {0x02, 7, 65533}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}});
+  struct Case {
+    const char* name;
+    bool acl;         // the old file has the denying ACL
+    bool folderAcl;   // the folder has a default ACL
+    int failAclCopy;  // errno for setting the ACL on the new file
+  };
+  for (const Case& c : {Case{"ACL and a user attribute", true, false, 0},
+                        Case{"no ACL, in a folder with a default ACL", false, true, 0},
+                        Case{"the ACL cannot be set", true, false, EPERM}}) {
+    SCOPED_TRACE(c.name);
+    WriteFile(out, kOldOutput);
+    ASSERT_EQ(chmod(out.c_str(), 0644), 0);
+    ASSERT_EQ(setxattr(out.c_str(), "user.quovel.note", "kept", 4, 0), 0) << strerror(errno);
+    if (c.acl) {
+      ASSERT_EQ(setxattr(out.c_str(), "system.posix_acl_access", denying.data(), denying.size(), 0),
+                0)
+          << strerror(errno);
+    }
+    if (c.folderAcl) {
+      ASSERT_EQ(setxattr(dir.path().c_str(), "system.posix_acl_default", folderDefault.data(),
+                         folderDefault.size(), 0),
+                0)
+          << strerror(errno);
+    } else {
+      removexattr(dir.path().c_str(), "system.posix_acl_default");
+    }
+    const std::string aclBefore = Attribute(out, "system.posix_acl_access");
+    ConvertOptions options = Watching(dir.path().string());
+    g_seen.failAclCopy = c.failAclCopy;
+    const bool ok = ConvertTextToWav(0, in, out, false, &report, options);
+    if (c.failAclCopy != 0) {
+      ExpectFailure(ok, report, ConvertError::kOutputReplace, c.failAclCopy, "(вызов fsetxattr)");
+      ExpectOldOutputAlone(dir.path(), "out.wav");
+    } else {
+      ASSERT_TRUE(ok) << DescribeReport(report);
+      EXPECT_TRUE(ReadFile(out) == Wav(0, numbers.data));
+    }
+    EXPECT_EQ(Attribute(out, "user.quovel.note"), "kept");
+    EXPECT_EQ(Attribute(out, "system.posix_acl_access"), aclBefore);
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
+  }
+  removexattr(dir.path().c_str(), "system.posix_acl_default");
+
+  WriteFile(out, kOldOutput);
+  const std::string other = dir / "other-name.wav";
+  ASSERT_EQ(link(out.c_str(), other.c_str()), 0);
+  ExpectFailure(ConvertTextToWav(0, in, out, false, &report), report,
+                ConvertError::kOutputHardLinked, 0, "жёсткие ссылки");
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 2u);
+  EXPECT_EQ(ReadFile(other), kOldOutput);
+  ExpectOldOutputAlone(dir.path(), "out.wav");
+}
+
+// A new file in a folder with a default ACL gets what any file created there gets (the kernel
+// shows it): the ACL's entries within mode 0666, the umask playing no part, so that a tight
+// umask does not make the ACL's named entries ineffective.
+TEST_F(FaultTest, NewFileUnderADefaultAclIsWhatTheKernelGives) {
+  WriteFile(in, "1 2 3");
+  const std::string team = dir / "team";
+  ASSERT_EQ(mkdir(team.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::string acl;
+  };
+  for (const Case& c : {
+           Case{"a named user and a mask", Acl({{0x01, 7, kNoId},
+                                                {0x02, 6, 65534},
+                                                {0x04, 5, kNoId},
+                                                {0x10, 7, kNoId},
+                                                {0x20, 0, kNoId}})},
+           Case{"a named group and a narrow mask", Acl({{0x01, 6, kNoId},
+                                                        {0x04, 4, kNoId},
+                                                        {0x08, 7, 65534},
+                                                        {0x10, 5, kNoId},
+                                                        {0x20, 4, kNoId}})},
+           Case{"owner, group and others only",
+                Acl({{0x01, 7, kNoId}, {0x04, 5, kNoId}, {0x20, 1, kNoId}})},
+       }) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(setxattr(team.c_str(), "system.posix_acl_default", c.acl.data(), c.acl.size(), 0), 0)
+        << strerror(errno);
+    for (const char* name : {"made.wav", "touched"})
+      unlink((team + "/" + name).c_str());
+    const mode_t oldMask = umask(077);
+    const bool ok = ConvertTextToWav(0, in, team + "/made.wav", false, &report);
+    const int fd = open((team + "/touched").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    umask(oldMask);
+    ASSERT_TRUE(ok) << DescribeReport(report);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct stat made, touched;
+    ASSERT_EQ(stat((team + "/made.wav").c_str(), &made), 0);
+    ASSERT_EQ(stat((team + "/touched").c_str(), &touched), 0);
+    EXPECT_EQ(made.st_mode & 07777, touched.st_mode & 07777);
+    EXPECT_EQ(Attribute(team + "/made.wav", "system.posix_acl_access"),
+              Attribute(team + "/touched", "system.posix_acl_access"));
+  }
+}
+
+// A folder this user may write into but not read: the rename is synced through the file's
+// file system, and where that fails the user is told, not told "done".
+TEST_F(FaultTest, FolderThatCannotBeOpenedIsSyncedThroughTheFile) {
+  WriteFile(in, MakeNumbers(2000).text);
+  const std::string folder = dir / "drop";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(in.c_str(), 0644), 0);
+  const std::string target = folder + "/out.wav";
+  for (int failure : {0, EIO}) {
+    SCOPED_TRACE(failure == 0 ? "synced" : "the sync fails");
+    WriteFile(target, kOldOutput);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0) << strerror(errno);
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+    const ChildOutcome o = InChild([&] {
+      if (setgid(65534) != 0 || setuid(65534) != 0)
+        return Skip(std::string("cannot become an ordinary user: ") + strerror(errno));
+      if (open(folder.c_str(), O_RDONLY | O_DIRECTORY) >= 0)
+        return Skip("permission bits are not enforced for this user");
+      ChildOutcome child;
+      ConvertOptions options = Watching(dir.path().string());  // the folder cannot be listed
+      g_seen.failFileSystemSync = failure;
+      child.ok = ConvertTextToWav(0, in, target, false, &child.report, options);
+      child.description = DescribeReport(child.report);
+      child.listing = std::to_string(g_seen.fileSystemSyncs) + " syncfs, " +
+                      std::to_string(g_seen.folderSyncs) + " folder syncs";
+      return child;
+    });
+    chmod(folder.c_str(), 0700);
+    if (!o.skip.empty())
+      GTEST_SKIP() << o.skip;
+    EXPECT_EQ(o.listing, "1 syncfs, 0 folder syncs");
+    if (failure == 0) {
+      EXPECT_TRUE(o.ok) << o.description;
+    } else {
+      ExpectFailure(o.ok, o.report, ConvertError::kOutputSync, EIO, "Не удалось сохранить на диск");
+      EXPECT_FALSE(Contains(o.description, "Прежний файл")) << o.description;
+    }
+    EXPECT_NE(ReadFile(target), kOldOutput);  // renamed in either case
+  }
+}
+
+// Links that the kernel makes for one of this process's descriptors: the open file is
+// written through that descriptor, from its own offset (all of it, however long its path),
+// and only once the whole input is known to be good; a pipe is written straight.
 TEST_F(FaultTest, DescriptorLinksReachTheOpenFileOrPipe) {
   const Numbers numbers = MakeNumbers(3000);
   WriteFile(in, numbers.text);
+  const std::string bad = dir / "bad.txt";
+  WriteFile(bad, numbers.text + " 7 x 8");
+  const std::string wav = Wav(0, numbers.data);
   const std::string longFolder = dir / std::string(150, 'l');
   ASSERT_EQ(mkdir(longFolder.c_str(), 0755), 0);
   const std::string target = longFolder + "/out.wav";
-  WriteFile(target, std::string(100000, 'o'));         // longer than the result
   const std::string shortName = target.substr(0, 64);  // the link text cut at procfs's size
   WriteFile(shortName, kOldOutput);
-  const int fd = open(target.c_str(), O_WRONLY | O_APPEND);
-  ASSERT_GE(fd, 0);
-  const bool ok = ConvertTextToWav(0, in, "/proc/self/fd/" + std::to_string(fd), false, &report);
-  close(fd);
-  ASSERT_TRUE(ok) << DescribeReport(report);
-  EXPECT_TRUE(ReadFile(target) == Wav(0, numbers.data));
+
+  const std::string longer(100000, 'o');
+  struct Case {
+    const char* name;
+    int flags;
+    const char* before;  // written through the descriptor before the conversion
+    bool badInput;
+    ConvertError error;    // kNone: converted
+    std::string expected;  // the file afterwards
+  };
+  for (const Case& c : {
+           Case{"at offset 0 of a longer file: cut after the WAV file", O_WRONLY, "", false,
+                ConvertError::kNone, wav},
+           Case{"O_APPEND: after what the file held", O_WRONLY | O_APPEND, "", false,
+                ConvertError::kNone, longer + wav},
+           Case{"after a header some other program wrote", O_WRONLY, "header\n", false,
+                ConvertError::kNone, "header\n" + wav},
+           Case{"read and write, at its offset", O_RDWR, "ab", false, ConvertError::kNone,
+                "ab" + wav},
+           Case{"opened for reading only: refused", O_RDONLY, "", false,
+                ConvertError::kOutputNotWritable, longer},
+           Case{"a bad byte: nothing written", O_RDWR, "", true, ConvertError::kBadByte, longer},
+           Case{"a bad byte, O_APPEND: nothing written", O_WRONLY | O_APPEND, "", true,
+                ConvertError::kBadByte, longer},
+       }) {
+    SCOPED_TRACE(c.name);
+    WriteFile(target, longer);
+    const int fd = open(target.c_str(), c.flags);
+    ASSERT_GE(fd, 0);
+    const size_t before = strlen(c.before);
+    if (before > 0) {
+      ASSERT_EQ(write(fd, c.before, before), static_cast<ssize_t>(before));
+    }
+    const bool ok = ConvertTextToWav(0, c.badInput ? bad : in,
+                                     "/proc/self/fd/" + std::to_string(fd), false, &report);
+    close(fd);
+    if (c.error == ConvertError::kNone) {
+      EXPECT_TRUE(ok) << DescribeReport(report);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(report.error, c.error) << DescribeReport(report);
+      EXPECT_TRUE(report.outputKept) << "nothing was written, yet the report says otherwise";
+    }
+    const std::string after = ReadFile(target);
+    EXPECT_TRUE(after == c.expected) << after.size() << " bytes, " << c.expected.size()
+                                     << " expected; starts " << after.substr(0, 8);
+  }
   EXPECT_EQ(ReadFile(shortName), kOldOutput);
 
   int pipeFds[2];

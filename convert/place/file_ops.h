@@ -9,6 +9,7 @@
 #include <unistd.h>
 #ifndef _WIN32
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #endif
 
 #include <cstddef>
@@ -24,6 +25,10 @@
 namespace quovel {
 
 #ifndef _WIN32
+// fcntl with an int argument (F_GETFL, F_SETFL, F_DUPFD_CLOEXEC), which a pointer can name.
+inline int FcntlInt(int fd, int command, int arg) {
+  return ::fcntl(fd, command, arg);
+}
 // Waits until a region handed to the disk is written out of the page cache (sync_file_range
 // with SYNC_FILE_RANGE_WAIT_BEFORE, _WRITE and _WAIT_AFTER): no journal commit and no flush of
 // the disk's own cache, which the one fsync at the end does once for the whole file.
@@ -63,6 +68,17 @@ struct FileOps {
   int (*fchown)(int fd, uid_t owner, gid_t group) = ::fchown;
   int (*linkat)(int fromDir, const char* from, int toDir, const char* to, int flags) = ::linkat;
   int (*unlinkat)(int dir, const char* name, int flags) = ::unlinkat;
+  // A replaced file's extended attributes (its ACL among them), read by name without
+  // following a last link, and set on its replacement; a folder's default ACL.
+  ssize_t (*llistxattr)(const char* path, char* list, size_t size) = ::llistxattr;
+  ssize_t (*lgetxattr)(const char* path, const char* name, void* value, size_t size) = ::lgetxattr;
+  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size,
+                   int flags) = ::fsetxattr;
+  int (*fremovexattr)(int fd, const char* name) = ::fremovexattr;
+  // Syncs the file system a file is on: a folder this user may not open is synced so.
+  int (*syncfs)(int fd) = ::syncfs;
+  // Reads and sets a descriptor's status flags (O_APPEND, O_NONBLOCK), and duplicates it.
+  int (*fcntl)(int fd, int command, int arg) = FcntlInt;
   // On another thread while the conversion goes on: WaitForRange.
   int (*waitRange)(int fd, off_t offset, off_t n) = WaitForRange;
 #endif

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -40,7 +42,34 @@ struct PendingName {
 };
 PendingName g_pending[16];
 
-// SIGINT, SIGTERM and SIGHUP: remove the temporary names, then end as the signal would have.
+// Every signal whose default action ends the program and that a handler may catch: those
+// sent by others or by the terminal (HUP, INT, QUIT, TERM, USR1, USR2, ALRM, VTALRM, PROF,
+// POLL, PWR, the real-time ones), the limits (XCPU, XFSZ), a reader gone (PIPE), and the
+// faults (ILL, TRAP, ABRT, BUS, FPE, SEGV, SYS), after which the fault recurs and ends it.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    signals.push_back(sig);
+  return signals;
+}
+
+const sigset_t& EndingSignalSet() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : EndingSignals())
+      sigaddset(&s, sig);
+    return s;
+  }();
+  return set;
+}
+
+// Removes the temporary names, then ends the program as the signal would have.
 extern "C" void RemoveTemporariesAndRaise(int sig) {
   const int saved = errno;
   for (PendingName& p : g_pending) {
@@ -53,36 +82,28 @@ extern "C" void RemoveTemporariesAndRaise(int sig) {
   errno = saved;
 }
 
-// Installed once, for the signals whose action is still the default: an ignored signal stays
-// ignored, and a handler the program set stays in place.
+// Installed for the signals whose action is the default, at each conversion (one whose
+// action went back to the default since is covered again): an ignored signal stays ignored,
+// and a handler the program set stays in place.
 void InstallSignalHandlers() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-      struct sigaction old {};
-      if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
-          old.sa_handler != SIG_DFL)
-        continue;
-      struct sigaction act {};
-      act.sa_handler = RemoveTemporariesAndRaise;
-      sigfillset(&act.sa_mask);
-      sigaction(sig, &act, nullptr);
-    }
-  });
+  static const std::vector<int> signals = EndingSignals();
+  for (int sig : signals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
+        old.sa_handler != SIG_DFL)
+      continue;
+    struct sigaction act {};
+    act.sa_handler = RemoveTemporariesAndRaise;
+    sigfillset(&act.sa_mask);
+    sigaction(sig, &act, nullptr);
+  }
 }
 
-// Blocks SIGINT, SIGTERM and SIGHUP on this thread for its lifetime, so that a name is
-// created and registered, or removed and forgotten, as one step.
+// Blocks those signals on this thread for its lifetime, so that a name is created and
+// registered, or removed and forgotten, as one step.
 class BlockTermination {
  public:
-  BlockTermination() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
+  BlockTermination() { pthread_sigmask(SIG_BLOCK, &EndingSignalSet(), &old_); }
   ~BlockTermination() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
  private:
@@ -143,14 +164,96 @@ std::string Join(const std::string& folder, const std::string& name) {
   return path.append(name);
 }
 
-// The kernel's fs.protected_symlinks rule: in a folder that is sticky and writable by all,
-// a link is followed only by its owner, or when it belongs to the folder's owner.
-bool MayFollow(const FileOps& ops, int dir, const struct stat& link) {
+// The kernel's fs.protected_symlinks rule, and its protected_fifos and protected_regular
+// rules for what is opened there: in a folder that is sticky and writable by all, a link is
+// followed, and a FIFO or a file written, only by its owner, or when it belongs to the
+// folder's owner. Another user may have put it there for this one to write into.
+bool OwnedHere(const FileOps& ops, int dir, const struct stat& entry) {
   struct stat folder;
   if (ops.fstat(dir, &folder) != 0)
     return false;
   const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-  return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+  return !shared || entry.st_uid == geteuid() || entry.st_uid == folder.st_uid;
+}
+
+// The descriptor of this process that `name` in the kernel's folder `dir` stands for: `dir`
+// is this process's /proc/self/fd (or its thread's). -1 for another process's descriptors.
+int OwnDescriptor(const FileOps& ops, int dir, const std::string& name) {
+  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  struct stat folder;
+  if (ops.fstat(dir, &folder) != 0)
+    return -1;
+  for (const char* own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+    struct stat st;
+    if (ops.fstatat(AT_FDCWD, own, &st, 0) == 0 && st.st_dev == folder.st_dev &&
+        st.st_ino == folder.st_ino)
+      return std::stoi(name);
+  }
+  return -1;
+}
+
+// The name by which the system calls that take a path reach `name` in the folder `dir`.
+std::string InFolder(int dir, const std::string& name) {
+  return "/proc/self/fd/" + std::to_string(dir) + "/" + name;
+}
+
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr const char* kDefaultAcl = "system.posix_acl_default";
+
+bool NoAttributes(int error) {
+  return error == ENODATA || error == ENOTSUP || error == ENOSYS;
+}
+
+// One extended attribute's value; false with errno set where it has none or cannot be read.
+bool ReadAttribute(const FileOps& ops, const std::string& path, const char* name,
+                   std::string* value) {
+  for (int attempt = 0; attempt < 4; ++attempt) {  // it may grow between the two calls
+    const ssize_t size = ops.lgetxattr(path.c_str(), name, nullptr, 0);
+    if (size < 0)
+      return false;
+    value->assign(static_cast<size_t>(size), '\0');
+    const ssize_t got = ops.lgetxattr(path.c_str(), name, value->data(), value->size());
+    if (got >= 0) {
+      value->resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE)
+      return false;
+  }
+  return false;
+}
+
+// The mode a file created with mode 0666 gets in a folder whose default ACL is `acl` (the
+// kernel's form of it): the ACL's owner, mask (or group, where it has no mask) and others'
+// entries, less the execute bits. The umask plays no part there. False where `acl` is not
+// in that form.
+bool ModeUnderDefaultAcl(const std::string& acl, mode_t* mode) {
+  const auto le16 = [&](size_t at) {
+    return static_cast<unsigned>(static_cast<uint8_t>(acl[at])) |
+           static_cast<unsigned>(static_cast<uint8_t>(acl[at + 1])) << 8;
+  };
+  if (acl.size() < 4 || (acl.size() - 4) % 8 != 0 || le16(0) != POSIX_ACL_XATTR_VERSION ||
+      le16(2) != 0)
+    return false;
+  int owner = -1, group = -1, mask = -1, others = -1;
+  for (size_t at = 4; at < acl.size(); at += 8) {
+    const unsigned tag = le16(at);
+    const int perm = static_cast<int>(le16(at + 2) & 7);
+    if (tag == ACL_USER_OBJ)
+      owner = perm;
+    else if (tag == ACL_GROUP_OBJ)
+      group = perm;
+    else if (tag == ACL_MASK)
+      mask = perm;
+    else if (tag == ACL_OTHER)
+      others = perm;
+  }
+  if (owner < 0 || group < 0 || others < 0)
+    return false;
+  const int groupBits = mask >= 0 ? mask : group;
+  *mode = static_cast<mode_t>((owner & 6) << 6 | (groupBits & 6) << 3 | (others & 6));
+  return true;
 }
 
 // Links in /proc are made by the kernel for open files, folders and processes: their text is
@@ -315,17 +418,14 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input, in
     if (S_ISLNK(st.st_mode)) {
       if (++links > kMaxLinks)
         return Fail(ConvertError::kOutputCreate, ELOOP);
-      if (!MayFollow(ops_, dir.get(), st)) {
+      if (!OwnedHere(ops_, dir.get(), st)) {
         error_.path = Join(walked, name);
         return Fail(ConvertError::kUnsafeLink, 0);
       }
       if (MadeByTheKernel(ops_, dir.get())) {
         if (last) {
-          const int fd = ops_.openat(dir.get(), name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
-          if (fd < 0)
-            return Fail(ConvertError::kOutputCreate, errno, "open");
           dir_ = dir.Release();
-          return Opened(fd, input);
+          return OpenKernelLink(dir_, name, input);
         }
         dir.Reset(ops_.openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
         if (dir.get() < 0)
@@ -370,22 +470,65 @@ bool OutputPlacement::Open(const std::string& path, const struct stat& input, in
 bool OutputPlacement::FinishExisting(const struct stat& st, const struct stat& input) {
   if (SameFile(st, input))
     return Fail(ConvertError::kSameFile, 0);
+  if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && !OwnedHere(ops_, dir_, st))
+    return Fail(ConvertError::kForeignFile, 0);
   if (S_ISREG(st.st_mode)) {
     // A file this user may not write is refused, as opening it for writing would be, not
     // replaced behind its back; root may write any.
     if (ops_.faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0)
       return Fail(ConvertError::kOutputCreate, errno);
+    // A replacement would part this name from the file's others; writing over it would
+    // change the file under all of them, and leave it half written after a kill.
+    if (st.st_nlink > 1)
+      return Fail(ConvertError::kOutputHardLinked, 0);
     kind_ = Kind::kReplace;
     existing_ = st;
+    if (!ReadAttributes())
+      return false;
     return CreateTemporary();
   }
-  const int fd = ops_.openat(dir_, name_.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+  return OpenNonBlocking(dir_, name_.c_str(), O_NOFOLLOW, S_ISFIFO(st.st_mode), input);
+}
+
+// The last name is a link in /proc: one of this process's descriptors is written through
+// itself, which keeps its offset and its O_APPEND and gives no right it did not have; another
+// process's is opened anew, as the kernel allows.
+bool OutputPlacement::OpenKernelLink(int dir, const std::string& name, const struct stat& input) {
+  const int own = OwnDescriptor(ops_, dir, name);
+  if (own < 0) {
+    struct stat st;
+    const bool fifo = ops_.fstatat(dir, name.c_str(), &st, 0) == 0 && S_ISFIFO(st.st_mode);
+    return OpenNonBlocking(dir, name.c_str(), 0, fifo, input);
+  }
+  const int flags = ops_.fcntl(own, F_GETFL, 0);
+  if (flags < 0)
+    return Fail(ConvertError::kOutputCreate, errno, "fcntl");
+  if ((flags & O_PATH) == O_PATH || (flags & O_ACCMODE) == O_RDONLY)
+    return Fail(ConvertError::kOutputNotWritable, 0);
+  const int fd = ops_.fcntl(own, F_DUPFD_CLOEXEC, 0);
   if (fd < 0)
-    return Fail(ConvertError::kOutputCreate, errno, errno == ENXIO ? "open" : "");
+    return Fail(ConvertError::kOutputCreate, errno, "fcntl");
+  append_ = (flags & O_APPEND) != 0;
   return Opened(fd, input);
 }
 
-// A device, pipe or file the kernel opened for us.
+// Opens a device, FIFO or socket for writing without waiting: a FIFO that nobody reads is
+// refused at once (ENXIO), not waited for. The descriptor then blocks as usual.
+bool OutputPlacement::OpenNonBlocking(int dir, const char* name, int flags, bool fifo,
+                                      const struct stat& input) {
+  const int fd = ops_.openat(dir, name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | flags, 0);
+  if (fd < 0 && errno == ENXIO && fifo)
+    return Fail(ConvertError::kOutputNoReader, 0);
+  if (fd < 0)
+    return Fail(ConvertError::kOutputCreate, errno, errno == ENXIO ? "open" : "");
+  fd_ = fd;
+  const int status = ops_.fcntl(fd, F_GETFL, 0);
+  if (status < 0 || ops_.fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+    return Fail(ConvertError::kOutputCreate, errno, "fcntl");
+  return Opened(fd, input);
+}
+
+// A device, pipe or file the kernel opened for us, or one of our descriptors.
 bool OutputPlacement::Opened(int fd, const struct stat& input) {
   fd_ = fd;
   struct stat st;
@@ -393,8 +536,76 @@ bool OutputPlacement::Opened(int fd, const struct stat& input) {
     return Fail(ConvertError::kOutputCreate, errno, "fstat");
   if (SameFile(st, input))
     return Fail(ConvertError::kSameFile, 0);
+  // A WAV file is no text for a terminal, whichever name reaches it.
+  if (IsTerminal(fd))
+    return Fail(ConvertError::kOutputIsTerminal, 0);
   kind_ = S_ISREG(st.st_mode) ? Kind::kInPlace : Kind::kStream;
   return true;
+}
+
+// The replaced file's extended attributes, as they are when it is found. An ACL that cannot
+// be read is a failure: without it the replacement could let in whom the ACL kept out.
+bool OutputPlacement::ReadAttributes() {
+  const std::string path = InFolder(dir_, name_);
+  std::string names;
+  for (int attempt = 0;; ++attempt) {
+    const ssize_t size = ops_.llistxattr(path.c_str(), nullptr, 0);
+    if (size < 0 && NoAttributes(errno))
+      return true;
+    if (size < 0)
+      return Fail(ConvertError::kOutputCreate, errno, "listxattr");
+    names.assign(static_cast<size_t>(size), '\0');
+    const ssize_t got = ops_.llistxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<size_t>(got));
+      break;
+    }
+    if (errno != ERANGE || attempt == 3)
+      return Fail(ConvertError::kOutputCreate, errno, "listxattr");
+  }
+  for (size_t at = 0; at < names.size();) {
+    const std::string name = names.c_str() + at;
+    at += name.size() + 1;
+    if (name.empty())
+      continue;
+    std::string value;
+    if (ReadAttribute(ops_, path, name.c_str(), &value)) {
+      attributes_.emplace_back(name, std::move(value));
+    } else if (name == kAccessAcl && errno != ENODATA) {
+      return Fail(ConvertError::kOutputCreate, errno, "getxattr");
+    }
+    // Another attribute this user may not read (a user attribute of a file without read
+    // permission) cannot be kept; it is no permission of the file.
+  }
+  return true;
+}
+
+// Gives the replacement the old file's attributes, and its ACL or none: a default ACL of the
+// folder that the new file took at its creation is no part of the old file's permissions.
+// Attributes that are not this user's to set (trusted., security. ones for an ordinary
+// user) stay behind; the ACL must come along.
+bool OutputPlacement::CopyAttributes() {
+  bool hadAcl = false;
+  for (const auto& [name, value] : attributes_) {
+    const bool acl = name == kAccessAcl;
+    hadAcl = hadAcl || acl;
+    if (ops_.fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0 && acl)
+      return Fail(ConvertError::kOutputReplace, errno, "fsetxattr");
+  }
+  if (!hadAcl && ops_.fremovexattr(fd_, kAccessAcl) != 0 && !NoAttributes(errno))
+    return Fail(ConvertError::kOutputReplace, errno, "fremovexattr");
+  return true;
+}
+
+// What a file created in the output's folder gets: the mode 0666 less the umask, or, where
+// the folder has a default ACL, that ACL's entries (which the new file took at its creation).
+mode_t OutputPlacement::NewFileMode() {
+  std::string acl;
+  mode_t mode = 0;
+  if (ReadAttribute(ops_, InFolder(dir_, "."), kDefaultAcl, &acl) &&
+      ModeUnderDefaultAcl(acl, &mode))
+    return mode;
+  return 0666 & ~CurrentUmask();
 }
 
 bool OutputPlacement::CreateTemporary() {
@@ -485,9 +696,14 @@ void OutputPlacement::Forget() {
   pendingSlot_ = -1;
 }
 
-bool OutputPlacement::Finish(uint64_t size) {
-  if (kind_ == Kind::kInPlace && ops_.ftruncate(fd_, static_cast<off_t>(size)) != 0)
-    return Fail(ConvertError::kOutputWrite, errno, "ftruncate");
+bool OutputPlacement::Finish(uint64_t) {
+  if (kind_ == Kind::kInPlace && !append_) {
+    // The WAV file ends the file: what an earlier, longer file held after it goes. Nothing
+    // before the descriptor's starting offset is touched.
+    const off_t end = ops_.lseek(fd_, 0, SEEK_CUR);
+    if (end < 0 || ops_.ftruncate(fd_, end) != 0)
+      return Fail(ConvertError::kOutputWrite, errno, "ftruncate");
+  }
   if (kind_ == Kind::kInPlace || kind_ == Kind::kStream) {
     const int fd = fd_;
     fd_ = -1;
@@ -505,8 +721,10 @@ bool OutputPlacement::Finish(uint64_t size) {
   }
   if (replacing && ops_.fsync(fd_) != 0)
     return Fail(ConvertError::kOutputSync, errno);
+  if (replacing && !CopyAttributes())
+    return false;
   // The final mode only now: that of the file replaced, or what creating a file gives.
-  const mode_t mode = replacing ? existing_.st_mode & 07777 : 0666 & ~CurrentUmask();
+  const mode_t mode = replacing ? existing_.st_mode & 07777 : NewFileMode();
   if (ops_.fchmod(fd_, mode) != 0)
     return Fail(ConvertError::kOutputReplace, errno, "fchmod");
 
@@ -520,6 +738,13 @@ bool OutputPlacement::Finish(uint64_t size) {
   }
   if (!named && !NameTemporary(unnamed_))
     return Fail(ConvertError::kOutputReplace, errno, "linkat");
+  // The rename is on the disk only once the folder is: else a power loss may bring back the
+  // old file after "done". A folder this user may not read (write and search only) cannot be
+  // opened for its sync: the whole file system is synced then, through the file.
+  FileDescriptor folder(
+      ops_, replacing ? ops_.openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0) : -1);
+  FileDescriptor file(ops_,
+                      replacing && folder.get() < 0 ? ops_.fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1);
   const int fd = fd_;
   fd_ = -1;
   if (ops_.close(fd) != 0) {
@@ -535,19 +760,23 @@ bool OutputPlacement::Finish(uint64_t size) {
   }
   if (!replacing)
     return true;
-  // The rename is on the disk only once the folder is: else a power loss may bring back the
-  // old file after "done". A folder this user may not read cannot be synced.
-  const int folder = ops_.openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (folder < 0)
-    return true;
-  const bool synced = ops_.fsync(folder) == 0;
-  const int error = errno;
-  ops_.close(folder);
-  if (!synced) {
-    error_.outputKept = false;
-    return Fail(ConvertError::kOutputSync, error, "fsync");
+  return SyncFolder(folder.get(), file.get());
+}
+
+// Syncs the folder after the rename, by its descriptor or, where it has none, by the file's
+// file system. Where neither can be done, the new file is in place but may not survive a
+// crash: that is said, not "done".
+bool OutputPlacement::SyncFolder(int folder, int file) {
+  if (folder >= 0) {
+    if (ops_.fsync(folder) == 0)
+      return true;
+  } else if (file >= 0) {
+    if (ops_.syncfs(file) == 0)
+      return true;
   }
-  return true;
+  const int error = errno;
+  error_.outputKept = false;
+  return Fail(ConvertError::kOutputSync, error, folder >= 0 ? "fsync" : "syncfs");
 }
 
 }  // namespace quovel

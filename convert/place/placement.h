@@ -3,14 +3,20 @@
 // The output's path is walked one name at a time, as the kernel walks it, so that a symbolic
 // link is followed only where the kernel would let this user follow it: in a folder that is
 // sticky and writable by all (like /tmp), only a link of this user or of the folder's owner.
-// Links the kernel makes itself (/proc/self/fd/N, and so /dev/stdout and /dev/fd/N) are opened
-// by the kernel: they may name a pipe or a file that has no name at all.
+// There, too, an existing FIFO or file of another user is not written, whatever the kernel
+// would allow. Links the kernel makes itself (/proc/self/fd/N, and so /dev/stdout and
+// /dev/fd/N) name an open file, a pipe or a file that has no name at all: one of this process's
+// own descriptors is written through itself, at its own offset, and only where it was opened
+// for writing. No terminal is written; a FIFO that nobody reads is refused at once.
 //
 // A regular file is written as an unnamed file in the output's folder (O_TMPFILE, readable by
 // this user alone) and given a name only when complete, so that a kill at any moment leaves
 // nothing behind and an existing output stays whole. Where the file system cannot make
-// unnamed files, a hidden temporary name is used instead and removed again on SIGINT, SIGTERM
-// and SIGHUP. A replaced file is synced, and its folder after the rename; a new one is not.
+// unnamed files, a hidden temporary name is used instead and removed again on every signal
+// whose default action ends the program. A replacement takes the old file's owner, mode,
+// ACL and extended attributes before it takes its name; a file with several names (hard
+// links) is not replaced. A replaced file is synced, and its folder after the rename; a new
+// one is not.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "convert/convert.h"
 #include "convert/place/file_ops.h"
@@ -46,7 +54,8 @@ class OutputPlacement {
     kNew,      // no file of that name yet: written unnamed, named when complete
     kReplace,  // an existing regular file: written unnamed, then moved over it and synced
     kInPlace,  // a regular file reached through a descriptor (a shell's `> file` and
-               // /dev/stdout): written in place, header last
+               // /dev/stdout): written from the descriptor's offset once the input is
+               // known to be good, header first, and cut after the last byte written
     kStream,   // a pipe, FIFO, socket or device: written straight through, header first
   };
 
@@ -73,7 +82,13 @@ class OutputPlacement {
  private:
   bool Fail(ConvertError error, int sysError, const char* call = "");
   bool FinishExisting(const struct stat& st, const struct stat& input);
+  bool OpenKernelLink(int dir, const std::string& name, const struct stat& input);
+  bool OpenNonBlocking(int dir, const char* name, int flags, bool fifo, const struct stat& input);
   bool Opened(int fd, const struct stat& input);
+  bool ReadAttributes();
+  bool CopyAttributes();
+  mode_t NewFileMode();
+  bool SyncFolder(int folder, int file);
   bool CreateTemporary();
   bool LinkUnnamed(const char* name);
   bool NameTemporary(bool unnamed);
@@ -86,10 +101,13 @@ class OutputPlacement {
   int dir_ = -1;      // the output's folder
   std::string name_;  // the output's name in it
   int fd_ = -1;
-  bool unnamed_ = false;        // an O_TMPFILE file
-  std::string temporary_;       // a temporary name in dir_ that is ours, or ""
-  int pendingSlot_ = -1;        // where the signal handlers find that name
-  struct stat existing_ {};     // the file replaced
+  bool unnamed_ = false;     // an O_TMPFILE file
+  std::string temporary_;    // a temporary name in dir_ that is ours, or ""
+  int pendingSlot_ = -1;     // where the signal handlers find that name
+  struct stat existing_ {};  // the file replaced
+  // Its extended attributes, names and values, read when it was found.
+  std::vector<std::pair<std::string, std::string>> attributes_;
+  bool append_ = false;         // an in-place descriptor opened with O_APPEND
   uint64_t writebackFrom_ = 0;  // the data before this offset are on their way to the disk
   uint64_t syncedTo_ = 0;       // the last offset a sync on the other thread was asked for
   std::unique_ptr<BackgroundSync> syncer_;

@@ -47,8 +47,54 @@ std::string SystemReason(int error) {
       return Tr("ошибка ввода-вывода");
     case EPIPE:
       return Tr("получатель данных закрыл канал");
-    default:
-      return strerror(error);
+    case EMFILE:
+      return Tr("у программы открыто слишком много файлов");
+    case ENFILE:
+      return Tr("в системе открыто слишком много файлов");
+    case ENOMEM:
+      return Tr("не хватает памяти");
+    case ENXIO:
+      return Tr("нет такого устройства или получателя");
+    case ENODEV:
+      return Tr("устройство не поддерживает такую операцию");
+    case EBUSY:
+      return Tr("устройство или ресурс заняты");
+    case ETXTBSY:
+      return Tr("файл занят: он исполняется");
+    case EEXIST:
+      return Tr("файл уже существует");
+    case EXDEV:
+      return Tr("файлы на разных файловых системах");
+    case EMLINK:
+      return Tr("слишком много ссылок на файл");
+    case EBADF:
+      return Tr("файл не открыт для записи");
+    case EINVAL:
+      return Tr("недопустимый аргумент системного вызова");
+    case EAGAIN:
+      return Tr("ресурс временно недоступен");
+    case EOPNOTSUPP:
+      return Tr("операция не поддерживается файловой системой");
+#ifdef ESTALE
+    case ESTALE:
+      return Tr("файл на сетевом диске больше не доступен");
+#endif
+    case ETIMEDOUT:
+      return Tr("истекло время ожидания");
+    case ENOTCONN:
+    case ECONNRESET:
+      return Tr("соединение разорвано");
+    default: {
+      // Any other: its name, which a search finds in every language, rather than the
+      // C library's English text inside a report in the user's language.
+#ifdef __GLIBC__
+      const char* name = strerrorname_np(error);
+#else
+      const char* name = nullptr;
+#endif
+      return Fill(Tr("системная ошибка %s"),
+                  {name != nullptr ? std::string(name) : std::to_string(error)});
+    }
   }
 }
 
@@ -304,9 +350,40 @@ std::string DescribeReport(const ConvertReport& r) {
     case ConvertError::kLoneSign:
       return Fill(Tr("Знак без цифры сразу за ним во входном файле %s: %s."), {path, Where(r)});
     case ConvertError::kOutputIsTerminal:
-      return Tr(
-          "Стандартный вывод — это терминал: звуковой файл на экран не выводится. "
-          "Перенаправьте вывод в файл или в канал (> звук.wav, | aplay).");
+      if (r.path == "/dev/stdout" || r.path == "-") {
+        return Tr(
+            "Стандартный вывод — это терминал: звуковой файл на экран не выводится. "
+            "Перенаправьте вывод в файл или в канал (> звук.wav, | aplay).");
+      }
+      return Fill(Tr("Выходной файл %s — это терминал: звуковой файл на экран не выводится. "
+                     "Файлы не тронуты."),
+                  {path});
+    case ConvertError::kOutputNotWritable:
+      if (r.path == "/dev/stdout")
+        return Tr(
+            "Стандартный вывод открыт только для чтения: писать в него нельзя. Файлы не "
+            "тронуты.");
+      return Fill(Tr("Выходной файл %s открыт только для чтения: писать в него нельзя. Файлы "
+                     "не тронуты."),
+                  {path});
+    case ConvertError::kForeignFile:
+      return Fill(Tr("Файл %s лежит в общей папке и принадлежит другому пользователю: в чужой "
+                     "файл или канал там программа не пишет. Файлы не тронуты."),
+                  {path});
+    case ConvertError::kOutputHardLinked:
+      return Fill(Tr("У выходного файла %s есть и другие имена (жёсткие ссылки): замена "
+                     "отделила бы это имя от них, а запись поверх изменила бы файл под всеми "
+                     "именами. Удалите это имя или выберите другое. Файлы не тронуты."),
+                  {path});
+    case ConvertError::kOutputNoReader:
+      return Fill(Tr("Канал %s никто не читает: сначала запустите программу, которая его "
+                     "читает. Файлы не тронуты."),
+                  {path});
+    case ConvertError::kInputSpool:
+      return WithReason(Fill(Tr("Не удалось сохранить во временный файл текст входного файла "
+                                "%s, чтобы прочитать его дважды"),
+                             {path}),
+                        r.sysError);
     case ConvertError::kNotFinite:
       return Fill(Tr("Бесконечность или «не число» (inf, nan) во входном файле %s: %s. Отсчёт "
                      "должен быть конечным числом."),

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The built program under faults, as a user would meet them: the file size limit, a full disk,
-# a FIFO and a device as output, a pipe as input, unusable names, two runs at once. Each case
-# checks the exit status, the reason on stderr and that an earlier output is byte-identical.
-# Cases that need root (a private mount, mknod) say "skipped" elsewhere.
+# a FIFO and a device as output, a pipe as input, unusable names, two runs at once, signals
+# on a FUSE mirror that cannot make unnamed files. Each case checks the exit status, the
+# reason on stderr and that an earlier output is byte-identical. Cases that need root (a
+# private mount, mknod) say "skipped" elsewhere.
 # Usage: faults_program_test.sh PROGRAM
 set -u
 . "$(dirname "$0")/check.sh"
 program=$1
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'fusermount3 -u "$scratch/fuse" 2>/dev/null; rm -rf "$scratch"' EXIT
 cd "$scratch"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
@@ -18,6 +19,32 @@ run() {  # run ARGS...: sets status; stdout in out.log, stderr in err.log
 }
 says() { grep -qF -- "$1" err.log; }
 no_temporary() { ! ls -A "${1:-.}" | grep -q '\.tmp$'; }
+# read_fifo FIFO FILE: copies what comes through the FIFO into FILE in the background ($reader
+# is its pid), and returns once the FIFO is open for reading: the program finds its reader.
+read_fifo() {
+  rm -f "$2.ready"
+  python3 -c '
+import os, select, sys
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)  # no writer needed yet
+open(sys.argv[2] + ".ready", "w").close()
+poll = select.poll()
+poll.register(fd, select.POLLIN)
+with open(sys.argv[2], "wb") as out:
+    while poll.poll(30000):  # data, or the writer gone; 30 s without either ends it
+        try:
+            data = os.read(fd, 65536)
+        except BlockingIOError:
+            continue
+        if not data:
+            break
+        out.write(data)
+' "$1" "$2" &
+  reader=$!
+  for _ in $(seq 1000); do
+    [ -e "$2.ready" ] && break
+    sleep 0.01
+  done
+}
 
 # 200000 numbers: 200 KB of samples.
 python3 -c 'print("\n".join(str(i % 256) for i in range(200000)))' >big.txt
@@ -46,15 +73,21 @@ else
   echo "skipped: full disk (no private mount namespace; run as root)"
 fi
 
-# A FIFO as output, with a reader: the reader gets the whole file, the FIFO stays.
+# A FIFO as output, with a reader: the reader gets the whole file, the FIFO stays. Without
+# one: refused at once, not waited for.
 "$program" /8k /mono /8 big.txt ref.wav >/dev/null 2>&1
 mkfifo out.fifo
-timeout 30 cat out.fifo >got.wav &  # a program that never opens the FIFO must not hang this
+read_fifo out.fifo got.wav
 run /8k /mono /8 big.txt out.fifo
-wait
+wait "$reader"
 check "FIFO: status 0" test "$status" -eq 0
 check "FIFO: the reader got the whole file" cmp -s got.wav ref.wav
 check "FIFO: still a FIFO" test -p out.fifo
+timeout 20 "$program" /8k /mono /8 big.txt out.fifo >out.log 2>err.log
+status=$?
+check "FIFO nobody reads: status 1, not a wait" test "$status" -eq 1
+check "FIFO nobody reads: the reason" says "Канал «out.fifo» никто не читает"
+check "FIFO nobody reads: still a FIFO" test -p out.fifo
 
 # A private copy of /dev/full as output (the real one is not used).
 if mknod full.dev c "$(stat -c '%t' /dev/full | xargs printf '%d')" \
@@ -121,5 +154,49 @@ for round in $(seq 20); do
 done
 check "two runs at once: one whole file every round" test "$mixed" -eq 0
 check "two runs at once: no stray file" no_temporary
+
+# A FUSE mirror of a folder (bindfs) cannot make unnamed files: the result is written under a
+# hidden temporary name, which every signal that ends the program removes. The program waits
+# on its input (a FIFO) while the temporary name exists; then it gets the signal. XFSZ and
+# PIPE it ignores (a write then fails with a reason instead), so it goes on and finishes.
+if [ ! -c /dev/fuse ]; then
+  echo "skipped: FUSE mirror (this machine has no /dev/fuse)"
+else
+  mkdir fuse-src fuse
+  if ! bindfs fuse-src fuse 2>bindfs.log; then
+    check "FUSE mirror: bindfs mounts one ($(cat bindfs.log))" false
+  else
+    mkfifo in.fifo
+    for sig in INT TERM HUP QUIT USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PIPE; do
+      cp old.wav fuse/out.wav
+      # The default action for every signal, as a program started from a terminal has it.
+      env --default-signal "$program" /8k /mono /8 in.fifo fuse/out.wav >out.log 2>err.log &
+      pid=$!
+      exec 7>in.fifo  # meets the program's open of its input
+      printf '1 2 3\n' >&7
+      for _ in $(seq 1000); do
+        no_temporary fuse-src || break
+        sleep 0.01
+      done
+      check "FUSE, SIG$sig: written under a temporary name" bash -c 'ls -A fuse-src | grep -q "\.tmp$"'
+      {  # no "Quit" line from the shell
+        kill -s "$sig" "$pid"
+        sleep 0.2
+        exec 7>&-  # the end of the input: a program that goes on finishes
+        wait "$pid"
+        status=$?
+      } 2>/dev/null
+      if [ "$sig" = XFSZ ] || [ "$sig" = PIPE ]; then
+        check "FUSE, SIG$sig: ignored, the conversion finishes" test "$status" -eq 0
+        check "FUSE, SIG$sig: the new file" test "$(tail -c 3 fuse/out.wav | od -An -tu1 | tr -s ' ')" = " 1 2 3"
+      else
+        check "FUSE, SIG$sig: ended by it" test "$status" -eq $((128 + $(kill -l "$sig")))
+        check "FUSE, SIG$sig: old output kept" cmp -s fuse/out.wav old.wav
+      fi
+      check "FUSE, SIG$sig: no temporary name left" no_temporary fuse-src
+    done
+    fusermount3 -u fuse
+  fi
+fi
 
 finish

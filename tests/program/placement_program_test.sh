@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The built program where the output is placed: through links the kernel makes (/dev/stdout,
-# /proc/self/fd/N), beside another user's links in a shared sticky folder, as an ordinary
-# user before a read-only file, under a tight memory limit, on a terminal, and killed at random
-# moments of a conversion of 100 MB. Two users need root (setpriv); CI runs as root.
+# /proc/self/fd/N) and the descriptors behind them, beside another user's links, FIFOs and
+# files in a shared sticky folder, as an ordinary user before a read-only file, over a file
+# with an ACL, attributes or other names, in a folder with a default ACL, under a tight memory
+# limit, on a terminal, and killed at random moments of a conversion of 100 MB. Two users need
+# root (setpriv); CI runs as root.
 # Usage: placement_program_test.sh PROGRAM [sanitized]
 set -u
 . "$(dirname "$0")/check.sh"
@@ -64,6 +66,35 @@ run /tf in.txt ""
 check "empty output name: refused" says "Не указано имя выходного файла"
 rm -f redirected.wav fd.wav piped.wav
 
+# ---- Standard output on a file: written through the descriptor, at its own offset ----------
+printf 'LOG\n' >log.bin
+"$program" /tf in.txt - >>log.bin 2>err.log
+check "- >>log: the WAV file after the log" cmp -s log.bin <(printf 'LOG\n'; cat ref.wav)
+cat in.txt | "$program" /tf - - >>log.bin 2>err.log
+check "a pipe into - >>log: appended once more" \
+  cmp -s log.bin <(printf 'LOG\n'; cat ref.wav ref.wav)
+(echo header; "$program" /tf in.txt - 2>err.log) >after-header.bin
+check "a header, then -: both" cmp -s after-header.bin <(echo header; cat ref.wav)
+printf 'read only\n' >ro.bin
+cp ro.bin ro.expected
+"$program" /tf in.txt - 1<ro.bin 2>err.log
+status=$?
+check "- 1<ro.bin: status 1" test "$status" -eq 1
+check "- 1<ro.bin: the reason" says "Стандартный вывод открыт только для чтения"
+check "- 1<ro.bin: the file untouched" cmp -s ro.bin ro.expected
+# 100 KB of numbers with a bad byte at their end, into a file opened for reading and writing.
+python3 -c 'print("1 " * 50000 + "x")' >bad.txt
+head -c 150000 /dev/urandom >keep.bin
+cp keep.bin keep.expected
+"$program" /tf bad.txt - 1<>keep.bin 2>err.log
+status=$?
+check "- 1<>keep.bin with a bad byte: status 1" test "$status" -eq 1
+check "- 1<>keep.bin with a bad byte: the reason" says "Недопустимый символ 0x78"
+check "- 1<>keep.bin with a bad byte: not a byte written" cmp -s keep.bin keep.expected
+"$program" /tf in.txt - 1<>keep.bin 2>err.log
+check "- 1<>keep.bin: exactly the WAV file" cmp -s keep.bin ref.wav
+rm -f log.bin after-header.bin ro.bin ro.expected bad.txt keep.bin keep.expected
+
 # ---- Another user's links in a shared sticky folder ---------------------------------------
 as_other() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 check "two users: root runs this test and setpriv works" as_other true
@@ -97,8 +128,67 @@ status=$?
 check "read-only file, ordinary user: status 1" test "$status" -eq 1
 check "read-only file, ordinary user: the reason" says "нет прав доступа"
 check "read-only file, ordinary user: kept" grep -qx old shared/ro.wav
-check "shared folder: no temporary file" test -z "$(ls -A shared | grep -v '\.wav$')"
-rm -rf shared secret.wav secret.expected
+# Another user's FIFO and file there are not written, whatever the kernel's settings
+# (fs.protected_fifos, fs.protected_regular) would allow; a reader waits on the FIFO.
+as_other mkfifo shared/their.fifo
+timeout 20 cat shared/their.fifo >fifo.got &
+reader=$!
+sleep 0.2  # the reader is waiting in its open
+run /tf in.txt shared/their.fifo
+check "other user's FIFO: status 1" test "$status" -eq 1
+check "other user's FIFO: the reason" says "принадлежит другому пользователю"
+timeout 5 sh -c ': >shared/their.fifo'  # lets a reader still waiting go
+wait "$reader"
+check "other user's FIFO: the reader got nothing" test ! -s fifo.got
+as_other sh -c 'printf theirs >shared/private.wav && chmod 600 shared/private.wav'
+run /tf in.txt shared/private.wav
+check "other user's private file: status 1" test "$status" -eq 1
+check "other user's private file: the reason" says "«shared/private.wav» лежит в общей папке"
+check "other user's private file: kept" test "$(cat shared/private.wav)" = theirs
+check "other user's private file: still theirs" test "$(stat -c %U shared/private.wav)" = nobody
+as_other "$program" /tf in.txt shared/private.wav >out.log 2>err.log
+check "the other user replaces their own file" cmp -s shared/private.wav ref.wav
+check "shared folder: no temporary file" test -z "$(ls -A shared | grep -v '\.wav$\|\.fifo$')"
+# In a shared folder of the other user, their file is the folder owner's: written.
+mkdir theirs
+chmod 1777 theirs
+chown nobody:nogroup theirs
+as_other sh -c 'printf theirs >theirs/owner.wav && chmod 600 theirs/owner.wav'
+run /tf in.txt theirs/owner.wav
+check "the folder owner's file: replaced" cmp -s theirs/owner.wav ref.wav
+check "the folder owner's file: still theirs" test "$(stat -c %U theirs/owner.wav)" = nobody
+rm -rf shared theirs secret.wav secret.expected fifo.got
+
+# ---- A replaced file's ACL and attributes; a file with other names --------------------------
+printf old >acl.wav
+chmod 644 acl.wav
+setfacl -m u:nobody:--- acl.wav  # everyone may read it but nobody
+setfattr -n user.origin -v "recorded here" acl.wav
+acl_before=$(getfacl -c acl.wav)
+check "ACL: the other user cannot read the old file" bash -c '! setpriv --reuid=nobody --regid=nogroup --clear-groups cat acl.wav >/dev/null 2>&1'
+run /tf in.txt acl.wav
+check "ACL: replaced" cmp -s acl.wav ref.wav
+check "ACL: the same entries" test "$(getfacl -c acl.wav)" = "$acl_before"
+check "ACL: the other user still cannot read it" bash -c '! setpriv --reuid=nobody --regid=nogroup --clear-groups cat acl.wav >/dev/null 2>&1'
+check "attributes: kept" test "$(getfattr --only-values -n user.origin acl.wav)" = "recorded here"
+printf old >linked.wav
+ln linked.wav second-name.wav
+run /tf in.txt linked.wav
+check "a file with two names: status 1" test "$status" -eq 1
+check "a file with two names: the reason" says "жёсткие ссылки"
+check "a file with two names: both kept, still one file" \
+  test "$(cat second-name.wav)$(stat -c %h linked.wav)" = old2
+rm -f acl.wav linked.wav second-name.wav
+
+# ---- A folder with a default ACL and a tight umask: what any new file there gets ------------
+mkdir team
+setfacl -d -m u:nobody:rw,o::- team
+(umask 077; "$program" /tf in.txt team/made.wav >out.log 2>err.log; touch team/touched)
+check "default ACL, umask 077: the ACL a new file gets" \
+  test "$(getfacl -c team/made.wav)" = "$(getfacl -c team/touched)"
+check "default ACL, umask 077: the named user reads it" \
+  setpriv --reuid=nobody --regid=nogroup --clear-groups cmp -s team/made.wav ref.wav
+rm -rf team
 
 # ---- A name holding control characters, shown on a terminal ------------------------------
 name=$'a\e[31mb.wav'
@@ -112,6 +202,16 @@ check "terminal: no raw escape byte" bash -c '! grep -qF -- "$1" tty.log' _ $'\e
 "$program" /tf in.txt "$name" >out.log 2>&1
 check "not a terminal: the name as given" grep -qF "$name" out.log
 rm -f "$name" tty.log
+# Any terminal is refused, whatever name reaches it.
+for name in /dev/fd/1 /proc/self/fd/2 /dev/tty '$(tty)'; do
+  QUOVEL_PROGRAM=$program script -qec "\"\$QUOVEL_PROGRAM\" /tf in.txt $name" /dev/null \
+    >tty.log 2>&1
+  status=$?
+  check "terminal as $name: status 1" test "$status" -eq 1
+  check "terminal as $name: the reason" grep -q "это терминал" tty.log
+  check "terminal as $name: no RIFF bytes" test "$(grep -c RIFF tty.log)" = 0
+done
+rm -f tty.log
 
 # ---- A tight address-space limit -----------------------------------------------------------
 yes '100 200 50 7' | head -c 100000000 >big.txt
