@@ -199,11 +199,17 @@ check "console: the WAV file's bytes" cmp console.wav expected-tf.wav
 check "console: the report names the file" grep -q "^Создание console.wav из in8.txt$" console.log
 console /cd in8.txt >help.log 2>&1
 check "console: one file name gives status 2" test $? -eq 2
-check "console: the installed help file's topic is shown" grep -q "^Не указаны файлы$" help.log
+# --help ends with the help file it found (the console no longer prints a topic of it).
+console --help >usage.log 2>&1
+check "console: --help names the installed help file" \
+  test "$(readlink -f "$(sed -n 's/^Вся справка: //p' usage.log)")" = /usr/share/quovel/QUOVEL.HLP
 LC_ALL=en_US.UTF-8 console /cd in8.txt >help-en.log 2>&1
 check "console in English: the installed catalogue" \
   grep -qx "No parameters on the command line. Read the help" help-en.log
-check "console in English: the installed English help file" grep -q "^No files given$" help-en.log
+LC_ALL=en_US.UTF-8 console --help >usage-en.log 2>&1
+check "console in English: --help names the installed English help file" \
+  test "$(readlink -f "$(sed -n 's/^The whole help: //p' usage-en.log)")" = \
+  /usr/share/quovel/QUOVEL.en.HLP
 if console --version >version.log 2>&1; then
   check "console: --version names $version" grep -q "$version" version.log
 fi
