@@ -195,6 +195,16 @@ else
       fi
       check "FUSE, SIG$sig: no temporary name left" no_temporary fuse-src
     done
+    # The input's folder seen through the mirror: the same text file under another device and
+    # inode, which the same-file check cannot know. Only a WAV file is replaced, so it stays.
+    printf '1 2 3\n' >fuse-src/mirrored.txt
+    cp fuse-src/mirrored.txt mirrored-before.txt
+    "$program" /8k /mono /8 fuse-src/mirrored.txt fuse/mirrored.txt >out.log 2>err.log
+    check "FUSE mirror of the input as the output: refused" test $? -eq 1
+    check "FUSE mirror of the input as the output: the text file kept" \
+      cmp -s fuse-src/mirrored.txt mirrored-before.txt
+    check "FUSE mirror of the input as the output: the reason" \
+      grep -q "не файл WAV; он оставлен без изменений" out.log err.log
     fusermount3 -u fuse
   fi
 fi
