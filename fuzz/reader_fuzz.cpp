@@ -23,6 +23,7 @@
 #include "convert/read/number_reader.h"
 #include "frontend/messages/describe.h"
 #include "fuzz/finding.h"
+#include "fuzz/scratch.h"
 #include "tests/reference_reader.h"
 
 namespace quovel {
@@ -213,33 +214,6 @@ void CheckAllSplits(std::string_view text) {
 }
 
 // End to end through the file layer.
-class Scratch {
- public:
-  Scratch() {
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : nullptr;
-    std::string pattern =
-        (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-        "quovel-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-      Finding("cannot make a scratch folder");
-    dir_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  size_t Entries() const {
-    size_t n = 0;
-    for (auto it = std::filesystem::directory_iterator(dir_); it != end(it); ++it)
-      ++n;
-    return n;
-  }
-
- private:
-  std::filesystem::path dir_;
-};
-
 void WriteWhole(const std::string& path, std::string_view bytes) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   CHECK(fd >= 0, "cannot write the input file");

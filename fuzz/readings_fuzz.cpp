@@ -33,6 +33,7 @@
 #include "convert/convert.h"
 #include "frontend/messages/describe.h"
 #include "fuzz/finding.h"
+#include "fuzz/scratch.h"
 
 namespace quovel {
 namespace {
@@ -189,27 +190,6 @@ Model Reference(std::string_view input, bool decimals, const std::vector<int>& c
   }
   return m;
 }
-
-class Scratch {
- public:
-  Scratch() {
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : nullptr;
-    std::string pattern =
-        (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-        "quovel-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-      Finding("cannot make a scratch folder");
-    dir_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-
- private:
-  std::filesystem::path dir_;
-};
 
 std::string ReadWhole(const std::string& path) {
   std::string bytes;
