@@ -669,17 +669,17 @@ class PreviewMenuTest : public QObject {
 
     const QString fifo = dir_.filePath("out.fifo");
     QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-    std::atomic<qint64> received{0};
-    std::thread reader([&] {
-      const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
-      char buffer[4096];
-      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        received += n;
-      ::close(fd);
-    });
+    // The reader is there before the conversion (a FIFO nobody reads is refused), and the
+    // whole file fits in the FIFO's buffer, so it is read once the conversion is done.
+    const int readEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(readEnd >= 0);
     auto form = Open({"/tf", "IN", fifo});
-    reader.join();
-    QCOMPARE(received.load(), qint64(46 + 8));
+    qint64 received = 0;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;)
+      received += n;
+    ::close(readEnd);
+    QCOMPARE(received, qint64(46 + 8));
     QCOMPARE(Enabled(*form), QList<bool>({false, false, false}));
     Named<QAction>(*form, "ActionWaveform")->trigger();
     QVERIFY(form->Preview() == nullptr);
