@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/test_files.h"
@@ -156,11 +157,14 @@ TEST_F(ReadingsTest, RecordCases) {
        ConvertError::kNone},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     WriteFile(in, c.text);
-    for (size_t block : {size_t{1}, size_t{7}, size_t{1} << 20}) {
+    for (const auto& [block, threads] :
+         {std::pair<size_t, size_t>{1, 1}, {7, 1}, {1 << 20, 1}, {3, 3}, {7, 3}, {16, 2}}) {
+      SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block) + ", threads " +
+                   std::to_string(threads));
       ConvertOptions options;
       options.blockSize = block;
+      options.threads = threads;
       const QualityFormat format = MakeFormat(8000, static_cast<uint16_t>(c.columns.size()), 32);
       const bool ok = ConvertReadings(format, in, out, FloatReadings(c.columns), &report, options);
       if (c.error != ConvertError::kNone) {
@@ -337,6 +341,10 @@ TEST_F(ReadingsTest, ErrorsNameLineAndColumn) {
       {"0.5\n 1.2.3\n", ConvertError::kBadByte, 2, 5},
       {"0.5 -\n", ConvertError::kLoneSign, 1, 5},
       {many + "0.5\n" + many + "\n0.5 x", ConvertError::kBadByte, 3, 5},
+      {"0.5\n 0.25 " + std::string((size_t{1} << 20) + 10, '1') + "\n0.5\n",
+       ConvertError::kReadingTooLong, 2, 7},
+      {"0.5\n 1.2.3 " + std::string((size_t{1} << 20) + 10, '1') + "\n0.5\n",
+       ConvertError::kBadByte, 2, 5},
   };
   for (const Case& c : cases) {
     WriteFile(in, c.text);
