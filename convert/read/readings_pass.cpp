@@ -15,6 +15,21 @@ namespace {
 constexpr size_t kWindow = 4096;
 constexpr size_t kNoCut = ~size_t{0};
 
+// A buffer that grows to what is asked and keeps its bytes.
+struct Buffer {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+  void Reserve(size_t n, size_t keep) {
+    if (n <= size)
+      return;
+    std::unique_ptr<uint8_t[]> bigger(new uint8_t[n]);
+    if (keep > 0)
+      std::memcpy(bigger.get(), data.get(), keep);
+    data = std::move(bigger);
+    size = n;
+  }
+};
+
 struct Piece {
   size_t from = 0, to = 0;  // in the buffer
   uint8_t* out = nullptr;
@@ -26,95 +41,197 @@ struct Piece {
   uint64_t lineFeeds = 0;
 };
 
-// Unsigned N-bit readings (N up to 15) in file order, the usual ADC log, take the vector
-// reader of whole numbers: it gives each number's low 16 bits, which are its value where the
-// text holds no sign, no CR joining digits, nothing else the reader stops at and no number
-// beyond 16 bits. A piece where any of that is not so, or where a reading is to be clipped
-// (whose place the report names), is read by ParseReadings instead; so the samples and the
-// report are the same either way.
-bool ReadUnsignedFast(const uint8_t* data, size_t n, const SampleMap& m, int sampleBytes,
-                      uint8_t* out, Piece& p) {
-  if (std::memchr(data, '-', n) || std::memchr(data, '+', n))
+// Built twice on x86-64, for AVX2 and for any processor, the loader choosing.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__clang__)
+#define QUOVEL_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define QUOVEL_AVX2_CLONE
+#endif
+
+// What one pass over a piece tells: its LFs, and whether its signs are all where the vector
+// reader of whole numbers reads them as these rules do.
+struct Scan {
+  uint64_t lineFeeds = 0;
+  uint64_t minus = 0;    // '-' bytes
+  bool oddSign = false;  // a sign not after white space (or the piece's start), or not
+                         // before a digit 1 to 9 ("5-3", "- 5", "-\r5", "-0")
+};
+
+// In steps the compiler does a vector at a time.
+QUOVEL_AVX2_CLONE Scan ScanPiece(const uint8_t* data, size_t n) {
+  Scan scan;
+  const auto sign = [](uint8_t c) { return static_cast<uint8_t>((c == '-') | (c == '+')); };
+  const auto space = [](uint8_t c) {
+    return static_cast<uint8_t>((c == ' ') | (static_cast<uint8_t>(c - '\t') <= 4));
+  };
+  const auto leading = [](uint8_t c) {
+    return static_cast<uint8_t>(static_cast<uint8_t>(c - '1') <= 8);
+  };
+  if (n == 0)
+    return scan;
+  uint8_t odd = 0;
+  // The first and last bytes: the piece's start counts as white space; a sign at its end has
+  // no digit after it.
+  odd |= sign(data[0]) & static_cast<uint8_t>(n < 2 || !leading(data[1]));
+  if (n >= 2)
+    odd |= sign(data[n - 1]);
+  for (size_t at = 0; at < n;) {
+    const size_t end = std::min(n, at + 255);  // a byte counts up to 255
+    uint8_t lineFeeds = 0, minus = 0;
+    for (size_t i = at; i < end; ++i) {
+      const uint8_t c = data[i];
+      lineFeeds = static_cast<uint8_t>(lineFeeds + (c == '\n'));
+      minus = static_cast<uint8_t>(minus + (c == '-'));
+    }
+    const size_t from = at == 0 ? 1 : at, to = std::min(end, n - 1);
+    for (size_t i = from; i < to; ++i)
+      odd |= sign(data[i]) & static_cast<uint8_t>(!(space(data[i - 1]) & leading(data[i + 1])));
+    scan.lineFeeds += lineFeeds;
+    scan.minus += minus;
+    at = end;
+  }
+  scan.oddSign = odd != 0;
+  return scan;
+}
+
+// N-bit readings of up to 16 bits from the vector reader's 16-bit values, as 16-bit samples:
+// (v - offset) << (16 - N), with their smallest and largest and how many are negative.
+template <bool kSigned>
+inline __attribute__((always_inline)) void MapWords16(const uint8_t* words, size_t count, int bits,
+                                                      uint8_t* out, int32_t& lowest,
+                                                      int32_t& highest, uint64_t& negatives) {
+  const int shift = 16 - bits;
+  const int32_t offset = kSigned ? 0 : 1 << (bits - 1);
+  int32_t low = lowest, high = highest;
+  uint64_t below = 0;
+  for (size_t i = 0; i < count; ++i) {
+    uint16_t w;
+    std::memcpy(&w, words + 2 * i, 2);
+    const int32_t v = kSigned ? static_cast<int16_t>(w) : w;
+    high = v > high ? v : high;
+    low = v < low ? v : low;
+    below += v < 0;
+    const uint16_t sample = static_cast<uint16_t>((v - offset) << shift);
+    std::memcpy(out + 2 * i, &sample, 2);  // little-endian hosts, as the readers' output
+  }
+  lowest = low;
+  highest = high;
+  negatives = below;
+}
+QUOVEL_AVX2_CLONE void MapSigned16(const uint8_t* words, size_t count, int bits, uint8_t* out,
+                                   int32_t& lowest, int32_t& highest, uint64_t& negatives) {
+  MapWords16<true>(words, count, bits, out, lowest, highest, negatives);
+}
+QUOVEL_AVX2_CLONE void MapUnsigned16(const uint8_t* words, size_t count, int bits, uint8_t* out,
+                                     int32_t& lowest, int32_t& highest, uint64_t& negatives) {
+  MapWords16<false>(words, count, bits, out, lowest, highest, negatives);
+}
+
+// N-bit readings (N up to 16) in file order, the usual ADC log, take the vector reader of
+// whole numbers: it gives each number's low 16 bits, which are its value (as a signed 16-bit
+// number for signed readings) where the text holds no sign out of place, no CR joining
+// digits, nothing else the reader stops at and no number beyond 16 bits (and for signed
+// readings no positive one beyond 15: as many negative values as minus signs). A piece where
+// any of that is not so, or where a reading is to be clipped (whose place the report names),
+// is read by the exact way instead; so the samples and the report are the same either way.
+bool ReadWholeFast(const uint8_t* data, size_t n, const SampleMapper& mapper, int sampleBytes,
+                   Buffer& scratch, uint8_t* out, Piece& p) {
+  const SampleMap& m = mapper.map();
+  const bool isSigned = m.reading == Reading::kSigned;
+  const Scan scan = ScanPiece(data, n);
+  if (scan.oddSign || (!isSigned && scan.minus != 0))
     return false;
-  thread_local std::vector<uint8_t> words;
-  words.resize(MaxOutBytes(n, true));
+  scratch.Reserve(MaxOutBytes(n, true), 0);
+  uint8_t* const words = scratch.data.get();
   ReaderState state;
   static const ReadBlockFn read = BestReader();
-  BlockResult r = read(state, data, n, true, words.data());
+  BlockResult r = read(state, data, n, true, words);
   if (r.stop != ReadStop::kNone)
     return false;
-  r.outBytes += FinishInput(state, true, words.data() + r.outBytes).outBytes;
+  r.outBytes += FinishInput(state, true, words + r.outBytes).outBytes;
   if (state.outOfRange != 0 || state.joinedCrs != 0 || state.crInNumber)
     return false;
   const size_t count = r.outBytes / 2;
-  const int bits = m.readingBits, b = m.sampleBits;
-  const uint32_t top = (1u << bits) - 1;
-  const int32_t offset = 1 << (bits - 1);
-  uint32_t highest = 0, lowest = 0xFFFF;
-  const uint8_t* w = words.data();
+  const int bits = m.readingBits;
+  int32_t lowest = INT32_MAX, highest = INT32_MIN;
+  uint64_t negatives = 0;
   uint8_t* o = out;
   // Written before the clip test: a piece that fails it is written again by the exact reader.
-  if (b == 16) {
-    const int shift = 16 - bits;
-    for (size_t i = 0; i < count; ++i) {
-      uint16_t v;
-      std::memcpy(&v, w + 2 * i, 2);
-      highest = v > highest ? v : highest;
-      lowest = v < lowest ? v : lowest;
-      const uint16_t sample = static_cast<uint16_t>((static_cast<int32_t>(v) - offset) << shift);
-      std::memcpy(o + 2 * i, &sample, 2);  // little-endian hosts, as the readers' output
-    }
+  if (m.sampleBits == 16) {
+    (isSigned ? MapSigned16 : MapUnsigned16)(words, count, bits, o, lowest, highest, negatives);
     o += 2 * count;
   } else {
     for (size_t i = 0; i < count; ++i) {
-      const uint32_t v = static_cast<uint32_t>(w[2 * i]) | static_cast<uint32_t>(w[2 * i + 1]) << 8;
+      uint16_t w;
+      std::memcpy(&w, words + 2 * i, 2);
+      const int32_t v = isSigned ? static_cast<int16_t>(w) : w;
       highest = v > highest ? v : highest;
       lowest = v < lowest ? v : lowest;
-      const int64_t d = static_cast<int64_t>(v) - offset;
-      int64_t sample = b >= bits ? d << (b - bits) : (d + (1 << (bits - b - 1))) >> (bits - b);
-      if (b == 8) {
-        *o++ = static_cast<uint8_t>((sample > 127 ? 127 : sample) + 128);
-        continue;
-      }
-      const uint64_t u = static_cast<uint64_t>(sample);
-      for (int k = 0; k < sampleBytes; ++k)
-        *o++ = static_cast<uint8_t>(u >> (8 * k));
+      negatives += v < 0;
+      mapper.PutWhole(static_cast<uint64_t>(v < 0 ? -int64_t{v} : v), v < 0, o);
+      o += sampleBytes;
     }
   }
-  if (count > 0 && highest > top)
+  const int32_t low = isSigned ? -(1 << (bits - 1)) : 0;
+  const int32_t high = isSigned ? (1 << (bits - 1)) - 1 : (1 << bits) - 1;
+  if (count > 0 && (lowest < low || highest > high))
     return false;  // a reading to clip: the exact reader tells where
+  if (negatives != scan.minus)
+    return false;  // a positive number read as a negative one
   p.parse = ParseResult{};
   p.parse.values = count;
   p.outBytes = static_cast<size_t>(o - out);
   p.clipped = 0;
   p.low = count > 0 ? lowest : HUGE_VAL;
   p.high = count > 0 ? highest : -HUGE_VAL;
+  p.lineFeeds = scan.lineFeeds;
   return true;
 }
 
 void ReadPiece(const TextLayout& layout, const uint8_t* buf, const SampleMapper* mapper,
-               int sampleBytes, Piece& p) {
-  if (mapper && layout.columns.empty() && mapper->map().reading == Reading::kUnsigned &&
-      mapper->map().readingBits <= 15 && !mapper->map().floatSamples &&
-      ReadUnsignedFast(buf + p.from, p.to - p.from, mapper->map(), sampleBytes, p.out, p)) {
-    p.lineFeeds = static_cast<uint64_t>(std::count(buf + p.from, buf + p.to, '\n'));
+               int sampleBytes, Buffer& scratch, Piece& p) {
+  if (mapper && layout.columns.empty() && mapper->MapsWholeReadings() &&
+      mapper->map().readingBits <= 16 &&
+      ReadWholeFast(buf + p.from, p.to - p.from, *mapper, sampleBytes, scratch, p.out, p))
     return;
-  }
   uint8_t* out = p.out;
   uint64_t clipped = 0;
   size_t firstClip = 0;
   double low = HUGE_VAL, high = -HUGE_VAL;
   const size_t from = p.from;
-  if (mapper) {
-    p.parse = ParseReadings(layout, buf + from, p.to - from, [&](double v, size_t at) {
-      low = v < low ? v : low;
-      high = v > high ? v : high;
-      if (mapper->Put(v, out) && clipped++ == 0)
-        firstClip = from + at;
-      out += sampleBytes;
-    });
+  const uint8_t* const data = buf + from;
+  const size_t n = p.to - from;
+  const auto put = [&](double v, size_t at) {
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+    if (mapper->Put(v, out) && clipped++ == 0)
+      firstClip = from + at;
+    out += sampleBytes;
+  };
+  if (mapper && layout.columns.empty() && mapper->MapsWholeReadings()) {
+    // N-bit readings in file order, the usual ADC log: the whole ones in integer arithmetic
+    // from their digits to their samples.
+    int64_t lowWhole = INT64_MAX, highWhole = INT64_MIN;
+    p.parse = ParseInOrder(
+        layout, data, n,
+        [&](uint64_t magnitude, bool negative, size_t at) {
+          const int64_t v =
+              negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+          lowWhole = v < lowWhole ? v : lowWhole;
+          highWhole = v > highWhole ? v : highWhole;
+          if (mapper->PutWhole(magnitude, negative, out) && clipped++ == 0)
+            firstClip = from + at;
+          out += sampleBytes;
+        },
+        put);
+    if (lowWhole <= highWhole) {
+      low = std::min(low, static_cast<double>(lowWhole));
+      high = std::max(high, static_cast<double>(highWhole));
+    }
+  } else if (mapper) {
+    p.parse = ParseReadings(layout, data, n, put);
   } else {
-    p.parse = ParseReadings(layout, buf + from, p.to - from, [&](double v, size_t) {
+    p.parse = ParseReadings(layout, data, n, [&](double v, size_t) {
       low = v < low ? v : low;
       high = v > high ? v : high;
     });
@@ -124,7 +241,7 @@ void ReadPiece(const TextLayout& layout, const uint8_t* buf, const SampleMapper*
   p.firstClip = firstClip;
   p.low = low;
   p.high = high;
-  p.lineFeeds = static_cast<uint64_t>(std::count(buf + p.from, buf + p.to, '\n'));
+  p.lineFeeds = ScanPiece(data, n).lineFeeds;
 }
 
 // The bytes of the number or record that starts data[0, n): up to the white space (LF) that
@@ -156,6 +273,7 @@ bool RunSequential(const FileOps& ops, int fd, TextLayout layout, const SampleMa
                                            std::unique_ptr<uint8_t[]>(new uint8_t[cap])};
   std::unique_ptr<uint8_t[]> out(
       new uint8_t[(cap / 2 + channels + 1) * static_cast<size_t>(sampleBytes) + 64]);
+  Buffer scratch;
   double low = HUGE_VAL, high = -HUGE_VAL;
 
   uint8_t* buf = buffers[0].get();
@@ -259,7 +377,7 @@ bool RunSequential(const FileOps& ops, int fd, TextLayout layout, const SampleMa
     p.from = skip;
     p.to = end;
     p.out = out.get();
-    ReadPiece(layout, buf, mapper, sampleBytes, p);
+    ReadPiece(layout, buf, mapper, sampleBytes, scratch, p);
     uint8_t* const other = buffers[buf == buffers[0].get() ? 1 : 0].get();
     const size_t left = n - end;
     if (p.parse.stop != RecordStop::kNone) {
@@ -339,25 +457,11 @@ ssize_t PreadFull(const FileOps& ops, int fd, uint8_t* buf, size_t n, uint64_t o
   });
 }
 
-// A buffer that grows to what is asked and keeps its bytes.
-struct Buffer {
-  std::unique_ptr<uint8_t[]> data;
-  size_t size = 0;
-  void Reserve(size_t n, size_t keep) {
-    if (n <= size)
-      return;
-    std::unique_ptr<uint8_t[]> bigger(new uint8_t[n]);
-    if (keep > 0)
-      std::memcpy(bigger.get(), data.get(), keep);
-    data = std::move(bigger);
-    size = n;
-  }
-};
-
 // One share of the input and what its piece gave.
 struct Share {
   Buffer in;            // the share's bytes, and on past its end to the next cut
   Buffer out;           // the samples
+  Buffer scratch;       // for ReadPiece
   uint64_t offset = 0;  // input offset of in[0]
   Piece piece;          // from, to: the piece, in `in`
   bool atEnd = false;   // the text ends with this piece
@@ -506,7 +610,7 @@ bool RunShared(const FileOps& ops, int fd, uint64_t start, TextLayout layout,
     s.piece.from = from;
     s.piece.to = to;
     s.piece.out = s.out.data.get();
-    ReadPiece(layout, s.in.data.get(), mapper, sampleBytes, s.piece);
+    ReadPiece(layout, s.in.data.get(), mapper, sampleBytes, s.scratch, s.piece);
     s.lineAfter = LineAfter(s.in.data.get(), from, to);
     return !(atEnd || s.tooLong || s.piece.parse.stop != RecordStop::kNone);
   };

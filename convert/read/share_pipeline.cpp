@@ -64,8 +64,7 @@ void SharePipeline::Run(size_t thread) {
       // The slot is free once the caller is done with the share it held before.
       std::unique_lock<std::mutex> lock(mutex_);
       slotFree_[thread].wait(lock, [&] {
-        return quit_ || share < ahead ||
-               released_.load(std::memory_order_acquire) > share - ahead;
+        return quit_ || share < ahead || released_.load(std::memory_order_acquire) > share - ahead;
       });
       if (quit_)
         return;

@@ -46,7 +46,7 @@ class SharePipeline {
 
   const size_t slotsPerThread_;
   const Work work_;
-  size_t count_ = 0;  // threads
+  size_t count_ = 0;                                // threads
   std::unique_ptr<std::atomic<uint64_t>[]> ready_;  // per slot: the share number + 1 done there
   std::mutex mutex_;
   // Each waits for one thing, so that no thread wakes for another's news: the caller for a
