@@ -17,8 +17,7 @@ namespace quovel {
 namespace {
 
 bool WriteAll(const FileOps& ops, int fd, const uint8_t* data, size_t n) {
-  const ssize_t done =
-      TransferAll(n, [&](size_t at) { return ops.write(fd, data + at, n - at); });
+  const ssize_t done = TransferAll(n, [&](size_t at) { return ops.write(fd, data + at, n - at); });
   if (done >= 0 && static_cast<size_t>(done) < n)
     errno = EIO;  // a write that takes nothing is a failure
   return done >= 0 && static_cast<size_t>(done) == n;
