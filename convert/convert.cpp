@@ -192,6 +192,10 @@ ssize_t Conversion::ReadInput(int inFd, uint8_t* buf, size_t n) {
 // Keeps what the first pass read of the input in the spool; false (and the report told)
 // when it is needed and cannot be kept.
 bool Conversion::KeepRead(const uint8_t* data, size_t n) {
+#ifdef _WIN32
+  (void)data, (void)n;
+  return true;  // nothing is kept there (teeFd_ stays -1)
+#else
   if (teeFd_ < 0 || spool_->Append(data, n))
     return true;
   if (!spoolNeeded_) {
@@ -205,6 +209,7 @@ bool Conversion::KeepRead(const uint8_t* data, size_t n) {
   report_.call = spool_->call();
   report_.folder = spool_->folder();
   return false;
+#endif
 }
 
 bool Conversion::FailRead(int error) {
@@ -218,6 +223,7 @@ bool Conversion::FailRead(int error) {
 bool Conversion::EndSpool(int& inFd) {
   if (teeFd_ < 0 || inFd != teeFd_)
     return true;
+#ifndef _WIN32
   teeFd_ = -1;
   if (!spool_->Finish()) {
     if (!spoolNeeded_)
@@ -230,6 +236,7 @@ bool Conversion::EndSpool(int& inFd) {
   inFd = spool_->fd();
   regularInput_ = true;
   inputSize_ = spool_->size();
+#endif
   return true;
 }
 

@@ -67,10 +67,10 @@ TEST(InputSpoolTest, MemoryUpToTheLimitThenAnUnnamedFile) {
     size_t piece;
     bool inMemory;
   } cases[] = {
-      {0, 1, true},              // nothing read: an empty text all the same
-      {kLimit, 1000, true},      // exactly the limit, in pieces that do not divide it
-      {kLimit, kLimit, true},    // in one piece
-      {kLimit + 1, 1000, false},  // one byte over: what was in memory moves to the file
+      {0, 1, true},                     // nothing read: an empty text all the same
+      {kLimit, 1000, true},             // exactly the limit, in pieces that do not divide it
+      {kLimit, kLimit, true},           // in one piece
+      {kLimit + 1, 1000, false},        // one byte over: what was in memory moves to the file
       {kLimit + 1, kLimit + 1, false},  // the first piece already over
       {5 * kLimit + 3, 777, false},
   };
@@ -173,8 +173,8 @@ class PipeConversionTest : public ::testing::Test {
     options.blockSize = 1000;  // blocks that straddle the limit
     const int out = inPlace ? open(output.c_str(), O_WRONLY | O_CLOEXEC) : -1;
     const std::string outName = inPlace ? "/dev/fd/" + std::to_string(out) : output;
-    const bool ok = ConvertTextToWav(0, "/dev/fd/" + std::to_string(fds[0]), outName, false,
-                                     &report, options);
+    const bool ok =
+        ConvertTextToWav(0, "/dev/fd/" + std::to_string(fds[0]), outName, false, &report, options);
     close(fds[0]);
     writer.join();
     if (out >= 0)

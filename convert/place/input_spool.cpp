@@ -51,11 +51,6 @@ InputSpool::InputSpool(const FileOps& ops, size_t memoryLimit, std::string folde
       memoryLimit_(memoryLimit),
       folder_(folder.empty() ? TemporaryFolder() : std::move(folder)) {}
 
-InputSpool::~InputSpool() {
-  if (fd_ >= 0)
-    ops_.close(fd_);
-}
-
 bool InputSpool::Fail(const char* call) {
   call_ = call;
   return false;

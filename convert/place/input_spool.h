@@ -2,7 +2,7 @@
 // that it can be read again: in memory up to a limit, beyond it in an unnamed file of the
 // temporary folder (O_TMPFILE; where the file system cannot make one, a file whose name is
 // removed the moment it is made). Either way it is readable by this user alone and gone
-// when the program ends, however it ends.
+// when the program ends, however it ends. Linux only: on Windows a pipe is read once.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,10 @@ class InputSpool {
   InputSpool(const FileOps& ops, size_t memoryLimit = kSpoolMemoryLimit, std::string folder = "");
   InputSpool(const InputSpool&) = delete;
   InputSpool& operator=(const InputSpool&) = delete;
-  ~InputSpool();
+  ~InputSpool() {
+    if (fd_ >= 0)
+      ops_.close(fd_);
+  }
 
   // Keeps the next `n` bytes of the text. False (errno set, call() naming the step) when they
   // cannot be kept: the memory or the temporary folder is full, or the folder cannot be
