@@ -19,6 +19,7 @@ sound server (a null sink). Build and install commands are not run; they are lis
 with the reason. A command of any other kind fails the test until it is classified here.
 Usage: examples_test.py PROGRAM SOURCE_DIR   (runs itself again inside xvfb-run)
 """
+import glob
 import math
 import os
 import re
@@ -60,9 +61,11 @@ def check(what, ok, detail=""):
 
 
 class Example:
-    def __init__(self, where, command, claim="", transcript=None):
+    def __init__(self, where, command, claim="", transcript=None, session=None):
         self.where, self.command, self.claim = where, command, claim
         self.transcript = transcript  # the lines printed, where the document shows them
+        # Examples of one session (a console block) run one after the other in one folder.
+        self.session = session
 
 
 # ---- Finding the examples -----------------------------------------------------------------
@@ -70,6 +73,7 @@ class Example:
 def readme_examples(path):
     examples = []
     kind = None
+    block = 0
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     for number, raw in enumerate(lines, 1):
@@ -77,6 +81,7 @@ def readme_examples(path):
         if line.startswith("```"):
             if kind is None:
                 kind = line[3:].strip() or "plain"
+                block = number
             else:
                 kind = None
             continue
@@ -86,7 +91,8 @@ def readme_examples(path):
             examples.append(Example(f"README.md:{number}", command.strip(), claim.strip()))
         elif kind == "console":
             if line.startswith("$ "):
-                examples.append(Example(f"README.md:{number}", line[2:].strip(), "", []))
+                examples.append(Example(f"README.md:{number}", line[2:].strip(), "", [],
+                                        session=f"README.md:{block}"))
             elif examples and examples[-1].transcript is not None and line:
                 examples[-1].transcript.append(line)
     return examples
@@ -129,9 +135,9 @@ def write_lines(path, lines):
 
 
 def make_adc(path):
-    # 8000 readings of a 10-bit converter: a 440 Hz tone over the whole range, and three
-    # glitches beyond it, the first on line 101.
-    values = [round(511.5 + 511.5 * math.sin(2 * math.pi * 440 * i / 8000)) for i in range(8000)]
+    # 8000 readings of a 10-bit converter: a 440 Hz tone, and three glitches beyond the
+    # converter's range, the first on line 101.
+    values = [round(512 + 400 * math.sin(2 * math.pi * 440 * i / 8000)) for i in range(8000)]
     values[100], values[4000], values[6000] = 1100, -40, 1500
     write_lines(path, map(str, values))
 
@@ -166,7 +172,17 @@ def shipped_sine(path):
     shutil.copy(os.path.join(source, "examples", "sine.txt"), path)
 
 
-INPUTS = {"sine.txt": shipped_sine, "adc.txt": make_adc, "logger.csv": make_logger,
+def make_stereo(path):
+    # Stereo 16-bit numbers, left and right in turn: a tenth of a second at 44100 Hz.
+    values = []
+    for i in range(4410):
+        t = i / 44100
+        values += [str(round(12000 * math.sin(2 * math.pi * 440 * t))),
+                   str(round(12000 * math.sin(2 * math.pi * 660 * t)))]
+    write_lines(path, values)
+
+
+INPUTS = {"sine.txt": shipped_sine, "stereo.txt": make_stereo, "adc.txt": make_adc, "logger.csv": make_logger,
           "sim.txt": make_sim, "data.txt": make_data}
 
 
@@ -220,9 +236,16 @@ def is_quality(arguments):
                a in BITS or a == "/float" for a in arguments)
 
 
-def outputs(arguments):
-    """The WAV files a quovel command writes by name."""
-    names = [a for a in arguments if not a.startswith("/") or a.startswith("/dev/")]
+def outputs(arguments, folder):
+    """The WAV files a quovel command writes by name (shell patterns expanded in `folder`)."""
+    names = []
+    for a in arguments:
+        if a.startswith("/") and not a.startswith("/dev/"):
+            continue
+        if any(c in a for c in "*?"):
+            names += sorted(os.path.relpath(n, folder) for n in glob.glob(os.path.join(folder, a)))
+        else:
+            names.append(a)
     folder = next((a[5:] for a in arguments if a.startswith("/dir:")), None)
     if "/each" in arguments:
         return [os.path.join(folder if folder else os.path.dirname(n),
@@ -270,6 +293,9 @@ def soxi(path, flag):
     return r.stdout.strip()
 
 
+sessions = {}
+
+
 def run_example(example, scratch_root, base_env, sound_env):
     where = f"{example.where}: {example.command}"
     for prefix, reason in NOT_RUN:
@@ -283,15 +309,25 @@ def run_example(example, scratch_root, base_env, sound_env):
               f"the test cannot classify {unknown}: add the program to RUNNABLE or the command "
               f"to NOT_RUN with a reason")
         return
-    folder = tempfile.mkdtemp(dir=scratch_root)
+    if example.session is None:
+        folder = tempfile.mkdtemp(dir=scratch_root)
+    else:
+        folder = sessions.setdefault(example.session, tempfile.mkdtemp(dir=scratch_root))
     quovels = [(env, t[1:]) for env, t in pipeline if t[0] == "quovel"]
     # The inputs it names.
     for _, t in pipeline:
         for a in t[1:]:
             name = os.path.basename(a)
-            if name in INPUTS:
-                os.makedirs(os.path.join(folder, os.path.dirname(a)), exist_ok=True)
-                INPUTS[name](os.path.join(folder, a))
+            if any(c in name for c in "*?") and re.search(r"\.(txt|csv)$", name):
+                # A shell pattern: two small files for it to find.
+                where_from = os.path.join(folder, os.path.dirname(a))
+                os.makedirs(where_from, exist_ok=True)
+                for base in ("one", "two"):
+                    write_lines(os.path.join(where_from, base + name[-4:]), ["1 2 3 250"])
+            elif name in INPUTS:
+                if not os.path.exists(os.path.join(folder, a)):
+                    os.makedirs(os.path.join(folder, os.path.dirname(a)), exist_ok=True)
+                    INPUTS[name](os.path.join(folder, a))
             elif re.search(r"\.(txt|csv)$", a):
                 check(f"{where}: its input {a} can be made", False,
                       f"no input of the name {name}: add one to INPUTS")
@@ -321,7 +357,7 @@ def run_example(example, scratch_root, base_env, sound_env):
             time.sleep(0.2)
         check(f"{where}: the window appears and waits", shown and process.poll() is None)
         for _, a in quovels:
-            for out in outputs(a):
+            for out in outputs(a, folder):
                 check(f"{where}: nothing written before Start",
                       not os.path.exists(os.path.join(folder, out)))
         process.kill()
@@ -350,7 +386,7 @@ def run_example(example, scratch_root, base_env, sound_env):
         if problem:
             check(f"{where}: its options are known", False, problem)
             continue
-        for out in outputs(a):
+        for out in outputs(a, folder):
             path = os.path.join(folder, out)
             if not os.path.exists(path):
                 check(f"{where}: writes {out}", False, printed_text)
@@ -426,13 +462,15 @@ def main():
         bin_dir = os.path.join(scratch, "bin")
         os.makedirs(bin_dir)
         os.symlink(program, os.path.join(bin_dir, "quovel"))
-        base_env = {k: v for k, v in os.environ.items() if k not in ("LANGUAGE", "LANG")}
+        # A user's session: a UTF-8 locale, no language chosen otherwise (the examples set
+        # their own).
+        base_env = {k: v for k, v in os.environ.items()
+                    if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "QT_QPA_PLATFORM")}
         base_env.update(PATH=bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
-                        LC_ALL="C.UTF-8", HOME=scratch)
-        base_env.pop("QT_QPA_PLATFORM", None)
+                        LANG="C.UTF-8", HOME=scratch)
         sound = SoundServer(os.path.join(scratch, "sound"))
         os.makedirs(sound.root)
-        english = dict(base_env, LC_ALL="en_US.UTF-8")
+        english = dict(base_env, LANG="en_US.UTF-8")
         sources = [
             ("README.md", readme_examples(os.path.join(source, "README.md"))),
             ("data/quovel.1", man_examples(os.path.join(source, "data", "quovel.1"))),
