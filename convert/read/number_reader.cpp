@@ -30,9 +30,11 @@ inline uint8_t* PutSample(uint8_t* out, uint32_t value, bool negative) {
   return out;
 }
 
-// One copy of the loop per value width.
+// One copy of the loop per value width, each compiled on its own (out of line), so that one
+// width's code does not shape another's.
 template <int kBytes>
-BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) {
+__attribute__((noinline)) BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n,
+                                          uint8_t* out) {
   uint8_t* const outStart = out;
   uint32_t value = state.value;
   bool negative = state.negative;
