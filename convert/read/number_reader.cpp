@@ -34,7 +34,7 @@ inline uint8_t* PutSample(uint8_t* out, uint32_t value, bool negative) {
 // width's code does not shape another's.
 template <int kBytes>
 __attribute__((noinline)) BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n,
-                                          uint8_t* out) {
+                                             uint8_t* out) {
   uint8_t* const outStart = out;
   uint32_t value = state.value;
   bool negative = state.negative;
