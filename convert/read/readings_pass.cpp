@@ -141,14 +141,14 @@ bool ReadWholeFast(const uint8_t* data, size_t n, const SampleMapper& mapper, in
   const Scan scan = ScanPiece(data, n);
   if (scan.oddSign || (!isSigned && scan.minus != 0))
     return false;
-  scratch.Reserve(MaxOutBytes(n, true), 0);
+  scratch.Reserve(MaxOutBytes(n, 2), 0);
   uint8_t* const words = scratch.data.get();
   ReaderState state;
   static const ReadBlockFn read = BestReader();
-  BlockResult r = read(state, data, n, true, words);
+  BlockResult r = read(state, data, n, 2, words);
   if (r.stop != ReadStop::kNone)
     return false;
-  r.outBytes += FinishInput(state, true, words + r.outBytes).outBytes;
+  r.outBytes += FinishInput(state, 2, words + r.outBytes).outBytes;
   if (state.outOfRange != 0 || state.joinedCrs != 0 || state.crInNumber)
     return false;
   const size_t count = r.outBytes / 2;
@@ -265,7 +265,7 @@ ssize_t ReadFull(const FileOps& ops, int fd, uint8_t* buf, size_t n) {
 // On this thread, in blocks read one after the other: the way for any input, a pipe too.
 bool RunSequential(const FileOps& ops, int fd, TextLayout layout, const SampleMapper* mapper,
                    int sampleBytes, size_t blockSize, const SampleSink& sink,
-                   RealPassResult& result) {
+                   RealPassResult& result, const SampleSink* keep) {
   const size_t cap = blockSize + kMaxReadingBytes;
   const size_t channels = std::max<size_t>(layout.columns.size(), 1);
   // Two buffers: the bytes after the last cut of one are kept at the start of the other.
@@ -308,17 +308,26 @@ bool RunSequential(const FileOps& ops, int fd, TextLayout layout, const SampleMa
     ssize_t got = 0;
     size_t request = 0;
     int error = 0;
+    bool refused = false;  // `keep` refused the block
   };
   const auto fill = [&](uint8_t* b, size_t kept) {
     Fill f;
     f.request = std::min(blockSize, cap - kept);
     f.got = ReadFull(ops, fd, b + kept, f.request);
     f.error = f.got < 0 ? errno : 0;
+    if (f.got > 0 && keep != nullptr && !(*keep)(b + kept, static_cast<size_t>(f.got))) {
+      f.got = -1;
+      f.refused = true;
+    }
     return f;
   };
 
   Fill next = fill(buf, 0);
   while (true) {
+    if (next.refused) {
+      result.failure = RealPassResult::Failure::kSink;
+      return false;
+    }
     if (next.got < 0) {
       result.failure = RealPassResult::Failure::kRead;
       result.error = next.error;
@@ -331,12 +340,12 @@ bool RunSequential(const FileOps& ops, int fd, TextLayout layout, const SampleMa
       atEnd = true;
     }
     if (!started) {
-      if (n < 3 && !atEnd) {
+      if (n < kByteOrderMarkSize && !atEnd) {
         tail = n;
         next = fill(buf, tail);
         continue;
       }
-      skip = n >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF ? 3 : 0;
+      skip = ByteOrderMarkLength(buf, n);
       result.bomBytes = skip;
       lineStart = skip;
       if (!layout.columns.empty()) {
@@ -506,7 +515,7 @@ bool RunShared(const FileOps& ops, int fd, uint64_t start, TextLayout layout,
       atEnd = true;
     }
     const uint8_t* h = head.get();
-    skip = n >= 3 && h[0] == 0xEF && h[1] == 0xBB && h[2] == 0xBF ? 3 : 0;
+    skip = ByteOrderMarkLength(h, n);
     if (layout.columns.empty())
       break;
     const LayoutScan scan = ScanLayout(h + skip, n - skip, atEnd);
@@ -684,17 +693,18 @@ bool RunShared(const FileOps& ops, int fd, uint64_t start, TextLayout layout,
 
 bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapper* mapper,
                  int sampleBytes, size_t threads, size_t blockSize, const SampleSink& sink,
-                 RealPassResult& result) {
+                 RealPassResult& result, const SampleSink* keep) {
   result = RealPassResult{};
   if (blockSize == 0)
     blockSize = 1;
-  if (threads >= 2) {
+  if (threads >= 2 && keep == nullptr) {
     const off_t start = ops.lseek(fd, 0, SEEK_CUR);
     if (start >= 0)
       return RunShared(ops, fd, static_cast<uint64_t>(start), std::move(layout), mapper,
                        sampleBytes, threads, blockSize, sink, result);
   }
-  return RunSequential(ops, fd, std::move(layout), mapper, sampleBytes, blockSize, sink, result);
+  return RunSequential(ops, fd, std::move(layout), mapper, sampleBytes, blockSize, sink, result,
+                       keep);
 }
 
 }  // namespace quovel

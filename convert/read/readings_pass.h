@@ -47,12 +47,13 @@ using SampleSink = std::function<bool(const uint8_t* data, size_t n)>;
 
 // Reads `fd` from its current position to its end (or its first 1A byte) through `ops`: on
 // this thread in blocks of `blockSize` bytes, or with `threads` of 2 or more, for a regular
-// file, in shares of `blockSize` bytes at their offsets on that many threads. With a mapper each
-// reading's sample goes to `sink`; without one the readings are only counted and their range found.
-// `layout.separator` and `decimalComma` are found from the text (records). False on a
-// failure, which `result` describes.
+// file, in shares of `blockSize` bytes at their offsets on that many threads. With a mapper
+// each reading's sample goes to `sink`; without one the readings are only counted and their
+// range found. `layout.separator` and `decimalComma` are found from the text (records). Each
+// block read goes to `keep` first, where given (then on this thread); its refusal ends the
+// pass as the sink's does. False on a failure, which `result` describes.
 bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapper* mapper,
                  int sampleBytes, size_t threads, size_t blockSize, const SampleSink& sink,
-                 RealPassResult& result);
+                 RealPassResult& result, const SampleSink* keep = nullptr);
 
 }  // namespace quovel
