@@ -129,19 +129,6 @@ void ForgetSlot(int slot) {
   g_pending[slot].used.store(false);
 }
 
-std::string TemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  const auto now =
-      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  unsigned long long mix = now ^ (static_cast<unsigned long long>(getpid()) << 32) ^
-                           (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ull);
-  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = ".quovel-";  // short, so that it fits where the output's own name fits
-  for (int i = 0; i < 10; ++i, mix /= 36)
-    name.push_back(kDigits[mix % 36]);
-  return name.append(".tmp");
-}
-
 // ---- Walking the path ----------------------------------------------------------------------
 
 std::deque<std::string> Names(const std::string& path) {
@@ -338,6 +325,19 @@ mode_t CurrentUmask() {
 }
 
 }  // namespace
+
+std::string TemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  const auto now =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  unsigned long long mix = now ^ (static_cast<unsigned long long>(getpid()) << 32) ^
+                           (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ull);
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".quovel-";  // short, so that it fits where the output's own name fits
+  for (int i = 0; i < 10; ++i, mix /= 36)
+    name.push_back(kDigits[mix % 36]);
+  return name.append(".tmp");
+}
 
 // Waits on a thread of its own, whenever asked, for the writeback of the regions handed to the
 // disk so far, while the conversion goes on writing: most of the data are then written out
