@@ -179,9 +179,14 @@ class EnglishWindowTest : public QObject {
       return texts;
     };
     QCOMPARE(items(Named<QComboBox>(*form, "ComboBoxKHz")),
-             QStringList({"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}));
+             QStringList({"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz", "48000 Hz", "96000 Hz",
+                          "Other…"}));
     QCOMPARE(items(Named<QComboBox>(*form, "ComboBoxMS")), QStringList({"mono", "stereo"}));
-    QCOMPARE(items(Named<QComboBox>(*form, "ComboBoxBit")), QStringList({"8-bit", "16-bit"}));
+    QCOMPARE(items(Named<QComboBox>(*form, "ComboBoxBit")),
+             QStringList({"8-bit", "16-bit", "24-bit", "32-bit", "32-float"}));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonValues")->text(), QString("Values…"));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonValues")->accessibleName(), QString("Values"));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonValues")->toolTip(), QString("one byte a number"));
     QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
              QString("Choose the quality you need and press the \"Start\" button"));
     QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(),
@@ -280,6 +285,9 @@ class EnglishWindowTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  // The settings the window keeps go to a folder of this run's.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   // The program's own application object: its notify is the handlers' exception net.
   quovel::QuovelApplication app(argc, argv);
   EnglishWindowTest test;

@@ -288,9 +288,12 @@ class WindowTest : public QObject {
       QComboBox* list;
       QStringList items;
     } lists[] = {
-        {Named<QComboBox>(*form, "ComboBoxKHz"), {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}},
+        // The design's items first, in their order; then the additions.
+        {Named<QComboBox>(*form, "ComboBoxKHz"),
+         {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz", "48000 Hz", "96000 Hz", "Другая…"}},
         {Named<QComboBox>(*form, "ComboBoxMS"), {"моно", "стерео"}},
-        {Named<QComboBox>(*form, "ComboBoxBit"), {"8-бит", "16-бит"}},
+        {Named<QComboBox>(*form, "ComboBoxBit"),
+         {"8-бит", "16-бит", "24-бит", "32-бит", "32-плав"}},
     };
     for (const auto& l : lists) {
       QVERIFY(!l.list->isEditable());
@@ -404,19 +407,28 @@ class WindowTest : public QObject {
     QTest::addColumn<QList<int>>("lists");   // selected rate, channel, bits item
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("exitStatus");
-    const QStringList rates = {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"};
-    const QStringList bits = {"8-бит", "16-бит"};
+    const QStringList rates = {"8000 Hz",  "11025 Hz", "22050 Hz", "44100 Hz",
+                               "48000 Hz", "96000 Hz", "Другая…"};
+    const QStringList bits = {"8-бит", "16-бит", "24-бит", "32-бит", "32-плав"};
     const QString ready = "Звуковой файл WAV готов! Качество";
-    QTest::newRow("48 kHz stereo 24 bit")
-        << QStringList{"/rate:48000", "/stereo", "/24", "/int24", "IN", "OUT"}
-        << rates + QStringList{"48000 Hz"} << bits + QStringList{"24-бит"} << QList<int>{4, 1, 2}
-        << ready + " 48000 Гц; стерео; 24 бит;" << 0;
+    QTest::newRow("48 kHz stereo 24 bit: items of the lists")
+        << QStringList{"/rate:48000", "/stereo", "/24", "/int24", "IN", "OUT"} << rates << bits
+        << QList<int>{4, 1, 2} << ready + " 48000 Гц; стерео; 24 бит;" << 0;
+    QTest::newRow("a rate the list lacks is added before Other")
+        << QStringList{"/rate:12345", "IN", "OUT"}
+        << QStringList{"8000 Hz",  "11025 Hz", "22050 Hz", "44100 Hz",
+                       "48000 Hz", "96000 Hz", "12345 Hz", "Другая…"}
+        << bits << QList<int>{6, 0, 0} << ready + " 12345 Гц;" << 0;
     QTest::newRow("a design rate is selected, not added")
         << QStringList{"/rate:22050", "/16", "IN", "OUT"} << rates << bits << QList<int>{2, 0, 1}
         << ready + " 22050 Гц; 16 бит;" << 0;
     QTest::newRow("32 bits after a preset")
-        << QStringList{"/cd", "/32", "/int32", "IN", "OUT"} << rates << bits + QStringList{"32-бит"}
-        << QList<int>{3, 1, 2} << ready + " компакт-диск (44100 Гц; 16 бит; стерео) 32 бит;" << 0;
+        << QStringList{"/cd", "/32", "/int32", "IN", "OUT"} << rates << bits << QList<int>{3, 1, 3}
+        << ready + " компакт-диск (44100 Гц; 16 бит; стерео) 32 бит;" << 0;
+    QTest::newRow("float samples")
+        << QStringList{"/cd", "/float", "IN", "OUT"} << rates << bits << QList<int>{3, 1, 4}
+        << ready + " компакт-диск (44100 Гц; 16 бит; стерео) отсчёты с плавающей точкой, 32 бит;"
+        << 0;
     QTest::newRow("a bad rate is refused")
         << QStringList{"/rate:48kHz", "IN", "OUT"} << rates << bits << QList<int>{0, 0, 0}
         << "Неверный ключ /rate:48kHz: после /rate: нужна частота целым числом от 1 до "
@@ -454,11 +466,12 @@ class WindowTest : public QObject {
       QVERIFY(!Named<quovel::TLabel>(*form, "Label1")->Transparent());
       QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->Color(), quovel::kRed);
     }
-    // The next window has the design's lists again.
+    // The next window has the lists' own items again.
     auto next = Open({"IN", "OUT"});
     QCOMPARE(itemsOf(Named<QComboBox>(*next, "ComboBoxKHz")),
-             (QStringList{"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}));
-    QCOMPARE(itemsOf(Named<QComboBox>(*next, "ComboBoxBit")), (QStringList{"8-бит", "16-бит"}));
+             (QStringList{"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz", "48000 Hz", "96000 Hz",
+                          "Другая…"}));
+    QCOMPARE(itemsOf(Named<QComboBox>(*next, "ComboBoxBit")), bits);
   }
 
   // The labels' colours as they reach the screen: Label2 navy, Label1 black while it asks for
@@ -1132,7 +1145,8 @@ class WindowTest : public QObject {
     const QList<QWidget*> expected = {
         Named<QPushButton>(*form, "Button2"),     Named<QComboBox>(*form, "ComboBoxKHz"),
         Named<QComboBox>(*form, "ComboBoxMS"),    Named<QComboBox>(*form, "ComboBoxBit"),
-        Named<QPushButton>(*form, "ButtonStart"), Named<QPushButton>(*form, "Button1")};
+        Named<QPushButton>(*form, "ButtonStart"), Named<QPushButton>(*form, "ButtonValues"),
+        Named<QPushButton>(*form, "Button1")};
     for (QWidget* next : expected) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), next);
