@@ -20,8 +20,8 @@ struct ValueChoice {
     kAuto,      // /in:auto
   };
   Kind kind = Kind::kBytes;
-  int bytes = 1;         // kBytes: 1 to 4
-  int bits = 10;         // kUnsigned, kSigned: N
+  int bytes = 1;           // kBytes: 1 to 4
+  int bits = 10;           // kUnsigned, kSigned: N
   std::string low = "-1";  // kRange: LO and HI as typed
   std::string high = "1";
   std::string columns;  // /col:LIST, "" for none

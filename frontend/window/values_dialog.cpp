@@ -68,6 +68,7 @@ ValuesDialog::ValuesDialog(const ValueChoice& choice, QWidget* parent) : QDialog
   LabelProblem->setStyleSheet("color: #c00000");
   LabelProblem->hide();
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setObjectName("ButtonBox");
   buttons->button(QDialogButtonBox::Ok)->setText(tr("ОК"));
   buttons->button(QDialogButtonBox::Cancel)->setText(tr("Отмена"));
   connect(buttons, &QDialogButtonBox::accepted, this, &ValuesDialog::accept);
