@@ -250,6 +250,7 @@ void TForm1::CreateControls() {
   ButtonValues = MakeButton(this, "ButtonValues", {8, 184, 72, 32}, tr("Значения…"),
                             DesignFont(kSansSerif, 11));
   ButtonValues->setAccessibleName(tr("Значения"));
+  ButtonValues->setProperty(kHelpContextProperty, kHelpTopicValues);
   setTabOrder(ButtonStart, ButtonFix);
   setTabOrder(ButtonFix, ButtonValues);
   Button1->setFocus();
