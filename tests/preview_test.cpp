@@ -424,8 +424,10 @@ class PreviewTest : public QObject {
   void outOfMemoryOnTheWorkerIsAMessage() {
     const QString path = File("memory.wav");
     WriteFile(path, ProgramWav(1, 100, [](int i, int) { return i; }));
-    auto noMemory = [](int, const quovel::WavFormat&, size_t,
-                       const quovel::PeakOptions&) -> PeakResult { throw std::bad_alloc(); };
+    auto noMemory = [](int, const quovel::WavFormat&,
+                       const quovel::PeakOptions&) -> quovel::PeakPyramid {
+      throw std::bad_alloc();
+    };
     PreviewWindow w(path.toStdString(), nullptr, noMemory);
     w.show();
     WaitForPeaks(w);
@@ -474,12 +476,11 @@ class PreviewTest : public QObject {
     const QString path = File("slow.wav");
     WriteFile(path, ProgramWav(1, 5000, [](int i, int) { return i % 2 ? 20000 : -20000; }));
     std::atomic<bool> release{false};
-    auto slowDisk = [&](int fd, const quovel::WavFormat& f, size_t columns,
-                        const quovel::PeakOptions& o) {
+    auto slowDisk = [&](int fd, const quovel::WavFormat& f, const quovel::PeakOptions& o) {
       o.progress(0.4);
       while (!release && !*o.cancel)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      return quovel::ReadPeaks(fd, f, columns, o);
+      return quovel::ReadPeakPyramid(fd, f, o);
     };
     PreviewWindow w(path.toStdString(), nullptr, slowDisk);
     QSignalSpy ready(&w, &PreviewWindow::peaksReady);
@@ -509,11 +510,11 @@ class PreviewTest : public QObject {
     const QString path = File("held.wav");
     WriteFile(path, ProgramWav(0, 100, [](int i, int) { return i; }));
     std::atomic<bool> cancelled{false};
-    auto heldDisk = [&](int, const quovel::WavFormat&, size_t, const quovel::PeakOptions& o) {
+    auto heldDisk = [&](int, const quovel::WavFormat&, const quovel::PeakOptions& o) {
       while (!*o.cancel)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       cancelled = true;
-      PeakResult r;
+      quovel::PeakPyramid r;
       r.status = PeakResult::Status::kCancelled;
       return r;
     };
