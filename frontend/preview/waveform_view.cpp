@@ -213,6 +213,17 @@ void WaveformView::WantDetail() {
   emit detailWanted(first_, count, width);
 }
 
+bool WaveformView::DetailInView() const {
+  const int width = std::max(1, this->width());
+  const uint64_t block =
+      pyramid_.levels.empty() ? PyramidBlockFrames(format_) : pyramid_.levels.front().blockFrames;
+  if (format_.Frames() == 0 || span_ / width >= double(block))
+    return true;
+  return detail_.first == first_ && detail_.columns == size_t(width) &&
+         double(detail_.first + detail_.count) >=
+             std::min(double(format_.Frames()), double(first_) + span_);
+}
+
 QRect WaveformView::LaneRect(int channel) const {
   const int lanes = std::max(1, int(format_.channels));
   const int height = std::max(0, this->height() - kRulerHeight);

@@ -62,6 +62,9 @@ class WaveformView : public QWidget {
   // The exact peaks of a range, as asked for by detailWanted (or any other range).
   void SetDetail(PeakDetail detail);
   bool HasPeaks() const { return peaks_.columns > 0 || !pyramid_.levels.empty(); }
+  // The exact peaks of the range in view are there (or not needed: the pyramid is as fine as
+  // a column).
+  bool DetailInView() const;
 
   // The playback cursor at `seconds`, or none.
   void SetCursorSeconds(std::optional<double> seconds);
