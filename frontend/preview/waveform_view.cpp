@@ -189,19 +189,9 @@ void WaveformView::RangeChanged() {
 }
 
 void WaveformView::WantDetail() {
-  const uint64_t frames = format_.Frames();
   const int width = std::max(1, this->width());
-  if (frames == 0 || format_.channels == 0 || format_.channels > kMaxPeakChannels)
-    return;
-  // The pyramid's finest level serves columns of its block or more; below, the frames in view
-  // are read, a window's worth at most.
-  const uint64_t block =
-      pyramid_.levels.empty() ? PyramidBlockFrames(format_) : pyramid_.levels.front().blockFrames;
-  if (span_ / width >= double(block))
-    return;
-  const uint64_t end = std::min<uint64_t>(frames, uint64_t(std::ceil(double(first_) + span_)));
-  const uint64_t count = end - std::min(end, first_);
-  if (count == 0 || count * format_.blockAlign > kMaxDetailBytes)
+  uint64_t count = 0;
+  if (!DetailWanted(count))
     return;
   if (detail_.first == first_ && detail_.count == count && detail_.columns == size_t(width))
     return;
@@ -213,15 +203,26 @@ void WaveformView::WantDetail() {
   emit detailWanted(first_, count, width);
 }
 
-bool WaveformView::DetailInView() const {
+bool WaveformView::DetailWanted(uint64_t& count) const {
+  const uint64_t frames = format_.Frames();
   const int width = std::max(1, this->width());
+  if (frames == 0 || format_.channels == 0 || format_.channels > kMaxPeakChannels)
+    return false;
+  // The pyramid's finest level serves columns of its block or more; below, the frames in view
+  // are read, a window's worth at most.
   const uint64_t block =
       pyramid_.levels.empty() ? PyramidBlockFrames(format_) : pyramid_.levels.front().blockFrames;
-  if (format_.Frames() == 0 || span_ / width >= double(block))
-    return true;
-  return detail_.first == first_ && detail_.columns == size_t(width) &&
-         double(detail_.first + detail_.count) >=
-             std::min(double(format_.Frames()), double(first_) + span_);
+  if (span_ / width >= double(block))
+    return false;
+  const uint64_t end = std::min<uint64_t>(frames, uint64_t(std::ceil(double(first_) + span_)));
+  count = end - std::min(end, first_);
+  return count > 0 && count * format_.blockAlign <= kMaxDetailBytes;
+}
+
+bool WaveformView::DetailInView() const {
+  uint64_t count = 0;
+  return !DetailWanted(count) || (detail_.first == first_ && detail_.count == count &&
+                                  detail_.columns == size_t(std::max(1, width())));
 }
 
 QRect WaveformView::LaneRect(int channel) const {

@@ -129,6 +129,8 @@ class WaveformView : public QWidget {
   void ColumnFrames(int x, uint64_t& a, uint64_t& b) const;
   // `span` held to the file and to the deepest zoom, whole from a frame a column up.
   double ClampSpan(double span) const;
+  // Whether the range in view is to be read for itself, and its frames.
+  bool DetailWanted(uint64_t& count) const;
   // Asks for the exact peaks of the range in view when the pyramid is coarser than a column.
   void WantDetail();
   void RangeChanged();
