@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
-  {
+  // Twice: the first time the system reads the file (here: makes its pages), the second time
+  // it is in the page cache; the zoom steps in the second window.
+  for (const char* pass : {"first opening", "in the page cache"}) {
     QElapsedTimer clock;
     clock.start();
     quovel::PreviewWindow w(path);
@@ -75,12 +77,14 @@ int main(int argc, char** argv) {
     WaitFor(&w, &quovel::PreviewWindow::peaksReady, [&] { return w.PeaksRead(); });
     view->grab();
     const double firstView = Ms(clock);
-    std::printf("%.0f MB, %d columns: header %.1f ms, whole file drawn %.1f ms\n",
-                double(bytes) / 1e6, view->width(), header, firstView);
+    std::printf("%.0f MB, %d columns, %s: header %.1f ms, whole file drawn %.1f ms\n",
+                double(bytes) / 1e6, view->width(), pass, header, firstView);
     if (!view->HasPeaks()) {
       std::printf("no peaks\n");
       status = 1;
     }
+    if (pass[0] == 'f')
+      continue;
 
     double pyramidMs = 0, detailMs = 0, worst = 0;
     int pyramidSteps = 0, detailSteps = 0;
