@@ -185,10 +185,6 @@ ssize_t Conversion::ReadInput(int inFd, uint8_t* buf, size_t n) {
 // Keeps what the first pass read of the input in the spool; false (and the report told)
 // when it is needed and cannot be kept.
 bool Conversion::KeepRead(const uint8_t* data, size_t n) {
-#ifdef _WIN32
-  (void)data, (void)n;
-  return true;  // nothing is kept there (teeFd_ stays -1)
-#else
   if (teeFd_ < 0 || spool_->Append(data, n))
     return true;
   if (!spoolNeeded_) {
@@ -202,7 +198,6 @@ bool Conversion::KeepRead(const uint8_t* data, size_t n) {
   report_.call = spool_->call();
   report_.folder = spool_->folder();
   return false;
-#endif
 }
 
 bool Conversion::FailRead(int error) {
@@ -216,7 +211,6 @@ bool Conversion::FailRead(int error) {
 bool Conversion::EndSpool(int& inFd) {
   if (teeFd_ < 0 || inFd != teeFd_)
     return true;
-#ifndef _WIN32
   teeFd_ = -1;
   if (!spool_->Finish()) {
     if (!spoolNeeded_)
@@ -229,7 +223,6 @@ bool Conversion::EndSpool(int& inFd) {
   inFd = spool_->fd();
   regularInput_ = true;
   inputSize_ = spool_->size();
-#endif
   return true;
 }
 
@@ -458,16 +451,6 @@ bool Conversion::WriteWhole(int& inFd, OutputPlacement& place) {
 // data straight into it. Nothing is written before the whole input is read and found good.
 // An input that cannot be read twice is read the second time from its spool.
 bool Conversion::WriteStream(int& inFd, OutputPlacement& place) {
-#ifdef _WIN32
-  if (ops_.lseek(inFd, 0, SEEK_CUR) < 0) {
-    if (place.kind() != OutputPlacement::Kind::kInPlace)
-      return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
-    // No spool to keep the text in: the file is written in one pass from its start, header
-    // last.
-    report_.outputKept = false;
-    return WriteWhole(inFd, place);
-  }
-#endif
   if (!ReadPass(inFd, &Conversion::CountBytes) || !EndSpool(inFd))
     return false;
   const uint64_t counted = dataBytes_;
@@ -531,7 +514,6 @@ bool Conversion::Run(int quality) {
   outFd_ = place.fd();
   const bool whole = place.kind() == OutputPlacement::Kind::kNew ||
                      place.kind() == OutputPlacement::Kind::kReplace;
-#ifndef _WIN32
   // A pipe or a terminal: what the first pass reads of it is kept for the second, and for
   // telling where a reading error is.
   if (!regularInput_ && ops_.lseek(inRaw, 0, SEEK_CUR) < 0) {
@@ -539,7 +521,6 @@ bool Conversion::Run(int quality) {
     teeFd_ = inRaw;
     spoolNeeded_ = !whole || (readings_ && map_.reading == Reading::kAuto);
   }
-#endif
   int inFd = inRaw;  // or the spool
   const bool ok = whole ? WriteWhole(inFd, place) : WriteStream(inFd, place);
   if (!ok)
