@@ -27,7 +27,7 @@
 <context>
     <name>quovel::PreviewWindow</name>
     <message>
-        <location filename="../../preview/preview_window.cpp" line="+33"/>
+        <location filename="../../preview/preview_window.cpp" line="+36"/>
         <source>Прослушивание: </source>
         <translation>Listening: </translation>
     </message>
@@ -105,6 +105,16 @@
         <location line="+1"/>
         <source>%1 каналов</source>
         <translation>%1 channels</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Прокрутка формы волны</source>
+        <translation>Waveform scroll</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Время и значение под указателем</source>
+        <translation>Time and value under the pointer</translation>
     </message>
 </context>
 <context>
@@ -481,13 +491,13 @@
 <context>
     <name>quovel::WaveformView</name>
     <message>
-        <location filename="../../preview/waveform_view.cpp" line="+14"/>
+        <location filename="../../preview/waveform_view.cpp" line="+21"/>
         <source>,</source>
         <comment>decimal separator</comment>
         <translation>.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+22"/>
         <source>%1 с</source>
         <translation>%1 s</translation>
     </message>
@@ -497,14 +507,24 @@
         <translation>Waveform</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+40"/>
         <source>Длительность %1</source>
         <translation>Duration %1</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+14"/>
         <source>; пиковый уровень: %1</source>
         <translation>; peak level: %1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>; на экране %1 – %2</source>
+        <translation>; in view %1 – %2</translation>
+    </message>
+    <message>
+        <location line="+292"/>
+        <source>канал %1: %2</source>
+        <translation>channel %1: %2</translation>
     </message>
 </context>
 <context>
