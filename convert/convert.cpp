@@ -607,9 +607,8 @@ bool Conversion::ReadPassReadings(int inFd, Sink sink) {
   const bool counting = sink == &Conversion::CountBytes;
   const SampleMapper mapper(map_);
   const size_t threads = ReaderThreads();
-  // Several threads read a block of a share each.
-  const size_t block =
-      threads >= 2 && options_.threads == 0 ? threads * kParallelShare : blockSize_;
+  // Several threads read shares of the file at their offsets.
+  const size_t block = threads >= 2 && options_.threads == 0 ? kParallelShare : blockSize_;
   const SampleSink keep = [this](const uint8_t* data, size_t n) { return KeepRead(data, n); };
   const bool ok = RunRealPass(
       ops_, inFd, layout_, counting ? nullptr : &mapper, valueBytes_, threads, block,
