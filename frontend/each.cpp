@@ -74,9 +74,9 @@ class FolderKeys {
     if (found != keys_.end())
       return found->second;
     FileId id;
-    std::string key = IdentifyFile(folder, id) ? "id " + std::to_string(id.device) + " " +
-                                                     std::to_string(id.index) + "/"
-                                               : "name " + folder + "/";
+    std::string key = IdentifyFile(folder, id)
+                          ? "id " + std::to_string(id.device) + " " + std::to_string(id.index) + "/"
+                          : "name " + folder + "/";
     return keys_.emplace(folder, std::move(key)).first->second;
   }
 
@@ -111,8 +111,8 @@ struct FileResult {
   std::string warnings;  // its warnings, one a line
 };
 
-FileResult ConvertOne(const RunSettings& shape, const std::string& input,
-                      const std::string& output, const ConvertOptions& options) {
+FileResult ConvertOne(const RunSettings& shape, const std::string& input, const std::string& output,
+                      const ConvertOptions& options) {
   FileResult result;
   try {
     RunSettings settings = shape;
@@ -164,8 +164,8 @@ bool Print(const FileResult& result, const std::string& input, std::ostream& out
 // The command line's own warnings, said once for all the files.
 std::string CommandLineWarningsOf(const RunSettings& settings) {
   QualityFormat format{};
-  const bool known = UsesReadings(settings) ? ReadingsFormatOf(settings, format)
-                                            : FormatOf(settings, format);
+  const bool known =
+      UsesReadings(settings) ? ReadingsFormatOf(settings, format) : FormatOf(settings, format);
   return known ? CommandLineWarnings(settings, format) : "";
 }
 

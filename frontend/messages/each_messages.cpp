@@ -53,8 +53,8 @@ std::string EachPlanText(const EachPlan& plan) {
                  : FilesUntouched(Fill(Tr("«%s» и «%s» — один и тот же входной файл."),
                                        {plan.other, plan.name}));
     case EachProblem::kOwnOutput:
-      return FilesUntouched(Fill(Tr("Выходной файл «%s» — это сам входной файл «%s»."),
-                                 {plan.output, plan.name}));
+      return FilesUntouched(
+          Fill(Tr("Выходной файл «%s» — это сам входной файл «%s»."), {plan.output, plan.name}));
     case EachProblem::kInputAsOutput:
       return FilesUntouched(Fill(Tr("Выходной файл «%s» (из «%s») — это входной файл «%s»."),
                                  {plan.output, plan.name, plan.other}));
