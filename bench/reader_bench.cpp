@@ -20,7 +20,7 @@ uint64_t Next(uint64_t& s) {
 // a line, or signed 24- and 32-bit values eight to a line; or, for the count of values that
 // do not fit, values up to 999 (three in four too large for a byte) or from -65536 to 65535
 // (one in four outside 16 bits).
-enum Kind { kU8Lf, kU8CrLf, kS16, kU8Wide, kS16Wide, kKinds, kS24 = kKinds, kS32 };
+enum Kind { kU8Lf, kU8CrLf, kS16, kU8Wide, kS16Wide, kS24, kS32, kKinds };
 
 std::string Corpus(int kind) {
   uint64_t seed = 1;
@@ -46,30 +46,44 @@ std::string Corpus(int kind) {
   return s;
 }
 
+int ValueBytes(int kind) {
+  switch (kind) {
+    case kS16:
+    case kS16Wide:
+      return 2;
+    case kS24:
+      return 3;
+    case kS32:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
 void ReadCorpus(benchmark::State& st, quovel::ReadBlockFn read, int kind) {
-  static const std::string corpora[kKinds] = {Corpus(kU8Lf), Corpus(kU8CrLf), Corpus(kS16),
-                                              Corpus(kU8Wide), Corpus(kS16Wide)};
+  static const std::string corpora[kKinds] = {Corpus(kU8Lf),   Corpus(kU8CrLf),  Corpus(kS16),
+                                              Corpus(kU8Wide), Corpus(kS16Wide), Corpus(kS24),
+                                              Corpus(kS32)};
   const std::string& text = corpora[kind];
-  const bool int16 = kind == kS16 || kind == kS16Wide;
+  const int valueBytes = ValueBytes(kind);
   const size_t block = size_t{1} << 20;
-  std::vector<uint8_t> out(quovel::MaxOutBytes(block, int16));
-  size_t numbers = 0;
+  std::vector<uint8_t> out(quovel::MaxOutBytes(block, valueBytes));
+  size_t bytes = 0;
   uint64_t outOfRange = 0;
   for (auto _ : st) {
     quovel::ReaderState state;
-    numbers = 0;
+    bytes = 0;
     for (size_t from = 0; from < text.size(); from += block) {
       const size_t n = std::min(block, text.size() - from);
-      const quovel::BlockResult r =
-          read(state, reinterpret_cast<const uint8_t*>(text.data()) + from, n, int16, out.data());
-      numbers += r.outBytes;
+      const quovel::BlockResult r = read(
+          state, reinterpret_cast<const uint8_t*>(text.data()) + from, n, valueBytes, out.data());
+      bytes += r.outBytes;
     }
-    numbers += quovel::FinishInput(state, int16, out.data()).outBytes;
+    bytes += quovel::FinishInput(state, valueBytes, out.data()).outBytes;
     outOfRange = state.outOfRange;
     benchmark::DoNotOptimize(out.data());
   }
-  if (int16)
-    numbers /= 2;
+  const size_t numbers = bytes / static_cast<size_t>(valueBytes);
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * text.size()));
   st.counters["out_of_range"] = static_cast<double>(outOfRange) / static_cast<double>(numbers);
   st.counters["ns_per_number"] =
@@ -77,44 +91,14 @@ void ReadCorpus(benchmark::State& st, quovel::ReadBlockFn read, int kind) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Three- and four-byte values, through each reader's function for any width.
-void ReadWide(benchmark::State& st, quovel::ReadWideFn read, int kind) {
-  static const std::string corpora[2] = {Corpus(kS24), Corpus(kS32)};
-  const std::string& text = corpora[kind - kS24];
-  const int valueBytes = kind == kS24 ? 3 : 4;
-  const size_t block = size_t{1} << 20;
-  std::vector<uint8_t> out(quovel::MaxOutBytesWide(block, valueBytes));
-  size_t bytes = 0;
-  for (auto _ : st) {
-    quovel::ReaderState state;
-    bytes = 0;
-    for (size_t from = 0; from < text.size(); from += block) {
-      const size_t n = std::min(block, text.size() - from);
-      bytes += read(state, reinterpret_cast<const uint8_t*>(text.data()) + from, n, valueBytes,
-                    out.data())
-                   .outBytes;
-    }
-    bytes += quovel::FinishInputWide(state, valueBytes, out.data()).outBytes;
-    benchmark::DoNotOptimize(out.data());
-  }
-  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * text.size()));
-  st.counters["ns_per_number"] =
-      benchmark::Counter(static_cast<double>(bytes / static_cast<size_t>(valueBytes)) *
-                             static_cast<double>(st.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 int Register() {
-  static const char* const kNames[kKinds] = {"u8_lf", "u8_crlf", "s16", "u8_wide", "s16_wide"};
+  static const char* const kNames[kKinds] = {"u8_lf",    "u8_crlf", "s16", "u8_wide",
+                                             "s16_wide", "s24",     "s32"};
   for (const quovel::ReaderChoice& r : quovel::SupportedReaders()) {
     for (int kind = 0; kind < kKinds; ++kind)
       benchmark::RegisterBenchmark((std::string(r.name) + "/" + kNames[kind]).c_str(), ReadCorpus,
                                    r.read, kind)
           ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(r.name) + "/s24").c_str(), ReadWide, r.wide, kS24)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(r.name) + "/s32").c_str(), ReadWide, r.wide, kS32)
-        ->Unit(benchmark::kMillisecond);
   }
   return 0;
 }

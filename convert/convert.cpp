@@ -64,12 +64,10 @@ class Conversion {
         inputPath_(input),
         outputPath_(output),
         valueBytes_(valueBytes),
-        int16_(valueBytes == 2),
         report_(report),
         options_(options),
         ops_(options.fileOps ? *options.fileOps : SystemFileOps()),
         readBlock_(options.readBlock ? options.readBlock : BestReader()),
-        readWide_(WideReaderOf(readBlock_)),
         blockSize_(options.blockSize ? options.blockSize : 1),
         readings_(readings) {
     if (readings_) {
@@ -110,11 +108,8 @@ class Conversion {
   bool WriteWhole(int inFd, OutputPlacement& place);
   bool Spool(int inFd, FileDescriptor& spool);
   bool WriteStream(int& inFd, OutputPlacement& place, FileDescriptor& spool);
-  // Three- and four-byte values take the same reader's way for wider values.
-  bool Wide() const { return valueBytes_ > 2; }
   BlockResult ReadBlock(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const {
-    return Wide() ? readWide_(state, data, n, valueBytes_, out)
-                  : readBlock_(state, data, n, int16_, out);
+    return readBlock_(state, data, n, valueBytes_, out);
   }
   void CountJoinedCrs(uint64_t joined, uint64_t first) {
     if (joined > 0 && report_.joinedCrs == 0)
@@ -145,12 +140,10 @@ class Conversion {
   const std::string& inputPath_;
   const std::string& outputPath_;
   const int valueBytes_;
-  const bool int16_;  // for the readers that offer one or two bytes a value
   ConvertReport& report_;
   const ConvertOptions& options_;
   const FileOps& ops_;
   const ReadBlockFn readBlock_;
-  const ReadWideFn readWide_;
   const size_t blockSize_;
   OutputPlacement* place_ = nullptr;
   int outFd_ = -1;
@@ -249,7 +242,7 @@ bool Conversion::ReadPassParallel(int inFd, Sink sink, ParallelReader& reader) {
       uint8_t last[kMaxValueBytes];
       state.outOfRange = outOfRange_;  // the last number joins the whole file's count
       state.firstOutOfRange = firstOutOfRange_;
-      const BlockResult finish = FinishInputWide(state, valueBytes_, last);
+      const BlockResult finish = FinishInput(state, valueBytes_, last);
       outOfRange_ = state.outOfRange;
       firstOutOfRange_ = state.firstOutOfRange;
       if (finish.outBytes > 0 && !Emit(sink, last, finish.outBytes))
@@ -267,7 +260,7 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
   outOfRange_ = 0;
   std::unique_ptr<uint8_t[]> in(new uint8_t[blockSize_ < 3 ? 3 : blockSize_]);
   std::unique_ptr<uint8_t[]> out(
-      new uint8_t[MaxOutBytesWide(blockSize_ < 3 ? 3 : blockSize_, valueBytes_)]);
+      new uint8_t[MaxOutBytes(blockSize_ < 3 ? 3 : blockSize_, valueBytes_)]);
   ReaderState state;
   struct CountAtExit {
     Conversion& c;
@@ -275,13 +268,10 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
     ~CountAtExit() { c.CountJoinedCrs(state.joinedCrs, state.firstJoinedCr); }
   } countAtExit{*this, state};
 
-  // A UTF-8 byte-order mark, as Windows editors write one, is skipped at the very start.
-  // The first read asks for at least its three bytes, whatever the block size.
+  // The first read asks for at least a byte-order mark's bytes, whatever the block size.
   size_t request = blockSize_ < 3 ? 3 : blockSize_;
   ssize_t n = ReadFull(ops_, inFd, in.get(), request);
-  size_t start = 0;
-  if (n >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF)
-    start = 3;
+  size_t start = n > 0 ? ByteOrderMarkLength(in.get(), static_cast<size_t>(n)) : 0;
   bomBytes_ = start;
   state.offset = start;
 
@@ -293,7 +283,7 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
     BlockResult r = ReadBlock(state, in.get() + start, static_cast<size_t>(n) - start, out.get());
     start = 0;
     if (r.stop == ReadStop::kNone && atEnd) {
-      const BlockResult last = FinishInputWide(state, valueBytes_, out.get() + r.outBytes);
+      const BlockResult last = FinishInput(state, valueBytes_, out.get() + r.outBytes);
       r.outBytes += last.outBytes;
       r.stop = last.stop;
       r.stopOffset = last.stopOffset;

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "text/language.h"
+#include "frontend/messages/run_messages.h"
 
 namespace quovel {
 namespace {
@@ -52,10 +52,7 @@ void Refuse(RunSettings& settings, std::string text) {
 
 void SetReadings(RunSettings& settings, const Option& option, std::string_view value) {
   if (!ReadReadingValue(settings, value)) {
-    Refuse(settings, Fill(Tr("Неверный ключ %s%s: после /in: нужно uN или sN (N от 1 до 32), "
-                             "LO..HI (LO меньше HI) или auto, например /in:u10, /in:-1..1. "
-                             "Файлы не тронуты."),
-                          {option.text, value}));
+    Refuse(settings, BadReadingValueText(option.text, value));
   }
 }
 
@@ -65,10 +62,7 @@ void SetFloatSamples(RunSettings& settings, const Option&, std::string_view) {
 
 void SetColumns(RunSettings& settings, const Option& option, std::string_view value) {
   if (!ReadColumnsValue(settings, value)) {
-    Refuse(settings,
-           Fill(Tr("Неверный ключ %s%s: после /col: нужны номера столбцов с 1 через запятую, "
-                   "без повторов, например /col:2,3. Файлы не тронуты."),
-                {option.text, value}));
+    Refuse(settings, BadColumnsValueText(option.text, value));
   }
 }
 
@@ -149,31 +143,26 @@ Readings ReadingsOf(const RunSettings& settings, const QualityFormat& format) {
   return r;
 }
 
-std::string ReadingsProblem(const RunSettings& settings) {
+ReadingsConflict FindReadingsConflict(const RunSettings& settings) {
+  ReadingsConflict conflict;
   if (!UsesReadings(settings))
-    return "";
+    return conflict;
   QualityFormat format{};
   if (!ReadingsFormatOf(settings, format))
-    return "";  // the quality's own refusal says why
+    return conflict;  // the quality's own refusal says why
   const bool mapped = settings.InputReading != Reading::kPlain || settings.FloatSamples;
   if (mapped && ValueWidthGiven(settings) && ValueBytesOf(settings) * 8 != format.bitsPerSample) {
-    return Fill(Tr("С /in: и /float число байтов на отсчёт следует разрядности качества "
-                   "(%s бит), а /int%s с ней не согласуется: уберите его. Файлы не тронуты."),
-                {std::to_string(format.bitsPerSample), std::to_string(8 * ValueBytesOf(settings))});
+    conflict.kind = ReadingsConflictKind::kValueWidth;
+    conflict.sampleBits = format.bitsPerSample;
+    conflict.valueBits = 8 * ValueBytesOf(settings);
+  } else if (!settings.Columns.empty() && settings.Columns.size() != format.channels) {
+    conflict.kind = settings.SampleRate != 0 && !ChannelsChosen(settings)
+                        ? ReadingsConflictKind::kColumnChannels
+                        : ReadingsConflictKind::kColumnsNotChannels;
+    conflict.columns = settings.Columns.size();
+    conflict.channels = format.channels;
   }
-  if (!settings.Columns.empty() && settings.Columns.size() != format.channels) {
-    if (settings.SampleRate != 0 && !ChannelsChosen(settings)) {
-      return Fill(Tr("В /col: указано столбцов: %s, а с /rate:N столбцы дают не больше %s "
-                     "каналов. Файлы не тронуты."),
-                  {std::to_string(settings.Columns.size()), std::to_string(kMaxColumnChannels)});
-    }
-    return Fill(Tr("В /col: указано столбцов: %s, а каналов у качества: %s. Укажите столько "
-                   "столбцов, сколько каналов (или /rate:N без ключа каналов: тогда каналов "
-                   "столько, сколько столбцов, до %s). Файлы не тронуты."),
-                {std::to_string(settings.Columns.size()), std::to_string(format.channels),
-                 std::to_string(kMaxColumnChannels)});
-  }
-  return "";
+  return conflict;
 }
 
 }  // namespace quovel

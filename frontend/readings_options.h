@@ -23,10 +23,24 @@ bool ReadColumnsValue(RunSettings& settings, std::string_view value);
 // Whether /in:, /float or /col: was given.
 bool UsesReadings(const RunSettings& settings);
 
-// Why the readings cannot be written in the quality the settings give ("" when they can):
-// columns that are not the quality's channels, a value width that disagrees with the
-// quality's bits under /in: or /float. Called once the whole command line is read.
-std::string ReadingsProblem(const RunSettings& settings);
+// Why the readings cannot be written in the quality the settings give.
+enum class ReadingsConflictKind {
+  kNone,
+  kValueWidth,         // under /in: or /float, an /intN that disagrees with the quality's bits
+  kColumnChannels,     // /rate:N and no channel option: more than kMaxColumnChannels columns
+  kColumnsNotChannels  // not as many columns as the quality has channels
+};
+struct ReadingsConflict {
+  ReadingsConflictKind kind = ReadingsConflictKind::kNone;
+  int sampleBits = 0;   // kValueWidth: the quality's bits
+  int valueBits = 0;    // kValueWidth: the bits of the /intN given
+  size_t columns = 0;   // the column kinds: the columns /col: names
+  size_t channels = 0;  // kColumnsNotChannels: the quality's channels
+};
+
+// The conflict of the readings with the quality the settings give (kNone when they can be
+// written). Called once the whole command line is read, and when the window runs.
+ReadingsConflict FindReadingsConflict(const RunSettings& settings);
 
 // The format under readings: the quality's, with as many channels as columns where /rate:N
 // and no channel option chose them, and 32 bits for float samples. False where there is none.

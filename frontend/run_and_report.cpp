@@ -4,6 +4,7 @@
 
 #include "convert/place/file_ops.h"
 #include "frontend/messages/describe.h"
+#include "frontend/messages/run_messages.h"
 #include "frontend/messages/run_warnings.h"
 #include "frontend/readings_options.h"
 
@@ -49,7 +50,7 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     return RunOutcome::kRefused;
   }
   // Readings against the quality the window chose (on the command line, already checked).
-  if (const std::string problem = ReadingsProblem(settings);
+  if (const std::string problem = ReadingsConflictText(FindReadingsConflict(settings));
       !problem.empty() && settings.FileCount >= 2) {
     view.SetStatusText(problem);
     view.SetStatusTransparent(false);

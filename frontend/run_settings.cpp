@@ -422,7 +422,7 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
     // The quality is known here only in command-line mode; otherwise the window's choice is
     // checked when it runs.
     if (settings.CommandLineError.empty() && settings.CommandLineMode)
-      settings.CommandLineError = ReadingsProblem(settings);
+      settings.CommandLineError = ReadingsConflictText(FindReadingsConflict(settings));
     // Float samples replace whatever width the quality gives.
     if (settings.FloatSamples)
       settings.QualityText += Tr(" отсчёты с плавающей точкой, 32 бит;");

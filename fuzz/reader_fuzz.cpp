@@ -57,14 +57,14 @@ const char* StopName(ReadStop s) {
 // The scalar reader reads the same blocks alongside: after every block, a faster reader must
 // leave the state it leaves (offset and phase; value and sign in a number; a pending sign).
 template <typename NextSize>
-void CheckBlocks(const ReaderChoice& reader, std::string_view text, bool int16,
+void CheckBlocks(const ReaderChoice& reader, std::string_view text, int valueBytes,
                  const ReferenceResult& want, const char* split, size_t splitSize,
                  NextSize nextSize) {
   auto where = [&] {
     std::string text = std::string(reader.name) + " reader, " + split;
     if (splitSize)
       text.append(" ").append(std::to_string(splitSize));
-    return text.append(int16 ? ", 16-bit: " : ", 8-bit: ");
+    return text.append(", ").append(std::to_string(8 * valueBytes)).append("-bit: ");
   };
   const bool lockstep = reader.read != &ReadBlockScalar;
   ReaderState state, scalarState;
@@ -78,16 +78,16 @@ void CheckBlocks(const ReaderChoice& reader, std::string_view text, bool int16,
     if (n > capacity || !in) {
       capacity = n;
       in.reset(new uint8_t[capacity ? capacity : 1]);
-      out.reset(new uint8_t[MaxOutBytes(capacity, int16)]);
-      scalarOut.reset(new uint8_t[MaxOutBytes(capacity, int16)]);
+      out.reset(new uint8_t[MaxOutBytes(capacity, valueBytes)]);
+      scalarOut.reset(new uint8_t[MaxOutBytes(capacity, valueBytes)]);
     }
     uint8_t* const block = in.get() + (capacity - n);
     std::memcpy(block, text.data() + pos, n);
-    const size_t room = MaxOutBytes(n, int16);
-    r = reader.read(state, block, n, int16, out.get());
+    const size_t room = MaxOutBytes(n, valueBytes);
+    r = reader.read(state, block, n, valueBytes, out.get());
     CHECK(r.outBytes <= room - kOutSlack, where() + "more sample bytes than MaxOutBytes allows");
     if (lockstep) {
-      const BlockResult s = ReadBlockScalar(scalarState, block, n, int16, scalarOut.get());
+      const BlockResult s = ReadBlockScalar(scalarState, block, n, valueBytes, scalarOut.get());
       CHECK(r.outBytes == s.outBytes && std::memcmp(out.get(), scalarOut.get(), s.outBytes) == 0,
             where() + "a block's sample bytes differ from the scalar reader's");
       CHECK(r.stop == s.stop && r.stopOffset == s.stopOffset,
@@ -113,8 +113,8 @@ void CheckBlocks(const ReaderChoice& reader, std::string_view text, bool int16,
     CHECK(state.offset == pos, where() + "state.offset is not the input consumed");
   } while (pos < text.size());
   if (r.stop == ReadStop::kNone) {
-    uint8_t out[2 + kOutSlack];
-    r = FinishInput(state, int16, out);
+    uint8_t out[kMaxValueBytes];
+    r = FinishInput(state, valueBytes, out);
     data.insert(data.end(), out, out + r.outBytes);
   }
   CHECK(r.stop == want.stop,
@@ -146,66 +146,26 @@ uint64_t Hash(std::string_view text) {
   return h;
 }
 
-// Three- and four-byte values, with every reader's function for any width, in a few splits:
-// the samples, the stop and the count of numbers out of range.
-void CheckWide(std::string_view text) {
-  for (int valueBytes : {3, 4}) {
-    const ReferenceResult want = testing::ReferenceReadBytes(text, valueBytes);
-    for (const ReaderChoice& reader : Readers()) {
-      for (size_t block : {1, 7, 64, 65, 4096}) {
-        if (block < 8 && text.size() > 512)
-          continue;
-        const std::string where = std::string(reader.name) + ", " + std::to_string(valueBytes) +
-                                  "-byte values, blocks of " + std::to_string(block) + ": ";
-        ReaderState state;
-        std::vector<uint8_t> data;
-        BlockResult r;
-        for (size_t pos = 0; pos < text.size() || pos == 0; pos += block) {
-          const size_t n = std::min(block, text.size() - pos);
-          std::unique_ptr<uint8_t[]> in(new uint8_t[n ? n : 1]);
-          std::unique_ptr<uint8_t[]> out(new uint8_t[MaxOutBytesWide(n, valueBytes)]);
-          std::memcpy(in.get(), text.data() + pos, n);
-          r = reader.wide(state, in.get(), n, valueBytes, out.get());
-          CHECK(r.outBytes <= MaxOutBytesWide(n, valueBytes) - kOutSlack,
-                where + "more sample bytes than MaxOutBytesWide allows");
-          data.insert(data.end(), out.get(), out.get() + r.outBytes);
-          if (r.stop != ReadStop::kNone || text.empty())
-            break;
-        }
-        if (r.stop == ReadStop::kNone) {
-          uint8_t last[kMaxValueBytes];
-          r = FinishInputWide(state, valueBytes, last);
-          data.insert(data.end(), last, last + r.outBytes);
-        }
-        CHECK(r.stop == want.stop,
-              where + "stop " + StopName(r.stop) + ", the reference says " + StopName(want.stop));
-        CHECK(want.stop == ReadStop::kNone || r.stopOffset == want.stopOffset,
-              where + "the stop is not where the reference has it");
-        CHECK(data == want.data, where + "the sample bytes differ from the reference's");
-        CHECK(state.outOfRange == want.outOfRange,
-              where + "the count of numbers out of range differs from the reference's");
-        CHECK(want.outOfRange == 0 || state.firstOutOfRange == want.firstOutOfRange,
-              where + "the first number out of range is not where the reference has it");
-      }
-    }
-  }
-}
-
 void CheckAllSplits(std::string_view text) {
   const uint64_t seed = Hash(text);  // for the irregular split
-  CheckWide(text);
-
-  for (bool int16 : {false, true}) {
-    const ReferenceResult want = ReferenceRead(text, int16);
+  for (int valueBytes = 1; valueBytes <= kMaxValueBytes; ++valueBytes) {
+    const ReferenceResult want = ReferenceRead(text, valueBytes);
+    // Three- and four-byte values take fewer splits: their fast path has no carry between
+    // vectors to go wrong at every block size.
+    const bool narrow = valueBytes <= 2;
     for (const ReaderChoice& reader : Readers()) {
       for (size_t block : {1, 2, 3, 7, 16, 31, 32, 33, 63, 64, 65, 4096}) {
         if (block < 8 && text.size() > 512)
           continue;  // the short splits are slow on long texts
-        CheckBlocks(reader, text, int16, want, "blocks of", block, [block] { return block; });
+        if (!narrow && block != 1 && block != 7 && block != 64 && block != 65 && block != 4096)
+          continue;
+        CheckBlocks(reader, text, valueBytes, want, "blocks of", block, [block] { return block; });
       }
-      CheckBlocks(reader, text, int16, want, "one block", 0, [&] { return text.size(); });
+      if (!narrow)
+        continue;
+      CheckBlocks(reader, text, valueBytes, want, "one block", 0, [&] { return text.size(); });
       uint64_t s = seed;
-      CheckBlocks(reader, text, int16, want, "irregular blocks", 0, [&s] {
+      CheckBlocks(reader, text, valueBytes, want, "irregular blocks", 0, [&s] {
         s = s * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<size_t>((s >> 33) % 80);  // zero-length blocks included
       });
@@ -239,7 +199,7 @@ struct EndToEnd {
   const char* split;
   ReadBlockFn reader;
   size_t blockSize;
-  bool int16;
+  int valueBytes;      // 1 or 2: the sixteen qualities' values
   int limitBelowData;  // 1: set the size limit one byte below the data the text holds
   size_t threads = 1;  // reader threads, each block read in that many parts at once
 };
@@ -261,24 +221,24 @@ void CheckEndToEnd(std::string_view text) {
   const ReaderChoice& first = readers[hash % readers.size()];
   const ReaderChoice& second = readers[hash / 7 % readers.size()];
   const ReaderChoice& third = readers[hash / 11 % readers.size()];
-  const bool int16 = hash / 5 % 2 != 0;
+  const int bytes = hash / 5 % 2 != 0 ? 2 : 1;
   std::vector<EndToEnd> runs = {
-      {first.name, "one block", first.read, whole, int16, 0},
-      {second.name, "blocks of 5", second.read, 5, !int16, 0},
-      {"best", "one block, size limit below the data", BestReader(), whole, true, 1},
+      {first.name, "one block", first.read, whole, bytes, 0},
+      {second.name, "blocks of 5", second.read, 5, 3 - bytes, 0},
+      {"best", "one block, size limit below the data", BestReader(), whole, 2, 1},
   };
   if (hash / 13 % 2 == 0)  // starting the threads is dear: every other text
-    runs.push_back({third.name, "3 threads, blocks of 3 x 7", third.read, 7, int16, 0, 3});
+    runs.push_back({third.name, "3 threads, blocks of 3 x 7", third.read, 7, bytes, 0, 3});
   if (text.size() <= 64)
-    runs.push_back({"best", "blocks of 1", BestReader(), 1, false, 0});
-  const ReferenceResult wants[2] = {ReferenceRead(text, false, bom ? 3 : 0),
-                                    ReferenceRead(text, true, bom ? 3 : 0)};
+    runs.push_back({"best", "blocks of 1", BestReader(), 1, 1, 0});
+  const size_t skip = bom ? kByteOrderMarkSize : 0;
+  const ReferenceResult wants[2] = {ReferenceRead(text, 1, skip), ReferenceRead(text, 2, skip)};
 
   for (const EndToEnd& run : runs) {
     auto where = [&] {
       return std::string("end to end, ") + run.readerName + " reader, " + run.split + ": ";
     };
-    const ReferenceResult& want = wants[run.int16];
+    const ReferenceResult& want = wants[run.valueBytes - 1];
     ConvertOptions options;
     options.blockSize = run.blockSize;
     options.readBlock = run.reader;
@@ -288,7 +248,7 @@ void CheckEndToEnd(std::string_view text) {
       options.maxDataSize = want.data.size() - 1;
     unlink(out.c_str());
     ConvertReport report;
-    const bool ok = ConvertTextToWav(quality, in, out, run.int16, &report, options);
+    const bool ok = ConvertTextToWav(quality, in, out, run.valueBytes == 2, &report, options);
     const bool readable = want.stop == ReadStop::kNone || want.stop == ReadStop::kEndMark;
 
     if (limited) {

@@ -51,7 +51,7 @@ TEST_F(ConvertTest, ReadingCasesGiveExactFiles) {
       WriteFile(out, kOldOutput);
       ConvertOptions options;
       options.blockSize = block;
-      const bool ok = ConvertTextToWav(3, in, out, c.int16, &report, options);
+      const bool ok = ConvertTextToWav(3, in, out, c.valueBytes == 2, &report, options);
       if (c.stop == ReadStop::kNone) {
         ASSERT_TRUE(ok) << DescribeReport(report);
         EXPECT_EQ(ReadFile(out), HeaderBytes(3, c.data.size()) + c.data);

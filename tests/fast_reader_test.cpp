@@ -78,14 +78,14 @@ Outcome Feed(const std::string& input, size_t blockSize, OutBytes outBytes, Read
   return o;
 }
 
-Outcome Read(ReadBlockFn read, const std::string& input, bool int16, size_t blockSize) {
+Outcome Read(ReadBlockFn read, const std::string& input, int valueBytes, size_t blockSize) {
   return Feed(
-      input, blockSize, [&](size_t n) { return MaxOutBytes(n, int16); },
+      input, blockSize, [&](size_t n) { return MaxOutBytes(n, valueBytes); },
       [&](ReaderState& st, const uint8_t* in, size_t n, uint8_t* out) {
-        return read(st, in, n, int16, out);
+        return read(st, in, n, valueBytes, out);
       },
-      MaxOutBytes(0, true),
-      [&](ReaderState& st, uint8_t* out) { return FinishInput(st, int16, out); });
+      static_cast<size_t>(valueBytes),
+      [&](ReaderState& st, uint8_t* out) { return FinishInput(st, valueBytes, out); });
 }
 
 // Control bytes and bytes from 80 hex shown as \xNN, for the messages.
@@ -112,32 +112,16 @@ std::vector<ReaderChoice> VectorReaders() {
   return readers;
 }
 
-// One or two bytes a value through the reader's own function for them, wider ones through
-// its function for any width.
-Outcome ReadWith(const ReaderChoice& reader, const std::string& input, int valueBytes,
-                 size_t blockSize) {
-  if (valueBytes <= 2)
-    return Read(reader.read, input, valueBytes == 2, blockSize);
-  return Feed(
-      input, blockSize, [&](size_t n) { return MaxOutBytesWide(n, valueBytes); },
-      [&](ReaderState& st, const uint8_t* in, size_t n, uint8_t* out) {
-        return reader.wide(st, in, n, valueBytes, out);
-      },
-      size_t{kMaxValueBytes},
-      [&](ReaderState& st, uint8_t* out) { return FinishInputWide(st, valueBytes, out); });
-}
-
 // Reads `input` with every vector reader and the scalar reader in blocks of each size, with
 // each of `widths` bytes a value, and expects the same outcome. Returns false after the
 // first difference.
 bool SameAsScalar(const std::string& input, const std::vector<size_t>& blockSizes,
                   const std::string& what, std::initializer_list<int> widths = {1, 2, 3, 4}) {
-  const ReaderChoice scalar{"scalar", &ReadBlockScalar, &ReadBlockWide};
   for (int valueBytes : widths) {
     for (size_t blockSize : blockSizes) {
-      const Outcome want = ReadWith(scalar, input, valueBytes, blockSize);
+      const Outcome want = Read(&ReadBlockScalar, input, valueBytes, blockSize);
       for (const ReaderChoice& reader : VectorReaders()) {
-        const Outcome got = ReadWith(reader, input, valueBytes, blockSize);
+        const Outcome got = Read(reader.read, input, valueBytes, blockSize);
         const bool same = got.data == want.data && got.stop == want.stop &&
                           got.stopOffset == want.stopOffset && got.states == want.states;
         EXPECT_TRUE(same) << reader.name << " " << 8 * valueBytes << "-bit values, blocks of "
@@ -171,9 +155,6 @@ std::string CleanText(size_t length, uint32_t seed) {
 TEST(FastReaderTest, TheScalarReaderIsAlwaysOffered) {
   ASSERT_FALSE(SupportedReaders().empty());
   EXPECT_EQ(SupportedReaders().back().read, &ReadBlockScalar);
-  EXPECT_EQ(SupportedReaders().back().wide, &ReadBlockWide);
-  for (const ReaderChoice& r : SupportedReaders())
-    EXPECT_EQ(WideReaderOf(r.read), r.wide) << r.name;
   EXPECT_EQ(BestReader(), SupportedReaders().front().read);
   EXPECT_STREQ(BestReaderName(), SupportedReaders().front().name);
 #if defined(__x86_64__)
@@ -351,20 +332,10 @@ TEST(FastReaderTest, DensestInputStaysWithinTheOutputBound) {
   EXPECT_TRUE(SameAsScalar(spaced, {64, 1 << 13}, "1 1 1..."));
 }
 
-// Values of three and four bytes come from the plain reader alone: checked against the
-// reference reader on every reading case and on random text, in blocks of every size; with
-// one or two bytes it is the plain reader itself.
-Outcome ReadWide(const std::string& input, int valueBytes, size_t blockSize) {
-  return Feed(
-      input, blockSize, [&](size_t n) { return MaxOutBytesWide(n, valueBytes); },
-      [&](ReaderState& st, const uint8_t* in, size_t n, uint8_t* out) {
-        return ReadBlockWide(st, in, n, valueBytes, out);
-      },
-      size_t{kMaxValueBytes},
-      [&](ReaderState& st, uint8_t* out) { return FinishInputWide(st, valueBytes, out); });
-}
-
-TEST(FastReaderTest, WideValuesMatchTheReference) {
+// The plain reader, which every vector reader is compared with, against the reference
+// reader on every reading case and on random text, with every width and in blocks of every
+// size.
+TEST(FastReaderTest, ScalarReaderMatchesTheReference) {
   std::vector<std::string> inputs;
   for (const testing::ReadingCase& c : testing::ReadingCases())
     inputs.push_back(c.input.substr(c.input.starts_with("\xEF\xBB\xBF") ? 3 : 0));
@@ -384,9 +355,9 @@ TEST(FastReaderTest, WideValuesMatchTheReference) {
   }
   for (const std::string& input : inputs) {
     for (int valueBytes = 1; valueBytes <= kMaxValueBytes; ++valueBytes) {
-      const testing::ReferenceResult want = testing::ReferenceReadBytes(input, valueBytes);
+      const testing::ReferenceResult want = testing::ReferenceRead(input, valueBytes);
       for (size_t blockSize : {size_t{1}, size_t{2}, size_t{7}, size_t{64}, size_t{1} << 12}) {
-        const Outcome got = ReadWide(input, valueBytes, blockSize);
+        const Outcome got = Read(&ReadBlockScalar, input, valueBytes, blockSize);
         const std::string what = Printable(input) + ", " + std::to_string(valueBytes) +
                                  " bytes, blocks of " + std::to_string(blockSize);
         ASSERT_EQ(got.data, std::string(want.data.begin(), want.data.end())) << what;
@@ -395,10 +366,6 @@ TEST(FastReaderTest, WideValuesMatchTheReference) {
         ASSERT_EQ(got.outOfRange, want.outOfRange) << what;
         if (want.outOfRange > 0) {
           ASSERT_EQ(got.firstOutOfRange, want.firstOutOfRange) << what;
-        }
-        if (valueBytes <= 2) {
-          const Outcome plain = Read(&ReadBlockScalar, input, valueBytes == 2, blockSize);
-          ASSERT_EQ(got.states, plain.states) << what;
         }
       }
     }

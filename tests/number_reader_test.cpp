@@ -20,17 +20,17 @@ struct Outcome {
 
 // Feeds `input` to the reader in the given pieces, as the converter does, and collects the
 // result.
-Outcome ReadInPieces(ReadBlockFn read, const std::string& input, bool int16,
+Outcome ReadInPieces(ReadBlockFn read, const std::string& input, int valueBytes,
                      const std::vector<size_t>& cuts) {
   Outcome o;
   ReaderState state;
-  std::vector<uint8_t> out(MaxOutBytes(input.size(), int16));
+  std::vector<uint8_t> out(MaxOutBytes(input.size(), valueBytes));
   size_t from = 0;
   std::vector<size_t> ends = cuts;
   ends.push_back(input.size());
   for (size_t end : ends) {
     const auto* p = reinterpret_cast<const uint8_t*>(input.data()) + from;
-    const BlockResult r = read(state, p, end - from, int16, out.data());
+    const BlockResult r = read(state, p, end - from, valueBytes, out.data());
     o.data.append(reinterpret_cast<const char*>(out.data()), r.outBytes);
     if (r.stop != ReadStop::kNone) {
       o.stop = r.stop;
@@ -39,7 +39,7 @@ Outcome ReadInPieces(ReadBlockFn read, const std::string& input, bool int16,
     }
     from = end;
   }
-  const BlockResult r = FinishInput(state, int16, out.data());
+  const BlockResult r = FinishInput(state, valueBytes, out.data());
   o.data.append(reinterpret_cast<const char*>(out.data()), r.outBytes);
   o.stop = r.stop;
   o.offset = r.stopOffset;
@@ -70,7 +70,7 @@ TEST(NumberReaderTest, ReadsEveryCaseInOneBlock) {
     ReadingCase shifted = c;
     shifted.input = AfterByteOrderMark(c, &shift);
     shifted.offset -= c.stop == ReadStop::kNone ? 0 : shift;
-    ExpectCase(shifted, ReadInPieces(&ReadBlockScalar, shifted.input, c.int16, {}));
+    ExpectCase(shifted, ReadInPieces(&ReadBlockScalar, shifted.input, c.valueBytes, {}));
   }
 }
 
@@ -83,22 +83,22 @@ TEST(NumberReaderTest, EverySplitPointGivesTheSameResult) {
     shifted.offset -= c.stop == ReadStop::kNone ? 0 : shift;
     for (size_t cut = 0; cut <= shifted.input.size(); ++cut) {
       SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(cut));
-      ExpectCase(shifted, ReadInPieces(&ReadBlockScalar, shifted.input, c.int16, {cut}));
+      ExpectCase(shifted, ReadInPieces(&ReadBlockScalar, shifted.input, c.valueBytes, {cut}));
     }
     std::vector<size_t> bytewise;
     for (size_t i = 1; i < shifted.input.size(); ++i)
       bytewise.push_back(i);
     SCOPED_TRACE(std::string(c.name) + " byte by byte");
-    ExpectCase(shifted, ReadInPieces(&ReadBlockScalar, shifted.input, c.int16, bytewise));
+    ExpectCase(shifted, ReadInPieces(&ReadBlockScalar, shifted.input, c.valueBytes, bytewise));
   }
 }
 
 TEST(NumberReaderTest, StopsAtTheEndMarkWithoutReadingFurther) {
   ReaderState state;
   const std::string input = std::string("7 8\x1A") + "9 x";
-  uint8_t out[MaxOutBytes(8, false)];
-  const BlockResult r = ReadBlockScalar(state, reinterpret_cast<const uint8_t*>(input.data()),
-                                        input.size(), false, out);
+  uint8_t out[MaxOutBytes(8, 1)];
+  const BlockResult r =
+      ReadBlockScalar(state, reinterpret_cast<const uint8_t*>(input.data()), input.size(), 1, out);
   EXPECT_EQ(r.stop, ReadStop::kEndMark);
   EXPECT_EQ(r.stopOffset, 3u);
   EXPECT_EQ(state.offset, 3u);
@@ -141,18 +141,11 @@ TEST(NumberReaderTest, CountsNumbersOutsideTheSampleRange) {
     for (size_t cut = 0; cut <= input.size(); ++cut) {
       SCOPED_TRACE(std::string(c.input) + " cut at " + std::to_string(cut));
       ReaderState state;
-      std::vector<uint8_t> out(MaxOutBytesWide(input.size(), c.valueBytes));
+      std::vector<uint8_t> out(MaxOutBytes(input.size(), c.valueBytes));
       const auto* p = reinterpret_cast<const uint8_t*>(input.data());
-      if (c.valueBytes <= 2) {
-        const bool int16 = c.valueBytes == 2;
-        ReadBlockScalar(state, p, cut, int16, out.data());
-        ReadBlockScalar(state, p + cut, input.size() - cut, int16, out.data());
-        FinishInput(state, int16, out.data());
-      } else {
-        ReadBlockWide(state, p, cut, c.valueBytes, out.data());
-        ReadBlockWide(state, p + cut, input.size() - cut, c.valueBytes, out.data());
-        FinishInputWide(state, c.valueBytes, out.data());
-      }
+      ReadBlockScalar(state, p, cut, c.valueBytes, out.data());
+      ReadBlockScalar(state, p + cut, input.size() - cut, c.valueBytes, out.data());
+      FinishInput(state, c.valueBytes, out.data());
       EXPECT_EQ(state.outOfRange, c.count);
       if (c.count > 0) {
         EXPECT_EQ(state.firstOutOfRange, c.first);
@@ -166,11 +159,11 @@ TEST(NumberReaderTest, DensestInputFitsTheOutputBound) {
   std::string input = "1";
   while (input.size() < 1001)
     input += "-1";
-  for (bool int16 : {false, true}) {
-    const Outcome o = ReadInPieces(&ReadBlockScalar, input, int16, {});
+  for (int valueBytes = 1; valueBytes <= kMaxValueBytes; ++valueBytes) {
+    const Outcome o = ReadInPieces(&ReadBlockScalar, input, valueBytes, {});
     const size_t numbers = (input.size() + 1) / 2;
-    EXPECT_EQ(o.data.size(), numbers * (int16 ? 2 : 1));
-    EXPECT_LE(o.data.size(), MaxOutBytes(input.size(), int16) - kOutSlack);
+    EXPECT_EQ(o.data.size(), numbers * static_cast<size_t>(valueBytes));
+    EXPECT_LE(o.data.size(), MaxOutBytes(input.size(), valueBytes) - kOutSlack);
   }
 }
 

@@ -119,5 +119,33 @@ TEST(ReadingsOptionsTest, CheckedAgainstTheQuality) {
   }
 }
 
+// Each refusal whole: what was wrong, with the values, and that no file was touched.
+TEST(ReadingsOptionsTest, RefusalsSayWhyWhole) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{"/cd", "/in:u33"},
+       "Неверный ключ /in:u33: после /in: нужно uN или sN (N от 1 до 32), LO..HI (LO меньше HI) "
+       "или auto, например /in:u10, /in:-1..1. Файлы не тронуты."},
+      {{"/rate:8000", "/col:1,1"},
+       "Неверный ключ /col:1,1: после /col: нужны номера столбцов с 1 через запятую, без "
+       "повторов, например /col:2,3. Файлы не тронуты."},
+      {{"/cd", "/float", "/int16"},
+       "С /in: и /float число байтов на отсчёт следует разрядности качества (32 бит), а /int16 с "
+       "ней не согласуется: уберите его. Файлы не тронуты."},
+      {{"/rate:1000", "/col:1,2,3,4,5,6,7,8,9"},
+       "В /col: указано столбцов: 9, а с /rate:N столбцы дают не больше 8 каналов. Файлы не "
+       "тронуты."},
+      {{"/tf", "/col:1,2,3"},
+       "В /col: указано столбцов: 3, а каналов у качества: 1. Укажите столько столбцов, сколько "
+       "каналов (или /rate:N без ключа каналов: тогда каналов столько, сколько столбцов, до 8). "
+       "Файлы не тронуты."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Parse(c.options).CommandLineError, c.text) << c.options.back();
+}
+
 }  // namespace
 }  // namespace quovel

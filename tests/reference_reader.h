@@ -32,7 +32,7 @@ struct ReferenceResult {
 
 // Reads `text` from offset `start` (a caller that skips a byte-order mark passes 3).
 // Each number gives `valueBytes` bytes (1 to 4).
-inline ReferenceResult ReferenceReadBytes(std::string_view text, int valueBytes, size_t start = 0) {
+inline ReferenceResult ReferenceRead(std::string_view text, int valueBytes, size_t start = 0) {
   // Rule 1: the bytes that take part, each with its offset in the text.
   std::vector<std::pair<char, uint64_t>> bytes;
   bool endMark = false;
@@ -104,10 +104,6 @@ inline ReferenceResult ReferenceReadBytes(std::string_view text, int valueBytes,
     result.stopOffset = endMarkOffset;
   }
   return result;
-}
-
-inline ReferenceResult ReferenceRead(std::string_view text, bool int16, size_t start = 0) {
-  return ReferenceReadBytes(text, int16 ? 2 : 1, start);
 }
 
 }  // namespace quovel::testing

@@ -30,9 +30,11 @@ inline uint8_t* PutSample(uint8_t* out, uint32_t value, bool negative) {
   return out;
 }
 
-// One copy of the loop per value width.
+// One copy of the loop per value width, each compiled on its own (out of line), so that one
+// width's code does not shape another's.
 template <int kBytes>
-BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) {
+__attribute__((noinline)) BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n,
+                                             uint8_t* out) {
   uint8_t* const outStart = out;
   uint32_t value = state.value;
   bool negative = state.negative;
@@ -129,26 +131,13 @@ BlockResult ReadAs(ReaderState& state, const uint8_t* data, size_t n, uint8_t* o
 
 }  // namespace
 
-BlockResult ReadBlockWide(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
-                          uint8_t* out) {
-  switch (valueBytes) {
-    case 1:
-      return ReadAs<1>(state, data, n, out);
-    case 2:
-      return ReadAs<2>(state, data, n, out);
-    case 3:
-      return ReadAs<3>(state, data, n, out);
-    default:
-      return ReadAs<4>(state, data, n, out);
-  }
-}
-
-BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
                             uint8_t* out) {
-  return int16 ? ReadAs<2>(state, data, n, out) : ReadAs<1>(state, data, n, out);
+  return WithValueBytes(valueBytes,
+                        [&](auto bytes) { return ReadAs<bytes()>(state, data, n, out); });
 }
 
-BlockResult FinishInputWide(ReaderState& state, int valueBytes, uint8_t* out) {
+BlockResult FinishInput(ReaderState& state, int valueBytes, uint8_t* out) {
   BlockResult result;
   if (state.phase == ReaderState::kInNumber) {
     const uint32_t v = state.negative ? 0u - state.value : state.value;
@@ -165,10 +154,6 @@ BlockResult FinishInputWide(ReaderState& state, int valueBytes, uint8_t* out) {
   state.value = 0;
   state.crInNumber = false;
   return result;
-}
-
-BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out) {
-  return FinishInputWide(state, int16 ? 2 : 1, out);
 }
 
 }  // namespace quovel

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace quovel {
@@ -70,11 +71,6 @@ constexpr bool OutOfValueRange(uint32_t value, bool negative, bool big, int valu
   return value > (negative ? half : 2 * half - 1);
 }
 
-// The same for 8-bit values, or 16-bit ones when int16 is set.
-constexpr bool OutOfSampleRange(uint32_t value, bool negative, bool big, bool int16) {
-  return OutOfValueRange(value, negative, big, int16 ? 2 : 1);
-}
-
 // Counts one number outside the sample's range; `offset` is a byte of it (its line is the
 // one to report).
 inline void CountOutOfRange(ReaderState& state, uint64_t offset) {
@@ -88,28 +84,55 @@ struct BlockResult {
   uint64_t stopOffset = 0;  // input offset of the 1A, the bad byte or the lone sign
 };
 
+// Bytes per value: each number gives `valueBytes` (1 to 4) bytes, its low 8, 16, 24 or 32
+// bits, low byte first.
+inline constexpr int kMaxValueBytes = 4;
+
+// Calls `f` with std::integral_constant<int, valueBytes> (1 to 4; anything above 4 as 4), so
+// that each width gets its own copy of a reading loop.
+template <class F>
+decltype(auto) WithValueBytes(int valueBytes, F&& f) {
+  switch (valueBytes) {
+    case 1:
+      return f(std::integral_constant<int, 1>{});
+    case 2:
+      return f(std::integral_constant<int, 2>{});
+    case 3:
+      return f(std::integral_constant<int, 3>{});
+    default:
+      return f(std::integral_constant<int, 4>{});
+  }
+}
+
 // Room the output buffer needs for a block of n input bytes. A number takes at least one
 // digit and numbers need one separator between them ("1-1-1"), so a block yields at most
 // n / 2 + 2 numbers, counting one carried in from the previous block. Fast readers may store
 // a little past the last sample byte: kOutSlack covers that.
 inline constexpr size_t kOutSlack = 64;
-constexpr size_t MaxOutBytes(size_t n, bool int16) {
-  return (n / 2 + 2) * (int16 ? 2 : 1) + kOutSlack;
+constexpr size_t MaxOutBytes(size_t n, int valueBytes) {
+  return (n / 2 + 2) * static_cast<size_t>(valueBytes) + kOutSlack;
 }
 
-// Reads one block of input. Appends to `out` one byte (the low 8 bits) per completed number,
-// or two (the low 16 bits, low byte first) when int16 is set. On a stop, no byte after the
-// stop position is consumed and stopOffset says where it is (state.offset stands at a bad
-// byte or 1A, and one byte past a lone sign); the numbers completed before it are in `out`.
-using ReadBlockFn = BlockResult (*)(ReaderState& state, const uint8_t* data, size_t n, bool int16,
-                                    uint8_t* out);
+// The length of a UTF-8 byte-order mark (as Windows editors write one) at the start of
+// data[0, n): 3 or 0. The readers skip it at the very start of the input.
+inline constexpr size_t kByteOrderMarkSize = 3;
+constexpr size_t ByteOrderMarkLength(const uint8_t* data, size_t n) {
+  return n >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? kByteOrderMarkSize : 0;
+}
+
+// Reads one block of input. Appends to `out` `valueBytes` bytes per completed number. On a
+// stop, no byte after the stop position is consumed and stopOffset says where it is
+// (state.offset stands at a bad byte or 1A, and one byte past a lone sign); the numbers
+// completed before it are in `out`.
+using ReadBlockFn = BlockResult (*)(ReaderState& state, const uint8_t* data, size_t n,
+                                    int valueBytes, uint8_t* out);
 
 // The plain byte-at-a-time reader: the reference for every faster one.
-BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+BlockResult ReadBlockScalar(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
                             uint8_t* out);
 
 // Completes the input at its end: writes a number still in progress, or reports a pending sign.
-BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out);
+BlockResult FinishInput(ReaderState& state, int valueBytes, uint8_t* out);
 
 // Every reader gives the same sample bytes and stops the same way as ReadBlockScalar, and
 // leaves the same offset and phase in ReaderState (with the same value and sign within a
@@ -117,26 +140,10 @@ BlockResult FinishInput(ReaderState& state, bool int16, uint8_t* out);
 // joining CRs, and the same count of numbers out of range with the same first offset; other
 // fields may differ between them.
 
-// Values of any width: each number gives `valueBytes` (1 to 4) bytes, its low 8, 16, 24 or
-// 32 bits, low byte first. ReadBlockWide is the plain reader; with 1 or 2 it gives what
-// ReadBlockScalar gives. Fast readers may store a little past the last sample byte, within
-// kOutSlack.
-inline constexpr int kMaxValueBytes = 4;
-constexpr size_t MaxOutBytesWide(size_t n, int valueBytes) {
-  return (n / 2 + 2) * static_cast<size_t>(valueBytes) + kOutSlack;
-}
-using ReadWideFn = BlockResult (*)(ReaderState& state, const uint8_t* data, size_t n,
-                                   int valueBytes, uint8_t* out);
-BlockResult ReadBlockWide(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
-                          uint8_t* out);
-BlockResult FinishInputWide(ReaderState& state, int valueBytes, uint8_t* out);
-
-// A reader with its short name ("avx2", "sse2", "neon", "scalar"): `read` for one or two
-// bytes a value, `wide` for any width (the same reader's way of reading).
+// A reader with its short name ("avx2", "sse2", "neon", "scalar").
 struct ReaderChoice {
   const char* name;
   ReadBlockFn read;
-  ReadWideFn wide;
 };
 
 // The readers this processor can run, fastest first; the scalar reader is always last.
@@ -148,9 +155,5 @@ ReadBlockFn BestReader();
 
 // A short name of the reader BestReader() picks, for benchmarks and diagnostics.
 const char* BestReaderName();
-
-// The reader of any width that goes with `read` (one of SupportedReaders()); the plain
-// ReadBlockWide for any other.
-ReadWideFn WideReaderOf(ReadBlockFn read);
 
 }  // namespace quovel

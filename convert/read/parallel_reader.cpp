@@ -27,14 +27,8 @@ size_t FirstCut(const uint8_t* p, size_t n) {
 
 ParallelReader::ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, int valueBytes,
                                size_t threads, size_t shareSize)
-    : ops_(ops),
-      fd_(fd),
-      read_(read),
-      wide_(WideReaderOf(read)),
-      valueBytes_(valueBytes),
-      shareSize_(shareSize) {
-  const size_t outRoom =
-      MaxOutBytesWide(shareSize, valueBytes) + MaxOutBytesWide(kWindow, valueBytes);
+    : ops_(ops), fd_(fd), read_(read), valueBytes_(valueBytes), shareSize_(shareSize) {
+  const size_t outRoom = MaxOutBytes(shareSize, valueBytes) + MaxOutBytes(kWindow, valueBytes);
   for (size_t i = 0; i < threads * kSlots; ++i) {
     slots_.push_back(std::make_unique<Slot>());
     slots_.back()->in.reset(new uint8_t[shareSize + kWindow]);
@@ -125,12 +119,6 @@ ssize_t ParallelReader::ReadAt(uint8_t* buf, size_t n, uint64_t offset, int* err
   return got;
 }
 
-BlockResult ParallelReader::ReadPart(ReaderState& state, const uint8_t* data, size_t n,
-                                     uint8_t* out) const {
-  return valueBytes_ > 2 ? wide_(state, data, n, valueBytes_, out)
-                         : read_(state, data, n, valueBytes_ == 2, out);
-}
-
 void ParallelReader::ReadShare(uint64_t share, Slot& slot) {
   Result& r = slot.result;
   r = Result{};
@@ -148,9 +136,7 @@ void ParallelReader::ReadShare(uint64_t share, Slot& slot) {
   size_t start = 0;
   ReaderState state;
   if (share == 0) {
-    // A UTF-8 byte-order mark is skipped at the very start.
-    if (n >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF)
-      start = r.skipped = 3;
+    start = r.skipped = ByteOrderMarkLength(in, n);
   } else {
     start = FirstCut(in, n);
     if (start == kNone)
@@ -170,7 +156,7 @@ void ParallelReader::ReadShare(uint64_t share, Slot& slot) {
     r.firstOutOfRange = state.firstOutOfRange;
     return b.stop == ReadStop::kNone;
   };
-  if (!take(ReadPart(state, in + start, n - start, out)))
+  if (!take(read_(state, in + start, n - start, valueBytes_, out)))
     return;
   r.read = true;
   r.state = state;
@@ -188,9 +174,9 @@ void ParallelReader::ReadShare(uint64_t share, Slot& slot) {
     }
     const size_t cut = FirstCut(in + n, static_cast<size_t>(w));
     const size_t upTo = cut == kNone ? static_cast<size_t>(w) : cut;
-    if (!take(ReadPart(state, in + n, upTo, out)))
+    if (!take(read_(state, in + n, upTo, valueBytes_, out)))
       return;
-    if (cut != kNone && !take(FinishInputWide(state, valueBytes_, out)))
+    if (cut != kNone && !take(FinishInput(state, valueBytes_, out)))
       return;
     r.state = state;
     if (cut != kNone || static_cast<size_t>(w) < kWindow)

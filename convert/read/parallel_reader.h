@@ -54,7 +54,7 @@ class ParallelReader {
 
   // Starts up to `threads` threads (fewer if the system refuses more; check threads()) that
   // read `fd` through `ops` with `read`, in shares of `shareSize` bytes; each number gives
-  // `valueBytes` bytes (1 to 4; beyond 2, the same reader's way for wider values).
+  // `valueBytes` bytes (1 to 4).
   ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, int valueBytes, size_t threads,
                  size_t shareSize);
   ~ParallelReader();
@@ -76,13 +76,11 @@ class ParallelReader {
   void Work(size_t thread);
   void ReadShare(uint64_t share, Slot& slot);
   ssize_t ReadAt(uint8_t* buf, size_t n, uint64_t offset, int* error);
-  BlockResult ReadPart(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const;
   Slot& SlotOf(uint64_t share);
 
   const FileOps& ops_;
   const int fd_;
   const ReadBlockFn read_;
-  const ReadWideFn wide_;
   const int valueBytes_;
   const size_t shareSize_;
   size_t count_ = 0;                          // threads

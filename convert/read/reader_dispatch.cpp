@@ -13,14 +13,14 @@ std::vector<ReaderChoice> FindReaders() {
   // The AVX2 reader also uses the BMI1 and POPCNT instructions.
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
       __builtin_cpu_supports("popcnt")) {
-    readers.push_back({"avx2", &ReadBlockAvx2, &ReadBlockWideAvx2});
+    readers.push_back({"avx2", &ReadBlockAvx2});
   }
-  readers.push_back({"sse2", &ReadBlockSse2, &ReadBlockWideSse2});
+  readers.push_back({"sse2", &ReadBlockSse2});
 #endif
 #if defined(__aarch64__)
-  readers.push_back({"neon", &ReadBlockNeon, &ReadBlockWideNeon});
+  readers.push_back({"neon", &ReadBlockNeon});
 #endif
-  readers.push_back({"scalar", &ReadBlockScalar, &ReadBlockWide});
+  readers.push_back({"scalar", &ReadBlockScalar});
   return readers;
 }
 
@@ -37,13 +37,6 @@ ReadBlockFn BestReader() {
 
 const char* BestReaderName() {
   return SupportedReaders().front().name;
-}
-
-ReadWideFn WideReaderOf(ReadBlockFn read) {
-  for (const ReaderChoice& r : SupportedReaders())
-    if (r.read == read)
-      return r.wide;
-  return &ReadBlockWide;
 }
 
 }  // namespace quovel

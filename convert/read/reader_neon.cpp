@@ -107,14 +107,9 @@ struct Neon {
 
 }  // namespace
 
-BlockResult ReadBlockNeon(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+BlockResult ReadBlockNeon(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
                           uint8_t* out) {
-  return VectorReader<Neon>::Read(state, data, n, int16, out);
-}
-
-BlockResult ReadBlockWideNeon(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
-                              uint8_t* out) {
-  return VectorReader<Neon>::ReadWide(state, data, n, valueBytes, out);
+  return VectorReader<Neon>::Read(state, data, n, valueBytes, out);
 }
 
 }  // namespace quovel

@@ -219,13 +219,8 @@ struct Avx2 {
 
 #include "convert/read/reader_core.inc"
 
-BlockResult Read(ReaderState& state, const uint8_t* data, size_t n, bool int16, uint8_t* out) {
-  return VectorReader<Avx2>::Read(state, data, n, int16, out);
-}
-
-BlockResult ReadWide(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
-                     uint8_t* out) {
-  return VectorReader<Avx2>::ReadWide(state, data, n, valueBytes, out);
+BlockResult Read(ReaderState& state, const uint8_t* data, size_t n, int valueBytes, uint8_t* out) {
+  return VectorReader<Avx2>::Read(state, data, n, valueBytes, out);
 }
 
 }  // namespace avx2
@@ -238,24 +233,14 @@ BlockResult ReadWide(ReaderState& state, const uint8_t* data, size_t n, int valu
 
 }  // namespace
 
-BlockResult ReadBlockSse2(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+BlockResult ReadBlockSse2(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
                           uint8_t* out) {
-  return sse2::VectorReader<sse2::Sse2>::Read(state, data, n, int16, out);
+  return sse2::VectorReader<sse2::Sse2>::Read(state, data, n, valueBytes, out);
 }
 
-BlockResult ReadBlockAvx2(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+BlockResult ReadBlockAvx2(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
                           uint8_t* out) {
-  return avx2::Read(state, data, n, int16, out);
-}
-
-BlockResult ReadBlockWideSse2(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
-                              uint8_t* out) {
-  return sse2::VectorReader<sse2::Sse2>::ReadWide(state, data, n, valueBytes, out);
-}
-
-BlockResult ReadBlockWideAvx2(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
-                              uint8_t* out) {
-  return avx2::ReadWide(state, data, n, valueBytes, out);
+  return avx2::Read(state, data, n, valueBytes, out);
 }
 
 }  // namespace quovel

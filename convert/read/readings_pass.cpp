@@ -36,13 +36,13 @@ bool ReadUnsignedFast(const uint8_t* data, size_t n, const SampleMap& m, int sam
   if (std::memchr(data, '-', n) || std::memchr(data, '+', n))
     return false;
   thread_local std::vector<uint8_t> words;
-  words.resize(MaxOutBytes(n, true));
+  words.resize(MaxOutBytes(n, 2));
   ReaderState state;
   static const ReadBlockFn read = BestReader();
-  BlockResult r = read(state, data, n, true, words.data());
+  BlockResult r = read(state, data, n, 2, words.data());
   if (r.stop != ReadStop::kNone)
     return false;
-  r.outBytes += FinishInput(state, true, words.data() + r.outBytes).outBytes;
+  r.outBytes += FinishInput(state, 2, words.data() + r.outBytes).outBytes;
   if (state.outOfRange != 0 || state.joinedCrs != 0 || state.crInNumber)
     return false;
   const size_t count = r.outBytes / 2;
@@ -205,12 +205,12 @@ bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapp
       atEnd = true;
     }
     if (!started) {
-      if (n < 3 && !atEnd) {
+      if (n < kByteOrderMarkSize && !atEnd) {
         tail = n;
         next = fill(buf, tail);
         continue;
       }
-      skip = n >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF ? 3 : 0;
+      skip = ByteOrderMarkLength(buf, n);
       result.bomBytes = skip;
       lineStart = skip;
       if (!layout.columns.empty()) {

@@ -8,20 +8,14 @@
 namespace quovel {
 
 #if defined(__x86_64__)
-BlockResult ReadBlockSse2(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+BlockResult ReadBlockSse2(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
                           uint8_t* out);
-BlockResult ReadBlockAvx2(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+BlockResult ReadBlockAvx2(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
                           uint8_t* out);
-BlockResult ReadBlockWideSse2(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
-                              uint8_t* out);
-BlockResult ReadBlockWideAvx2(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
-                              uint8_t* out);
 #endif
 #if defined(__aarch64__)
-BlockResult ReadBlockNeon(ReaderState& state, const uint8_t* data, size_t n, bool int16,
+BlockResult ReadBlockNeon(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
                           uint8_t* out);
-BlockResult ReadBlockWideNeon(ReaderState& state, const uint8_t* data, size_t n, int valueBytes,
-                              uint8_t* out);
 #endif
 
 }  // namespace quovel

@@ -66,6 +66,42 @@ std::string OptionListText() {
   return text;
 }
 
+std::string BadReadingValueText(std::string_view option, std::string_view value) {
+  return FilesUntouched(Fill(Tr("Неверный ключ %s%s: после /in: нужно uN или sN (N от 1 до 32), "
+                                "LO..HI (LO меньше HI) или auto, например /in:u10, /in:-1..1."),
+                             {option, value}));
+}
+
+std::string BadColumnsValueText(std::string_view option, std::string_view value) {
+  return FilesUntouched(Fill(Tr("Неверный ключ %s%s: после /col: нужны номера столбцов с 1 через "
+                                "запятую, без повторов, например /col:2,3."),
+                             {option, value}));
+}
+
+std::string ReadingsConflictText(const ReadingsConflict& c) {
+  switch (c.kind) {
+    case ReadingsConflictKind::kNone:
+      return "";
+    case ReadingsConflictKind::kValueWidth:
+      return FilesUntouched(
+          Fill(Tr("С /in: и /float число байтов на отсчёт следует разрядности качества (%s бит), "
+                  "а /int%s с ней не согласуется: уберите его."),
+               {std::to_string(c.sampleBits), std::to_string(c.valueBits)}));
+    case ReadingsConflictKind::kColumnChannels:
+      return FilesUntouched(
+          Fill(Tr("В /col: указано столбцов: %s, а с /rate:N столбцы дают не больше %s каналов."),
+               {std::to_string(c.columns), std::to_string(kMaxColumnChannels)}));
+    case ReadingsConflictKind::kColumnsNotChannels:
+      return FilesUntouched(
+          Fill(Tr("В /col: указано столбцов: %s, а каналов у качества: %s. Укажите столько "
+                  "столбцов, сколько каналов (или /rate:N без ключа каналов: тогда каналов "
+                  "столько, сколько столбцов, до %s)."),
+               {std::to_string(c.columns), std::to_string(c.channels),
+                std::to_string(kMaxColumnChannels)}));
+  }
+  return "";
+}
+
 std::string UsageText() {
   return std::string(Tr("Использование: quovel [КЛЮЧ]... ВХОД ВЫХОД\n")) +
          Tr("Превращает ВХОД, текстовый файл с целыми числами, в ВЫХОД, звуковой файл WAV; с "

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/readings_options.h"
 #include "frontend/run_settings.h"
 #include "text/language.h"
 
@@ -35,6 +36,12 @@ std::string ClosedStandardOutputText(const std::string& name);
 std::string BadRateText(std::string_view argument, std::string_view rateOption, uint32_t maxRate);
 std::string ByteRateTooLargeText(uint32_t rate, uint32_t channels, uint32_t bits, uint64_t byteRate,
                                  uint32_t maxByteRate);
+
+// The refusals of the readings' options: a bad "/in:" or "/col:" value (`option` is the
+// option's text, `value` what followed it), and readings that the quality cannot take.
+std::string BadReadingValueText(std::string_view option, std::string_view value);
+std::string BadColumnsValueText(std::string_view option, std::string_view value);
+std::string ReadingsConflictText(const ReadingsConflict& conflict);  // "" for kNone
 
 // --help: the usage line and what the program does, the options, the conventions, the exit
 // statuses and examples.

@@ -21,9 +21,9 @@ for file in convert/read/reader_neon.cpp convert/read/reader_dispatch.cpp \
   fi
 done
 # The NEON functions are there, and the dispatcher refers to them.
-nm "$scratch/reader_neon.cpp.o" | grep -q ' T .*ReadBlockWideNeon' ||
-  { echo "FAILED: the NEON reader for wide values is not in the object"; failures=$((failures + 1)); }
-nm "$scratch/reader_dispatch.cpp.o" | grep -q ' U .*ReadBlockWideNeon' ||
-  { echo "FAILED: the dispatcher does not offer the NEON reader for wide values"; failures=$((failures + 1)); }
+nm "$scratch/reader_neon.cpp.o" | grep -q ' T .*ReadBlockNeon' ||
+  { echo "FAILED: the NEON reader is not in the object"; failures=$((failures + 1)); }
+nm "$scratch/reader_dispatch.cpp.o" | grep -q ' U .*ReadBlockNeon' ||
+  { echo "FAILED: the dispatcher does not offer the NEON reader"; failures=$((failures + 1)); }
 [ $failures = 0 ] && echo "the NEON reader builds for 64-bit ARM"
 exit $((failures > 0))
