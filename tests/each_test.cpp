@@ -28,8 +28,8 @@ TEST(EachOutputNameTest, TheExtensionIsReplacedOrAdded) {
       {"a.b.csv", "", "a.b.wav"},
       {"data/take 1.txt", "", "data/take 1.wav"},
       {"/abs/x.dat", "", "/abs/x.wav"},
-      {"a.wav", "", "a.wav"},       // its own output: refused by the plan
-      {"name.", "", "name.wav"},    // an empty extension is one
+      {"a.wav", "", "a.wav"},          // its own output: refused by the plan
+      {"name.", "", "name.wav"},       // an empty extension is one
       {".hidden", "", ".hidden.wav"},  // a leading dot begins no extension
       {"..a.txt", "", "..a.wav"},
       {"dir.d/noext", "", "dir.d/noext.wav"},  // the folder's dot is no extension
@@ -64,7 +64,13 @@ TEST(PlanEachTest, NamesThatWouldLoseDataAreRefused) {
     std::string name, other, output;  // in the scratch folder, where not ""
   };
   const Case kCases[] = {
-      {"distinct names", {"a.txt", "sub/a.txt", "missing.txt", "c"}, "", EachProblem::kNone, "", "", ""},
+      {"distinct names",
+       {"a.txt", "sub/a.txt", "missing.txt", "c"},
+       "",
+       EachProblem::kNone,
+       "",
+       "",
+       ""},
       {"into a folder", {"a.txt", "out/c.txt"}, "out", EachProblem::kNone, "", "", ""},
       {"an input that is its own output",
        {"a.txt", "x.wav"},
@@ -73,7 +79,12 @@ TEST(PlanEachTest, NamesThatWouldLoseDataAreRefused) {
        "x.wav",
        "",
        "x.wav"},
-      {"the same in its folder", {"out/x.wav"}, "out", EachProblem::kOwnOutput, "out/x.wav", "",
+      {"the same in its folder",
+       {"out/x.wav"},
+       "out",
+       EachProblem::kOwnOutput,
+       "out/x.wav",
+       "",
        "out/x.wav"},
       {"one output for two inputs",
        {"a.txt", "a.csv"},
@@ -89,8 +100,13 @@ TEST(PlanEachTest, NamesThatWouldLoseDataAreRefused) {
        "sub/a.txt",
        "a.txt",
        "out/a.wav"},
-      {"a name twice", {"a.txt", "b.txt", "a.txt"}, "", EachProblem::kNamedTwice, "a.txt",
-       "a.txt", ""},
+      {"a name twice",
+       {"a.txt", "b.txt", "a.txt"},
+       "",
+       EachProblem::kNamedTwice,
+       "a.txt",
+       "a.txt",
+       ""},
       {"one file under two names",
        {"a.txt", "sub/../a.txt"},
        "",
@@ -114,7 +130,13 @@ TEST(PlanEachTest, NamesThatWouldLoseDataAreRefused) {
        "a.txt",
        "b.wav"},
 #endif
-      {"a folder that does not exist", {"a.txt"}, "none", EachProblem::kFolderMissing, "none", "", ""},
+      {"a folder that does not exist",
+       {"a.txt"},
+       "none",
+       EachProblem::kFolderMissing,
+       "none",
+       "",
+       ""},
       {"a folder that is a file", {"a.txt"}, "a.txt", EachProblem::kNotAFolder, "a.txt", "", ""},
       {"a name of no file", {"a.txt", "sub/"}, "", EachProblem::kNoFileName, "sub/", "", ""},
   };
