@@ -369,3 +369,12 @@ if [ $smoke = 1 ]; then
 else
   "$tools/peaks_bench" 500 10 "$work"
 fi
+
+echo "== the preview window zooming on a sparse WAV file: the first view, each zoom step"
+if [ -x "$tools/zoom_bench" ]; then
+  if [ $smoke = 1 ]; then
+    "$tools/zoom_bench" 20 "$work"
+  else
+    "$tools/zoom_bench" 1024 "$work"
+  fi
+fi

@@ -1,9 +1,6 @@
 #include "convert/convert.h"
 
 #include <errno.h>
-#ifndef _WIN32
-#include <sys/mman.h>
-#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,9 +102,19 @@ class Conversion {
   void LocateStop(int inFd, uint64_t offset, int byte);
   void ReportReadings();
   uint64_t LineAt(int inFd, uint64_t offset);
-  bool WriteWhole(int inFd, OutputPlacement& place);
-  bool Spool(int inFd, FileDescriptor& spool);
-  bool WriteStream(int& inFd, OutputPlacement& place, FileDescriptor& spool);
+  bool WriteWhole(int& inFd, OutputPlacement& place);
+  bool WriteStream(int& inFd, OutputPlacement& place);
+  ssize_t ReadInput(int inFd, uint8_t* buf, size_t n);
+  bool FailRead(int error);
+  bool KeepRead(const uint8_t* data, size_t n);
+  bool EndSpool(int& inFd);
+  // Where the text up to a reading error can be read again: the input itself, or the spool
+  // that holds what was read of it; -1 for neither.
+  int Rereadable(int inFd) const {
+    if (inFd == teeFd_)
+      return spool_->fd();
+    return regularInput_ ? inFd : -1;
+  }
   BlockResult ReadBlock(ReaderState& state, const uint8_t* data, size_t n, uint8_t* out) const {
     return readBlock_(state, data, n, valueBytes_, out);
   }
@@ -119,7 +126,7 @@ class Conversion {
   bool CountBytes(const uint8_t*, size_t) { return true; }
   // Readings: one pass under their rules; the counting pass maps nothing.
   bool ReadPassReadings(int inFd, Sink sink);
-  bool FindRange(int inFd);
+  bool FindRange(int& inFd);
   bool FloatSamples() const { return readings_ && map_.floatSamples; }
   std::vector<uint8_t> Header(uint32_t dataSize) const {
     return MakeWavHeader(format_, FloatSamples(), dataSize);
@@ -158,7 +165,73 @@ class Conversion {
   SampleMap map_;  // with the range found for Reading::kAuto
   TextLayout layout_;
   RealPassResult pass_;
+  // The text of an input that cannot be read twice, kept as the first pass reads it from
+  // `teeFd_` (-1 once the pass is over, or when there is nothing to keep).
+  std::unique_ptr<InputSpool> spool_;
+  int teeFd_ = -1;
+  // A second pass needs the spool; otherwise it only lets a reading error be located, and
+  // is given up when it cannot be kept.
+  bool spoolNeeded_ = false;
+  bool spoolFailed_ = false;
 };
+
+ssize_t Conversion::ReadInput(int inFd, uint8_t* buf, size_t n) {
+  const ssize_t got = ReadFull(ops_, inFd, buf, n);
+  if (got > 0 && inFd == teeFd_ && !KeepRead(buf, static_cast<size_t>(got)))
+    return -1;
+  return got;
+}
+
+// Keeps what the first pass read of the input in the spool; false (and the report told)
+// when it is needed and cannot be kept.
+bool Conversion::KeepRead(const uint8_t* data, size_t n) {
+#ifdef _WIN32
+  (void)data, (void)n;
+  return true;  // nothing is kept there (teeFd_ stays -1)
+#else
+  if (teeFd_ < 0 || spool_->Append(data, n))
+    return true;
+  if (!spoolNeeded_) {
+    spool_.reset();
+    teeFd_ = -1;
+    return true;
+  }
+  const int error = errno;
+  spoolFailed_ = true;
+  Fail(ConvertError::kInputSpool, inputPath_, error);
+  report_.call = spool_->call();
+  report_.folder = spool_->folder();
+  return false;
+#endif
+}
+
+bool Conversion::FailRead(int error) {
+  if (spoolFailed_)
+    return false;  // KeepRead() said why
+  return Fail(ConvertError::kInputRead, inputPath_, error);
+}
+
+// The first pass over the input is over: from here on the input is read from the spool,
+// from its start.
+bool Conversion::EndSpool(int& inFd) {
+  if (teeFd_ < 0 || inFd != teeFd_)
+    return true;
+#ifndef _WIN32
+  teeFd_ = -1;
+  if (!spool_->Finish()) {
+    if (!spoolNeeded_)
+      return true;
+    Fail(ConvertError::kInputSpool, inputPath_, errno);
+    report_.call = spool_->call();
+    report_.folder = spool_->folder();
+    return false;
+  }
+  inFd = spool_->fd();
+  regularInput_ = true;
+  inputSize_ = spool_->size();
+#endif
+  return true;
+}
 
 size_t Conversion::ReaderThreads() const {
   // The threads read the file at given offsets, which only a regular file allows.
@@ -270,14 +343,14 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
 
   // The first read asks for at least a byte-order mark's bytes, whatever the block size.
   size_t request = blockSize_ < 3 ? 3 : blockSize_;
-  ssize_t n = ReadFull(ops_, inFd, in.get(), request);
+  ssize_t n = ReadInput(inFd, in.get(), request);
   size_t start = n > 0 ? ByteOrderMarkLength(in.get(), static_cast<size_t>(n)) : 0;
   bomBytes_ = start;
   state.offset = start;
 
   while (true) {
     if (n < 0)
-      return Fail(ConvertError::kInputRead, inputPath_, errno);
+      return FailRead(errno);
     const bool atEnd = static_cast<size_t>(n) < request;
     const uint64_t blockOffset = state.offset - start;  // input offset of in[0]
     BlockResult r = ReadBlock(state, in.get() + start, static_cast<size_t>(n) - start, out.get());
@@ -301,14 +374,15 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
     if (atEnd)
       return true;
     request = blockSize_;
-    n = ReadFull(ops_, inFd, in.get(), request);
+    n = ReadInput(inFd, in.get(), request);
   }
 }
 
 // Fills in the line, column and byte of a reading error by re-reading the input up to it.
 // The line (from 1) of `offset` in a regular file, by re-reading it; 0 for other inputs.
 uint64_t Conversion::LineAt(int inFd, uint64_t offset) {
-  if (!regularInput_)
+  inFd = Rereadable(inFd);
+  if (inFd < 0)
     return 0;
   uint8_t buf[1 << 16];
   uint64_t line = 1;
@@ -326,11 +400,15 @@ uint64_t Conversion::LineAt(int inFd, uint64_t offset) {
   return 0;
 }
 
-// Only a regular file reads the same twice; where the byte met is known (`byte` >= 0), a
-// re-read that finds another byte there locates nothing, and the byte met is the one told.
+// Only a regular file (or the spool) reads the same twice; where the byte met is known
+// (`byte` >= 0), a re-read that finds another byte there locates nothing, and the byte met is
+// the one told.
 void Conversion::LocateStop(int inFd, uint64_t offset, int byte) {
   report_.offset = offset;
-  if (!regularInput_ && byte >= 0)
+  const bool rereadable = Rereadable(inFd) >= 0;
+  if (rereadable)
+    inFd = Rereadable(inFd);
+  else if (byte >= 0)
     return;
   uint8_t buf[1 << 16];
   uint64_t line = 1;
@@ -359,13 +437,13 @@ void Conversion::LocateStop(int inFd, uint64_t offset, int byte) {
 
 // A new file, unseen until complete: the data after room for the header, then the header at
 // the start, so that one pass is enough, whatever the input.
-bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
+bool Conversion::WriteWhole(int& inFd, OutputPlacement& place) {
   if (!FindRange(inFd))
     return false;
   const std::vector<uint8_t> placeholder(WavHeaderSize(format_, FloatSamples()));
   if (!WriteBytes(placeholder.data(), placeholder.size()))
     return false;
-  if (!ReadPass(inFd, &Conversion::WriteBytes))
+  if (!ReadPass(inFd, &Conversion::WriteBytes) || !EndSpool(inFd))
     return false;
   const std::vector<uint8_t> header = Header(static_cast<uint32_t>(dataBytes_));
   if (!PwriteAll(ops_, outFd_, header.data(), header.size(), 0))
@@ -375,62 +453,22 @@ bool Conversion::WriteWhole(int inFd, OutputPlacement& place) {
   return true;
 }
 
-#ifndef _WIN32
-// Keeps the text of an input that cannot be read twice (a pipe) in an unnamed file of the
-// temporary folder, readable by this user alone, and reads it from there.
-bool Conversion::Spool(int inFd, FileDescriptor& spool) {
-  const char* folder = getenv("TMPDIR");
-  if (folder == nullptr || folder[0] != '/')
-    folder = "/tmp";
-  int fd = ops_.openat(AT_FDCWD, folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0)
-    fd = memfd_create("quovel-input", MFD_CLOEXEC);  // no unnamed file there: one in memory
-  if (fd < 0)
-    return Fail(ConvertError::kInputSpool, inputPath_, errno);
-  spool.Reset(fd);
-  const size_t size = std::max(blockSize_, size_t{1} << 16);
-  std::unique_ptr<uint8_t[]> buf(new uint8_t[size]);
-  uint64_t total = 0;
-  while (true) {
-    const ssize_t n = ReadFull(ops_, inFd, buf.get(), size);
-    if (n < 0)
-      return Fail(ConvertError::kInputRead, inputPath_, errno);
-    if (n > 0 && !WriteAll(ops_, fd, buf.get(), static_cast<size_t>(n)))
-      return Fail(ConvertError::kInputSpool, inputPath_, errno);
-    total += static_cast<uint64_t>(n);
-    if (static_cast<size_t>(n) < size)
-      break;
-  }
-  if (ops_.lseek(fd, 0, SEEK_SET) != 0)
-    return Fail(ConvertError::kInputSpool, inputPath_, errno);
-  regularInput_ = true;
-  inputSize_ = total;
-  return true;
-}
-#endif
-
 // A device or pipe may not seek, and a file reached through a descriptor is written from
 // where that stands, perhaps at its end (O_APPEND): count first, then write the header and the
 // data straight into it. Nothing is written before the whole input is read and found good.
-// For a device or pipe a pipe as input cannot give the second pass, which is known before
-// reading it; for a file its text is kept aside first.
-bool Conversion::WriteStream(int& inFd, OutputPlacement& place, FileDescriptor& spool) {
+// An input that cannot be read twice is read the second time from its spool.
+bool Conversion::WriteStream(int& inFd, OutputPlacement& place) {
+#ifdef _WIN32
   if (ops_.lseek(inFd, 0, SEEK_CUR) < 0) {
     if (place.kind() != OutputPlacement::Kind::kInPlace)
       return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
-#ifdef _WIN32
-    // No unnamed temporary file to keep the text in: the file is written in one pass from its
-    // start, header last.
-    (void)spool;
+    // No spool to keep the text in: the file is written in one pass from its start, header
+    // last.
     report_.outputKept = false;
     return WriteWhole(inFd, place);
-#else
-    if (!Spool(inFd, spool))
-      return false;
-    inFd = spool.get();
-#endif
   }
-  if (!ReadPass(inFd, &Conversion::CountBytes))
+#endif
+  if (!ReadPass(inFd, &Conversion::CountBytes) || !EndSpool(inFd))
     return false;
   const uint64_t counted = dataBytes_;
   if (ops_.lseek(inFd, 0, SEEK_SET) != 0)
@@ -493,9 +531,17 @@ bool Conversion::Run(int quality) {
   outFd_ = place.fd();
   const bool whole = place.kind() == OutputPlacement::Kind::kNew ||
                      place.kind() == OutputPlacement::Kind::kReplace;
-  FileDescriptor spool(ops_, -1);
+#ifndef _WIN32
+  // A pipe or a terminal: what the first pass reads of it is kept for the second, and for
+  // telling where a reading error is.
+  if (!regularInput_ && ops_.lseek(inRaw, 0, SEEK_CUR) < 0) {
+    spool_ = std::make_unique<InputSpool>(ops_, options_.spoolMemory, options_.spoolFolder);
+    teeFd_ = inRaw;
+    spoolNeeded_ = !whole || (readings_ && map_.reading == Reading::kAuto);
+  }
+#endif
   int inFd = inRaw;  // or the spool
-  const bool ok = whole ? WriteWhole(inFd, place) : WriteStream(inFd, place, spool);
+  const bool ok = whole ? WriteWhole(inFd, place) : WriteStream(inFd, place);
   if (!ok)
     return false;
   report_.dataBytes = dataBytes_;
@@ -533,12 +579,12 @@ void Conversion::ReportReadings() {
 
 // Reading::kAuto: a first pass finds the smallest and largest reading, and the input is read
 // again from its start.
-bool Conversion::FindRange(int inFd) {
+bool Conversion::FindRange(int& inFd) {
   if (!readings_ || map_.reading != Reading::kAuto)
     return true;
-  if (lseek(inFd, 0, SEEK_CUR) < 0)
+  if (inFd != teeFd_ && lseek(inFd, 0, SEEK_CUR) < 0)
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
-  if (!ReadPass(inFd, &Conversion::CountBytes))
+  if (!ReadPass(inFd, &Conversion::CountBytes) || !EndSpool(inFd))
     return false;
   if (lseek(inFd, 0, SEEK_SET) != 0)
     return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
@@ -556,9 +602,11 @@ bool Conversion::ReadPassReadings(int inFd, Sink sink) {
   // Several threads read a block of a share each.
   const size_t block =
       threads >= 2 && options_.threads == 0 ? threads * kParallelShare : blockSize_;
+  const SampleSink keep = [this](const uint8_t* data, size_t n) { return KeepRead(data, n); };
   const bool ok = RunRealPass(
       ops_, inFd, layout_, counting ? nullptr : &mapper, valueBytes_, threads, block,
-      [&](const uint8_t* data, size_t n) { return Emit(sink, data, n); }, pass_);
+      [&](const uint8_t* data, size_t n) { return Emit(sink, data, n); }, pass_,
+      inFd == teeFd_ ? &keep : nullptr);
   if (counting && ok) {
     dataBytes_ = pass_.readings * static_cast<uint64_t>(valueBytes_);
     if (dataBytes_ > MaxDataSize())
@@ -571,7 +619,7 @@ bool Conversion::ReadPassReadings(int inFd, Sink sink) {
     case RealPassResult::Failure::kSink:
       return false;  // the sink said why
     case RealPassResult::Failure::kRead:
-      return Fail(ConvertError::kInputRead, inputPath_, pass_.error);
+      return FailRead(pass_.error);
     case RealPassResult::Failure::kTooLong:
       Fail(ConvertError::kReadingTooLong, inputPath_);
       break;

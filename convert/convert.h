@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/place/file_ops.h"
+#include "convert/place/input_spool.h"
 #include "convert/read/number_reader.h"
 #include "convert/sample_map.h"
 #include "wav/wav_header.h"
@@ -40,7 +41,7 @@ enum class ConvertError {
   kForeignFile,         // a FIFO or file of another user in a shared sticky folder
   kOutputHardLinked,    // the file to replace has other names (hard links)
   kOutputNoReader,      // the output is a FIFO that nobody reads
-  kInputSpool,          // an input to be read twice could not be kept in a temporary file
+  kInputSpool,          // an input to be read twice could not be kept (the folder in `folder`)
   kNotFinite,           // inf or nan where readings are read
   kMissingColumn,       // a record without a listed column
   kReadingTooLong,      // a number or record longer than the reader takes (1 MiB)
@@ -56,6 +57,7 @@ struct ConvertReport {
   int sysError = 0;    // errno of the failing system call, 0 if none
   std::string call;    // that call, where the reason alone would not say which step failed
   std::string path;    // the file the error concerns
+  std::string folder;  // kInputSpool: the temporary folder the input was to be kept in
   // False once a failure may have changed what the output's name held: a device, a pipe or a
   // file reached through a descriptor is written in place, so part of the data went there
   // (only after the whole input was read and found good).
@@ -105,6 +107,10 @@ struct ConvertOptions {
   // with several processors), 1 reads on the calling thread, more reads each block in that
   // many parts at once. Any choice gives the same bytes and the same report.
   size_t threads = 0;
+  // An input that cannot be read twice (a pipe, a terminal) is kept as it is read: up to
+  // `spoolMemory` bytes in memory, beyond that in `spoolFolder` ("": TemporaryFolder()).
+  size_t spoolMemory = kSpoolMemoryLimit;
+  std::string spoolFolder;
 };
 
 // Converts `inputPath` into `outputPath` with header row `quality`; each number gives one

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "frontend/messages/each_messages.h"
 #include "frontend/messages/run_messages.h"
@@ -64,6 +65,110 @@ size_t EditDistance(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
+// An argument taken apart for the comparison: the word before a ':' or '=', that word without
+// a number after it ("/rate" of "/rate48000"), and the value given (after the separator, or
+// that number).
+struct ArgumentWords {
+  std::string_view head;
+  std::string_view bareHead;
+  std::string_view value;
+};
+
+ArgumentWords SplitArgument(std::string_view argument) {
+  ArgumentWords w;
+  const size_t separator = argument.find_first_of(":=");
+  w.head = argument.substr(0, separator);
+  w.bareHead = w.head;
+  while (w.bareHead.size() > 1 && std::isdigit(static_cast<unsigned char>(w.bareHead.back())))
+    w.bareHead.remove_suffix(1);
+  w.value = separator != std::string_view::npos ? argument.substr(separator + 1)
+                                                : w.head.substr(w.bareHead.size());
+  return w;
+}
+
+// The word an option is compared by: its text, without the ':' of one that takes a value.
+std::string_view WordOf(const Option& option) {
+  return TakesValue(option) ? option.text.substr(0, option.text.size() - 1) : option.text;
+}
+
+// What of the argument is compared with `option`'s word: the bare word for an option that
+// takes a value.
+std::string_view ComparedHead(const Option& option, const ArgumentWords& words) {
+  return TakesValue(option) ? words.bareHead : words.head;
+}
+
+// The option as offered: its text, and for one that takes a value the value given where the
+// option takes it without a refusal, else the value's name ("/rate:N").
+std::string Offered(const Option& option, std::string_view value) {
+  if (!TakesValue(option))
+    return std::string(option.text);
+  RunSettings trial;
+  option.effect(trial, option, value);
+  return !value.empty() && trial.CommandLineError.empty()
+             ? std::string(option.text) + std::string(value)
+             : OptionSyntax(option);
+}
+
+// The letters and digits of a text, in lower case.
+std::string Letters(std::string_view text) {
+  std::string w;
+  for (char c : text)
+    if (IsAsciiAlnum(c))
+      w += Lower(c);
+  return w;
+}
+
+// The option of the same word with the other prefix: "/nowindow" for "--no-window", "--help"
+// for "/help".
+const Option* SameWordOtherPrefix(const ArgumentWords& words) {
+  for (const Option& option : OptionTable)
+    if (Letters(WordOf(option)) == Letters(ComparedHead(option, words)))
+      return &option;
+  return nullptr;
+}
+
+// A rate in kilohertz as the presets write theirs ("/48k", "/16K"): the rate option for it,
+// never the nearest preset of another rate; "" for any other word.
+std::string RateOptionForKilohertz(std::string_view head) {
+  if (head.size() < 3 || head[0] != '/' || Lower(head.back()) != 'k')
+    return "";
+  const std::string_view digits = head.substr(1, head.size() - 2);
+  if (digits.size() > 3 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return "";
+  const int kilo = std::stoi(std::string(digits));
+  const int rate = kilo == 88 ? 88200 : kilo == 176 ? 176400 : kilo * 1000;
+  return kilo > 0 ? std::string(FindOption("/rate:")->text) + std::to_string(rate) : "";
+}
+
+// A width with its unit ("/24bit", "/32bits"): the width option; "" for any other word.
+std::string WidthOptionWithoutUnit(std::string_view head) {
+  for (std::string_view unit : {std::string_view("bits"), std::string_view("bit")}) {
+    if (head.size() > unit.size() && Letters(head.substr(head.size() - unit.size())) == unit) {
+      const std::string_view bare = head.substr(0, head.size() - unit.size());
+      for (const Option& option : OptionTable)
+        if (option.effect == SetSampleBits && option.text == bare)
+          return std::string(option.text);
+    }
+  }
+  return "";
+}
+
+// The option whose word is fewest edits from the argument's (the first of them), with the
+// edits; nullptr for an empty table.
+std::pair<const Option*, size_t> FewestEdits(const ArgumentWords& words) {
+  const Option* best = nullptr;
+  size_t bestDistance = ~size_t{0};
+  for (const Option& option : OptionTable) {
+    const size_t distance = EditDistance(ComparedHead(option, words), WordOf(option));
+    if (distance < bestDistance) {
+      best = &option;
+      bestDistance = distance;
+    }
+  }
+  return {best, bestDistance};
+}
+
 // The option nearest to `argument` among the table's, or "" when none is near enough to be
 // what was meant (at most two edits, and fewer than half the option's letters). Only the word
 // before a ':' or '=' is compared. An option that takes a value is offered for its word with
@@ -71,76 +176,17 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 // and that value where the option takes it, else with the value's name ("/rate:N" for
 // "/RATE:0").
 std::string NearestOption(std::string_view argument) {
-  const size_t separator = argument.find_first_of(":=");
-  const std::string_view head = argument.substr(0, separator);
-  std::string_view bareHead = head;  // without a number after the word ("/rate48000")
-  while (bareHead.size() > 1 && std::isdigit(static_cast<unsigned char>(bareHead.back())))
-    bareHead.remove_suffix(1);
-  const std::string_view givenValue = separator != std::string_view::npos
-                                          ? argument.substr(separator + 1)
-                                          : head.substr(bareHead.size());
-  // The word an option is compared by: its text, without the ':' of one that takes a value.
-  const auto wordOf = [](const Option& option) {
-    return TakesValue(option) ? option.text.substr(0, option.text.size() - 1) : option.text;
-  };
-  const auto comparedHead = [&](const Option& option) {
-    return TakesValue(option) ? bareHead : head;
-  };
-  const auto shown = [&](const Option& option) {
-    if (!TakesValue(option))
-      return std::string(option.text);
-    // The value given, where the option takes it without a refusal.
-    RunSettings trial;
-    option.effect(trial, option, givenValue);
-    return !givenValue.empty() && trial.CommandLineError.empty()
-               ? std::string(option.text) + std::string(givenValue)
-               : OptionSyntax(option);
-  };
-
-  const Option* best = nullptr;
-  size_t bestDistance = ~size_t{0};
-  for (const Option& option : OptionTable) {
-    const size_t distance = EditDistance(comparedHead(option), wordOf(option));
-    if (distance < bestDistance) {
-      best = &option;
-      bestDistance = distance;
-    }
-  }
-  // "/nowindow" for "--no-window", "--help" for "/help": the same word with the other prefix.
-  auto letters = [](std::string_view text) {
-    std::string w;
-    for (char c : text)
-      if (IsAsciiAlnum(c))
-        w += Lower(c);
-    return w;
-  };
-  for (const Option& option : OptionTable)
-    if (letters(wordOf(option)) == letters(comparedHead(option)))
-      return shown(option);
-  // A rate in kilohertz as the presets write theirs ("/48k", "/16K"): the rate option for it,
-  // never the nearest preset of another rate.
-  if (head.size() >= 3 && head[0] == '/' && Lower(head.back()) == 'k') {
-    const std::string_view digits = head.substr(1, head.size() - 2);
-    if (digits.size() <= 3 &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      const int kilo = std::stoi(std::string(digits));
-      const int rate = kilo == 88 ? 88200 : kilo == 176 ? 176400 : kilo * 1000;
-      if (kilo > 0)
-        return std::string(FindOption("/rate:")->text) + std::to_string(rate);
-    }
-  }
-  // A width with its unit ("/24bit", "/32bits"): the width option.
-  for (std::string_view unit : {std::string_view("bits"), std::string_view("bit")}) {
-    if (head.size() > unit.size() && letters(head.substr(head.size() - unit.size())) == unit) {
-      const std::string_view bare = head.substr(0, head.size() - unit.size());
-      for (const Option& option : OptionTable)
-        if (option.effect == SetSampleBits && option.text == bare)
-          return std::string(option.text);
-    }
-  }
-  if (best == nullptr || bestDistance > 2 || 2 * bestDistance >= wordOf(*best).size() - 1)
+  const ArgumentWords words = SplitArgument(argument);
+  if (const Option* same = SameWordOtherPrefix(words))
+    return Offered(*same, words.value);
+  if (std::string rate = RateOptionForKilohertz(words.head); !rate.empty())
+    return rate;
+  if (std::string width = WidthOptionWithoutUnit(words.head); !width.empty())
+    return width;
+  const auto [best, distance] = FewestEdits(words);
+  if (best == nullptr || distance > 2 || 2 * distance >= WordOf(*best).size() - 1)
     return "";
-  return shown(*best);
+  return Offered(*best, words.value);
 }
 
 // The option of this program for a single-dash option of a sound tool's, with the value that

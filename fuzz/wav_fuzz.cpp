@@ -86,6 +86,31 @@ void Check(std::string_view file) {
             "channel " + std::to_string(ch) + "'s peaks differ from the samples'");
     }
   }
+
+  // The peaks at every scale: a level of one column at the top, the file's extremes; each
+  // level a column for every block of its frames.
+  const PeakPyramid pyramid = ReadPeakPyramid(fd, f);
+  if (f.channels > kMaxPeakChannels) {
+    CHECK(pyramid.status == PeakResult::Status::kFailed &&
+              pyramid.error == WavError::kTooManyChannels,
+          "more channels than a picture holds, not refused at every scale");
+  } else {
+    CHECK(pyramid.status == PeakResult::Status::kOk,
+          "the pyramid failed: " +
+              DescribeWavError(pyramid.error, pyramid.systemError, pyramid.format));
+    CHECK(pyramid.levels.empty() == (f.Frames() == 0), "levels for no frames, or none for some");
+    for (const PeakLevel& level : pyramid.levels) {
+      CHECK(level.peaks.size() == f.channels, "not one lane a channel at every scale");
+      CHECK(level.Columns() == (f.Frames() + level.blockFrames - 1) / level.blockFrames,
+            "a level's columns are not one a block");
+    }
+    if (!pyramid.levels.empty()) {
+      CHECK(pyramid.levels.back().Columns() == 1, "the top level is not one column");
+      for (size_t ch = 0; ch < f.channels; ++ch)
+        CHECK(pyramid.levels.back().peaks[ch] == DirectPeaks(file, f, ch, 1),
+              "channel " + std::to_string(ch) + "'s extremes differ from the samples'");
+    }
+  }
   close(fd);
 }
 

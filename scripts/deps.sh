@@ -27,13 +27,15 @@ windows=(cmake make gettext g++-mingw-w64-x86-64-posix wine wine64 googletest zi
 # libsndfile1-dev is the WAV reader the tests compare the program's own against.
 # The output placement's tests: setfacl and setfattr (acl, attr) for a replaced file's ACL and
 # attributes, and a FUSE mirror of a folder (bindfs, fuse3), which cannot make unnamed files.
+# The documents' examples play a file with aplay (alsa-utils) into the test's own sound server,
+# through ALSA's PulseAudio plugin (libasound2-plugins).
 test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth imagemagick
       fonts-dejavu-core fonts-liberation desktop-file-utils clang libclang-rt-14-dev
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
       pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
       sndfile-programs groff man-db locales qt6-translations-l10n
       xdg-utils file g++-aarch64-linux-gnu libsndfile1-dev at-spi2-core dbus python3-pyatspi
-      acl attr bindfs fuse3 "${windows[@]}")
+      acl attr bindfs fuse3 alsa-utils libasound2-plugins "${windows[@]}")
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
 
 case "${1:-}" in

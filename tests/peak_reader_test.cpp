@@ -36,6 +36,33 @@ class TempDir {
   testing::ScratchDir dir_;
 };
 
+// A sample by the definition: its bytes put together by hand, 8-bit ones taken from 128.
+int64_t SampleAt(const std::string& data, int bits, size_t index) {
+  const size_t bytes = size_t(bits / 8);
+  const auto* s = reinterpret_cast<const unsigned char*>(data.data()) + index * bytes;
+  int64_t v = 0;
+  for (size_t b = 0; b < bytes; ++b)
+    v |= int64_t(s[b]) << (8 * b);
+  if (bits == 8)
+    v -= 128;
+  else if (v >= int64_t(1) << (bits - 1))
+    v -= int64_t(1) << bits;
+  return v;
+}
+
+// The extremes of channel `ch` over frames [first, last), as fractions of full scale.
+PeakColumn DirectExtremes(const std::string& data, int channels, int bits, int ch, uint64_t first,
+                          uint64_t last) {
+  int64_t lo = INT64_MAX, hi = INT64_MIN;
+  for (uint64_t f = first; f < last; ++f) {
+    const int64_t v = SampleAt(data, bits, size_t(f * channels + ch));
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  const double full = double(int64_t(1) << (bits - 1));
+  return {float(lo / full), float(hi / full)};
+}
+
 // The peaks by the definition: every sample decoded on its own, each column's frames
 // c * F / C up to (c + 1) * F / C.
 std::vector<std::vector<PeakColumn>> DirectPeaks(const std::string& data, int channels, int bits,
@@ -46,26 +73,23 @@ std::vector<std::vector<PeakColumn>> DirectPeaks(const std::string& data, int ch
   std::vector<std::vector<PeakColumn>> peaks(size_t(channels), std::vector<PeakColumn>{});
   for (auto& lane : peaks)
     lane.resize(columns);
-  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   for (size_t c = 0; c < columns; ++c) {
     const uint64_t first = c * frames / columns, last = (c + 1) * frames / columns;
-    for (int ch = 0; ch < channels; ++ch) {
-      int64_t lo = INT64_MAX, hi = INT64_MIN;
-      for (uint64_t f = first; f < last; ++f) {
-        const unsigned char* s = p + (f * channels + size_t(ch)) * bytes;
-        int64_t v = 0;
-        for (size_t b = 0; b < bytes; ++b)
-          v |= int64_t(s[b]) << (8 * b);
-        if (bits == 8)
-          v -= 128;
-        else if (v >= int64_t(1) << (bits - 1))
-          v -= int64_t(1) << bits;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-      }
-      const double full = double(int64_t(1) << (bits - 1));
-      peaks[size_t(ch)][c] = {float(lo / full), float(hi / full)};
-    }
+    for (int ch = 0; ch < channels; ++ch)
+      peaks[size_t(ch)][c] = DirectExtremes(data, channels, bits, ch, first, last);
+  }
+  return peaks;
+}
+
+// The same with a column for every `block` frames, the last one the rest.
+std::vector<std::vector<PeakColumn>> DirectBlocks(const std::string& data, int channels, int bits,
+                                                  uint64_t block) {
+  const uint64_t frames = data.size() / (size_t(bits / 8) * channels);
+  std::vector<std::vector<PeakColumn>> peaks{size_t(channels)};
+  for (uint64_t first = 0; first < frames; first += block) {
+    for (int ch = 0; ch < channels; ++ch)
+      peaks[size_t(ch)].push_back(
+          DirectExtremes(data, channels, bits, ch, first, std::min(frames, first + block)));
   }
   return peaks;
 }
@@ -144,6 +168,56 @@ TEST_P(PeakReaderTest, MatchesTheDirectComputation) {
       ASSERT_EQ(result.peaks[ch][col], expected[ch][col]) << "channel " << ch << " column " << col;
     }
   }
+}
+
+// The peaks at every scale, each level against the samples themselves (not against the level
+// below it); then a range in the middle, and the raw samples of a range.
+TEST_P(PeakReaderTest, PyramidAndRangesMatchTheDirectComputation) {
+  const PeakCase& c = GetParam();
+  TempDir dir;
+  const size_t block = size_t(c.channels) * c.bits / 8;
+  const std::string data = RandomData(c.frames * block + c.extraBytes, unsigned(c.frames) + 1);
+  const std::string whole = data.substr(0, c.frames * block);
+  const std::string path = dir.Write("in.wav", WavBytes(c.layout, 8000, c.channels, c.bits, data));
+  const WavInfo info = ReadWavInfo(path);
+  ASSERT_TRUE(info.ok);
+
+  PeakOptions options;
+  options.bufferBytes = c.bufferBytes;
+  const PeakPyramid pyramid = ReadPeakPyramid(path, options);
+  ASSERT_EQ(pyramid.status, PeakResult::Status::kOk)
+      << DescribeWavError(pyramid.error, pyramid.systemError, pyramid.format);
+  if (c.frames == 0) {
+    EXPECT_TRUE(pyramid.levels.empty());
+  } else {
+    ASSERT_FALSE(pyramid.levels.empty());
+    EXPECT_EQ(pyramid.levels.front().blockFrames, kPyramidBaseFrames);
+    EXPECT_EQ(pyramid.levels.back().Columns(), 1u);  // the whole file
+    uint64_t blockFrames = kPyramidBaseFrames;
+    for (size_t k = 0; k < pyramid.levels.size(); ++k, blockFrames *= 4) {
+      const PeakLevel& level = pyramid.levels[k];
+      EXPECT_EQ(level.blockFrames, blockFrames) << "level " << k;
+      EXPECT_EQ(level.peaks, DirectBlocks(whole, c.channels, c.bits, blockFrames)) << "level " << k;
+    }
+  }
+
+  const int fd = OpenWavFile(path);
+  ASSERT_GE(fd, 0);
+  const uint64_t first = c.frames / 3, count = c.frames / 2 + 1;
+  const uint64_t taken = std::min<uint64_t>(count, c.frames - first);
+  const std::string part = whole.substr(size_t(first * block), size_t(taken * block));
+  const PeakResult range = ReadPeakRange(fd, info.format, first, count, c.columns, options);
+  EXPECT_EQ(range.status, PeakResult::Status::kOk);
+  EXPECT_EQ(range.format.dataOffset, info.format.dataOffset);
+  EXPECT_EQ(range.columns, std::min<uint64_t>(c.columns, taken));
+  EXPECT_EQ(range.peaks, DirectPeaks(part, c.channels, c.bits, c.columns));
+
+  std::vector<int32_t> samples;
+  ASSERT_TRUE(ReadFrameSamples(fd, info.format, first, count, samples));
+  ASSERT_EQ(samples.size(), taken * c.channels);
+  for (size_t i = 0; i < samples.size(); ++i)
+    ASSERT_EQ(samples[i], SampleAt(part, c.bits, i)) << "sample " << i;
+  ::close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PeakReaderTest, ::testing::ValuesIn(kPeakCases),
@@ -283,6 +357,48 @@ TEST(PeakReader, ChannelsAndPeakMemoryAreBounded) {
       EXPECT_EQ(r.peaks.back(), DirectPeaks(data, c.channels, 8, c.columnsGiven).back());
     }
   }
+}
+
+// The peaks at every scale take at most kMaxPeakBytes however long the file, and are no
+// coarser than that needs; a file of more channels than a picture holds is refused as for
+// ReadPeaks.
+TEST(PeakReader, PyramidStaysWithinThePeakMemory) {
+  struct Case {
+    uint16_t channels, bits;
+    uint64_t dataBytes;
+  } cases[] = {
+      {1, 8, 0xFFFFFFFEu},         {2, 16, uint64_t(1) << 30},
+      {2, 16, 0xFFFFFFFCu},        {256, 8, 0xFFFFFF00u},
+      {256, 32, 0xFFFFFC00u},      {3, 24, 999999},
+      {kMaxPeakChannels, 16, 512}, {1, 8, 1},
+  };
+  for (const Case& c : cases) {
+    WavFormat f;
+    f.channels = c.channels;
+    f.bitsPerSample = c.bits;
+    f.blockAlign = uint16_t(c.channels * c.bits / 8);
+    f.dataBytes = c.dataBytes;
+    const auto bytes = [&](uint64_t block) {
+      uint64_t total = 0;
+      for (uint64_t columns = (f.Frames() + block - 1) / block;; columns = (columns + 3) / 4) {
+        total += columns * c.channels * sizeof(PeakColumn);
+        if (columns <= 1)
+          return total;
+      }
+    };
+    const uint64_t block = PyramidBlockFrames(f);
+    EXPECT_LE(bytes(block), kMaxPeakBytes) << c.channels << " x " << c.dataBytes;
+    EXPECT_TRUE(block == kPyramidBaseFrames || bytes(block / 4) > kMaxPeakBytes / 2)
+        << c.channels << " x " << c.dataBytes << ": " << block;
+  }
+
+  TempDir dir;
+  const std::string path =
+      dir.Write("wide.wav", WavBytes(Layout::kPlain, 8000, 65535, 8, RandomData(65535 * 3, 1)));
+  const PeakPyramid r = ReadPeakPyramid(path);
+  EXPECT_EQ(r.status, PeakResult::Status::kFailed);
+  EXPECT_EQ(r.error, WavError::kTooManyChannels);
+  EXPECT_TRUE(r.levels.empty());
 }
 
 // A file that shrinks after its header was read ends the scan with the reason.

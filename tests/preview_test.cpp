@@ -12,10 +12,12 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 #include <atomic>
 #include <chrono>
 #include <new>
@@ -64,6 +66,23 @@ QByteArray ProgramWav(int quality, int frames, const std::function<int(int, int)
     }
   }
   const quovel::WavHeader h = quovel::MakeWavHeader(quality, uint32_t(data.size()));
+  return QByteArray(reinterpret_cast<const char*>(h.data()), qsizetype(h.size())) + data;
+}
+
+// A PCM WAV file of any width: `frames` frames at `rate`, each sample `sample(frame, channel)`
+// (raw: 0..255 for 8 bits, signed for the others).
+QByteArray PcmWav(uint32_t rate, uint16_t channels, uint16_t bits, int frames,
+                  const std::function<int64_t(int, int)>& sample) {
+  QByteArray data;
+  for (int i = 0; i < frames; ++i) {
+    for (int ch = 0; ch < channels; ++ch) {
+      const int64_t v = sample(i, ch);
+      for (int b = 0; b < bits / 8; ++b)
+        data += char(v >> (8 * b) & 0xFF);
+    }
+  }
+  const quovel::WavHeader h =
+      quovel::MakeWavHeader(quovel::MakeFormat(rate, channels, bits), uint32_t(data.size()));
   return QByteArray(reinterpret_cast<const char*>(h.data()), qsizetype(h.size())) + data;
 }
 
@@ -253,6 +272,216 @@ class PreviewTest : public QObject {
     QCOMPARE(clicked.at(0).at(0).toDouble(), 2.0 * (width / 4) / width);
   }
 
+  // Zoomed in past a frame a column: each sample a step at its own row across the columns it
+  // spans, read from the file for the range in view. Lanes of 100 rows, 400 columns.
+  void zoomedInEachSampleIsAStepAtItsRow_data() {
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<double>("span");    // frames asked to be in view
+    QTest::addColumn<int>("perSample");  // the columns a sample takes
+    QTest::newRow("16-bit mono, 8 columns a sample") << 1 << 16 << 100 << 50.0 << 8;
+    QTest::newRow("8-bit stereo, the deepest zoom") << 2 << 8 << 37 << 12.5 << 32;
+    QTest::newRow("24-bit mono, 5 columns a sample") << 1 << 24 << 3 << 80.0 << 5;
+    QTest::newRow("32-bit stereo, a column a sample") << 2 << 32 << 10 << 400.0 << 1;
+    QTest::newRow("16-bit mono, past the deepest zoom") << 1 << 16 << 500 << 2.0 << 32;
+  }
+  void zoomedInEachSampleIsAStepAtItsRow() {
+    QFETCH(int, channels);
+    QFETCH(int, bits);
+    QFETCH(int, first);
+    QFETCH(double, span);
+    QFETCH(int, perSample);
+    const int64_t full = int64_t(1) << (bits - 1);
+    // A zigzag over the whole scale: neighbours far apart, channels apart.
+    const auto value = [&](int i, int ch) { return ((i * 37 + ch * 53) % 200 - 100) * full / 100; };
+    const QString path = File("steps.wav");
+    WriteFile(path, PcmWav(8000, uint16_t(channels), uint16_t(bits), 1000,
+                           [&](int i, int ch) { return value(i, ch) + (bits == 8 ? 128 : 0); }));
+    PreviewWindow w(path.toStdString());
+    WaveformView* view = Named<WaveformView>(w, "Waveform");
+    view->setFixedSize(
+        400, channels * 100 + (channels - 1) * WaveformView::kLaneGap + WaveformView::kRulerHeight);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    WaitForPeaks(w);
+    QSignalSpy detail(&w, &PreviewWindow::detailReady);
+    view->SetVisibleRange(uint64_t(first), span);
+    QCOMPARE(view->FirstFrame(), uint64_t(first));
+    QCOMPARE(view->Span(), 400.0 / perSample);
+    while (!view->DetailInView())
+      QVERIFY(detail.wait(10000));
+    const QImage image = view->grab().toImage();
+    for (int ch = 0; ch < channels; ++ch) {
+      const QRect lane = view->LaneRect(ch);
+      QCOMPARE(lane.height(), 100);
+      for (int x = 0; x < 400; ++x) {
+        const int sample = first + x / perSample;
+        const int row = int(std::lround((1.0 - double(value(sample, ch)) / full) * 49.5));
+        const QList<int> rows = WaveRows(image, lane, x);
+        if (rows != QList<int>{row})
+          QFAIL(qPrintable(QString("channel %1 column %2 (sample %3): rows %4..%5 (%6), not %7")
+                               .arg(ch)
+                               .arg(x)
+                               .arg(sample)
+                               .arg(rows.value(0, -1))
+                               .arg(rows.value(rows.size() - 1, -1))
+                               .arg(rows.size())
+                               .arg(row)));
+      }
+    }
+  }
+
+  // The time and the value under the pointer, in the readout under the waveform: a sample's
+  // share of full scale and its value as the file holds it; a column's smallest and largest
+  // where it holds many; only the time on the ruler.
+  void readoutUnderThePointer_data() {
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<double>("span");  // from frame 8000; 0: the whole file
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("lane");  // -1: the ruler
+    QTest::addColumn<QString>("readout");
+    QTest::newRow("16-bit, a sample, lane 1")
+        << 16 << 2 << 50.0 << 20 << 0 << QString("1,00025 с; канал 1: −0,50 (−16384)");
+    QTest::newRow("16-bit, the next but one sample")
+        << 16 << 2 << 50.0 << 37 << 0 << QString("1,00050 с; канал 1: 0,25 (8192)");
+    QTest::newRow("16-bit, a sample, lane 2")
+        << 16 << 2 << 50.0 << 20 << 1 << QString("1,00025 с; канал 2: −1,00 (−32768)");
+    QTest::newRow("16-bit, on the ruler") << 16 << 2 << 50.0 << 20 << -1 << QString("1,00025 с");
+    QTest::newRow("16-bit, the whole file: a column of 40 frames")
+        << 16 << 2 << 0.0 << 200 << 0 << QString("1,000 с; канал 1: −0,50…0,25");
+    QTest::newRow("8-bit, a sample: the byte as the file holds it")
+        << 8 << 1 << 50.0 << 16 << 0 << QString("1,00025 с; −0,50 (64)");
+    QTest::newRow("8-bit, above the middle")
+        << 8 << 1 << 50.0 << 0 << 0 << QString("1,00000 с; 0,50 (192)");
+  }
+  void readoutUnderThePointer() {
+    QFETCH(int, bits);
+    QFETCH(int, channels);
+    QFETCH(double, span);
+    QFETCH(int, x);
+    QFETCH(int, lane);
+    QFETCH(QString, readout);
+    // Two seconds at 8000 Hz; the first channel two frames high, two low, the second -1.
+    const QString path = File("readout.wav");
+    WriteFile(path, PcmWav(8000, uint16_t(channels), uint16_t(bits), 16000, [&](int i, int ch) {
+                if (bits == 8)
+                  return i % 4 < 2 ? 192 : 64;
+                return ch == 1 ? -32768 : i % 4 < 2 ? 8192 : -16384;
+              }));
+    PreviewWindow w(path.toStdString());
+    WaveformView* view = Named<WaveformView>(w, "Waveform");
+    view->setFixedWidth(400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    WaitForPeaks(w);
+    QSignalSpy detail(&w, &PreviewWindow::detailReady);
+    if (span > 0)
+      view->SetVisibleRange(8000, span);
+    while (!view->DetailInView())
+      QVERIFY(detail.wait(10000));
+    const QPoint point(x, lane < 0 ? view->height() - 5 : view->LaneRect(lane).center().y());
+    QCOMPARE(view->ReadoutAt(point), readout);
+    QTest::mouseMove(view, point);
+    QTRY_COMPARE(Named<QLabel>(w, "LabelReadout")->text(), readout);
+  }
+
+  // The keys, the wheel, the scroll bar and a click, one after another from the whole file,
+  // each with the range it leaves in view and the cursor. 100 s at 8000 Hz over 400 columns.
+  void keysWheelAndScrollBarMoveTheView() {
+    const QString path = File("long-view.wav");
+    const int frames = 800000;
+    WriteFile(path, ProgramWav(1, frames, [](int i, int) { return (i % 1000) * 30 - 15000; }));
+    PreviewWindow w(path.toStdString());
+    WaveformView* view = Named<WaveformView>(w, "Waveform");
+    QScrollBar* bar = Named<QScrollBar>(w, "ScrollBar");
+    view->setFixedWidth(400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    WaitForPeaks(w);
+    const auto key = [&](int k, Qt::KeyboardModifiers m = {}) {
+      return [&w, k, m] { QTest::keyClick(&w, Qt::Key(k), m); };
+    };
+    const auto wheel = [view](int x, int angle, Qt::KeyboardModifiers m) {
+      return [view, x, angle, m] {
+        QWheelEvent event(QPointF(x, 10), view->mapToGlobal(QPointF(x, 10)), QPoint(),
+                          QPoint(0, angle), Qt::NoButton, m, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &event);
+      };
+    };
+    const auto times = [](int n, std::function<void()> act) {
+      return [n, act] {
+        for (int i = 0; i < n; ++i)
+          act();
+      };
+    };
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      int64_t first;  // -1: not checked
+      double span;
+      int64_t cursor;
+      int cursorX;  // the column of the cursor; -2: not checked
+    } steps[] = {
+        {"the whole file at first", [] {}, 0, 800000, 0, 0},
+        {"+ zooms in twice, at the cursor", key(Qt::Key_Plus), 0, 400000, 0, 0},
+        {"= is + unshifted", key(Qt::Key_Equal), 0, 200000, 0, 0},
+        {"keypad - zooms out", key(Qt::Key_Minus, Qt::KeypadModifier), 0, 400000, 0, 0},
+        {"0 shows the whole file", key(Qt::Key_0), 0, 800000, 0, 0},
+        {"Ctrl+wheel zooms in around the pointer", wheel(100, 120, Qt::ControlModifier), 100000,
+         400000, 0, -2},
+        {"the wheel scrolls a tenth to the end", wheel(100, -120, {}), 140000, 400000, 0, -2},
+        {"and back", wheel(100, 120, {}), 100000, 400000, 0, -2},
+        {"Ctrl+Right scrolls a tenth, the cursor staying", key(Qt::Key_Right, Qt::ControlModifier),
+         140000, 400000, 0, -2},
+        {"Page Down scrolls a page, up to the end", key(Qt::Key_PageDown), 400000, 400000, 0, -2},
+        {"Home: the cursor to the start, in view", key(Qt::Key_Home), 0, 400000, 0, 0},
+        {"End: the cursor to the end, in view", key(Qt::Key_End), 400000, 400000, 800000, 400},
+        {"Left: the cursor back a column", key(Qt::Key_Left), 400000, 400000, 799000, 399},
+        {"Ctrl+0 shows the whole file", key(Qt::Key_0, Qt::ControlModifier), 0, 800000, 799000,
+         400},
+        {"+ keeps the cursor's column", key(Qt::Key_Plus), 400000, 400000, 799000, 399},
+        // The view starts at a whole frame: the cursor keeps its column to half a sample.
+        {"+ stops at 32 columns a sample", times(25, key(Qt::Key_Plus)), 798988, 12.5, 799000, 384},
+        {"the Play button's Left moves the cursor a sample",
+         [&w] { QTest::keyClick(Named<QPushButton>(w, "ButtonPlay"), Qt::Key_Left); }, 798988, 12.5,
+         798999, 352},
+        {"- stops at the whole file", times(25, key(Qt::Key_Minus)), 0, 800000, 798999, 400},
+        {"Right at the whole file: a column", key(Qt::Key_Right), 0, 800000, 800000, 400},
+        {"a click puts the cursor there",
+         [view] { QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 10)); }, 0, 800000,
+         200000, 100},
+        {"- at the whole file changes nothing", key(Qt::Key_Minus), 0, 800000, 200000, 100},
+        {"+ at the cursor", key(Qt::Key_Plus), 100000, 400000, 200000, 100},
+        {"the scroll bar moves the view", [bar] { bar->setValue(123456); }, 123456, 400000, 200000,
+         -2},
+    };
+    for (const Step& step : steps) {
+      step.act();
+      if (step.first >= 0)
+        QVERIFY2(view->FirstFrame() == uint64_t(step.first),
+                 qPrintable(QString("%1: from %2").arg(step.what).arg(view->FirstFrame())));
+      QVERIFY2(view->Span() == step.span,
+               qPrintable(QString("%1: span %2").arg(step.what).arg(view->Span())));
+      QVERIFY2(w.CursorFrame() == uint64_t(step.cursor),
+               qPrintable(QString("%1: cursor %2").arg(step.what).arg(w.CursorFrame())));
+      QCOMPARE(view->StartFrame(), std::optional<uint64_t>(step.cursor));
+      if (step.cursorX != -2)
+        QVERIFY2(
+            view->XOfFrame(w.CursorFrame()) == step.cursorX,
+            qPrintable(
+                QString("%1: cursor at %2").arg(step.what).arg(view->XOfFrame(w.CursorFrame()))));
+      // The scroll bar shows the same range.
+      QCOMPARE(bar->value(), int(view->FirstFrame()));
+      QCOMPARE(bar->maximum(), int(std::floor(frames - view->Span())));
+      QCOMPARE(bar->pageStep(), std::max(1, int(view->Span())));
+    }
+    QCOMPARE(view->accessibleDescription(),
+             QString("Длительность 100,000 с; пиковый уровень: 46 %; на экране 15,432 с – "
+                     "65,432 с"));
+  }
+
   // What the sound device reads, from a frame on: the file's whole frames, nothing more.
   void dataStreamFromAFrame_data() {
     QTest::addColumn<int>("quality");
@@ -424,8 +653,10 @@ class PreviewTest : public QObject {
   void outOfMemoryOnTheWorkerIsAMessage() {
     const QString path = File("memory.wav");
     WriteFile(path, ProgramWav(1, 100, [](int i, int) { return i; }));
-    auto noMemory = [](int, const quovel::WavFormat&, size_t,
-                       const quovel::PeakOptions&) -> PeakResult { throw std::bad_alloc(); };
+    auto noMemory = [](int, const quovel::WavFormat&,
+                       const quovel::PeakOptions&) -> quovel::PeakPyramid {
+      throw std::bad_alloc();
+    };
     PreviewWindow w(path.toStdString(), nullptr, noMemory);
     w.show();
     WaitForPeaks(w);
@@ -474,12 +705,11 @@ class PreviewTest : public QObject {
     const QString path = File("slow.wav");
     WriteFile(path, ProgramWav(1, 5000, [](int i, int) { return i % 2 ? 20000 : -20000; }));
     std::atomic<bool> release{false};
-    auto slowDisk = [&](int fd, const quovel::WavFormat& f, size_t columns,
-                        const quovel::PeakOptions& o) {
+    auto slowDisk = [&](int fd, const quovel::WavFormat& f, const quovel::PeakOptions& o) {
       o.progress(0.4);
       while (!release && !*o.cancel)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      return quovel::ReadPeaks(fd, f, columns, o);
+      return quovel::ReadPeakPyramid(fd, f, o);
     };
     PreviewWindow w(path.toStdString(), nullptr, slowDisk);
     QSignalSpy ready(&w, &PreviewWindow::peaksReady);
@@ -509,11 +739,11 @@ class PreviewTest : public QObject {
     const QString path = File("held.wav");
     WriteFile(path, ProgramWav(0, 100, [](int i, int) { return i; }));
     std::atomic<bool> cancelled{false};
-    auto heldDisk = [&](int, const quovel::WavFormat&, size_t, const quovel::PeakOptions& o) {
+    auto heldDisk = [&](int, const quovel::WavFormat&, const quovel::PeakOptions& o) {
       while (!*o.cancel)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       cancelled = true;
-      PeakResult r;
+      quovel::PeakPyramid r;
       r.status = PeakResult::Status::kCancelled;
       return r;
     };

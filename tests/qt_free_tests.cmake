@@ -10,6 +10,9 @@ if(WIN32)
   # Hard and symbolic links, permission bits and the umask, made with POSIX calls; the Windows
   # placement has its own test (windows_placement_test) of the same promises.
   list(APPEND QUOVEL_EXCLUDED_TESTS convert_test)
+  # The text of a pipe is kept in memory and unnamed files, which Windows lacks: there a pipe
+  # is read once (into a file) or refused.
+  list(APPEND QUOVEL_EXCLUDED_TESTS input_spool_test)
   # The preview window's peak reader and WAV reader, which are not built for Windows: no
   # window there yet.
   list(APPEND QUOVEL_EXCLUDED_TESTS peak_reader_test wav_reader_test)

@@ -266,16 +266,22 @@ TEST_F(ReadingsTest, AutoRangeFromTheFile) {
   EXPECT_TRUE(report.uniform);
   EXPECT_NE(ReadingsText(report).find("тишина"), std::string::npos);
 #if !defined(_WIN32)
-  // The first pass needs an input that can be read again: a pipe cannot.
+  // The first pass needs an input that can be read again: a pipe's text is kept for it, and
+  // gives the file a regular file gives.
+  WriteFile(in, "1 2\n");
+  ASSERT_TRUE(ConvertReadings(MakeFormat(8000, 1, 8), in, out, r, &report));
+  const std::string fromFile = ReadFile(out);
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   ASSERT_EQ(write(pipeFds[1], "1 2\n", 4), 4);
   close(pipeFds[1]);
   const std::string fromPipe = "/dev/fd/" + std::to_string(pipeFds[0]);
-  EXPECT_FALSE(ConvertReadings(MakeFormat(8000, 1, 8), fromPipe, out, r, &report));
+  EXPECT_TRUE(ConvertReadings(MakeFormat(8000, 1, 8), fromPipe, out, r, &report));
   close(pipeFds[0]);
-  EXPECT_EQ(report.error, ConvertError::kInputNotRewindable);
-  EXPECT_NE(DescribeReport(report).find("/in:auto"), std::string::npos);
+  EXPECT_EQ(report.error, ConvertError::kNone);
+  EXPECT_EQ(report.map.low, 1);
+  EXPECT_EQ(report.map.high, 2);
+  EXPECT_EQ(ReadFile(out), fromFile);
 #endif
 }
 

@@ -3,9 +3,12 @@
 // list of the fixed design holding its text without clipping, in English as in Russian.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
@@ -110,8 +113,10 @@ class EnglishWindowTest : public QObject {
         {"/cd", "in.txt", "out.wav"},     // the longest quality text
         {"/radio", "in.txt", "out.wav"},  //
         {"/44k", "/s", "/16", "in.txt", "out.wav"},
-        {"/cd", "missing.txt", "out.wav"},  // failure
-        {"/cd", "in.txt"},                  // no file names
+        {"/cd", "missing.txt", "out.wav"},                      // failure
+        {"/cd", "in.txt"},                                      // no file names
+        {"/in:u10", "/col:2,3", "in.txt", "out.wav"},           // the values under the credit line
+        {"/16", "/in:-0.5..2", "/col:2", "in.txt", "out.wav"},  // and under the activity
     };
     for (const auto& arguments : states) {
       auto form = Open(arguments);
@@ -179,9 +184,14 @@ class EnglishWindowTest : public QObject {
       return texts;
     };
     QCOMPARE(items(Named<QComboBox>(*form, "ComboBoxKHz")),
-             QStringList({"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}));
+             QStringList({"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz", "48000 Hz", "96000 Hz",
+                          "Other…"}));
     QCOMPARE(items(Named<QComboBox>(*form, "ComboBoxMS")), QStringList({"mono", "stereo"}));
-    QCOMPARE(items(Named<QComboBox>(*form, "ComboBoxBit")), QStringList({"8-bit", "16-bit"}));
+    QCOMPARE(items(Named<QComboBox>(*form, "ComboBoxBit")),
+             QStringList({"8-bit", "16-bit", "24-bit", "32-bit", "32-float"}));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonValues")->text(), QString("Values…"));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonValues")->accessibleName(), QString("Values"));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonValues")->toolTip(), QString("one byte a number"));
     QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->text(),
              QString("Choose the quality you need and press the \"Start\" button"));
     QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(),
@@ -207,6 +217,69 @@ class EnglishWindowTest : public QObject {
     QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->toolTip(),
              QString::fromUtf8("Could not open the input file “missing.txt”: no such file or "
                                "folder."));
+  }
+
+  // The Values dialog and the rate question in English, their texts fitting; the chosen
+  // values in the activity line.
+  void valuesInEnglish() {
+    auto form = Open({"/in:s12", "/col:2,3", "in.txt", "out.wav"});
+    QVERIFY(form);
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->text(),
+             QString("Values: signed 12-bit readings; columns 2,3"));
+    QCOMPARE(Named<QPushButton>(*form, "ButtonValues")->toolTip(),
+             QString("signed 12-bit readings; columns 2,3"));
+    QString title, clipped, problem;
+    QStringList items, names;
+    auto* timer = new QTimer(form.get());
+    timer->setInterval(5);
+    connect(timer, &QTimer::timeout, [&, timer] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible())
+        return;
+      timer->stop();
+      title = dialog->windowTitle();
+      auto* list = Named<QComboBox>(*dialog, "ComboBoxValues");
+      for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+      for (QWidget* w : dialog->findChildren<QWidget*>())
+        if (!w->accessibleName().isEmpty())
+          names << w->accessibleName();
+      clipped = Clipped(*dialog).join("; ");
+      Named<QLineEdit>(*dialog, "EditColumns")->setText("0");
+      QTest::mouseClick(Named<QDialogButtonBox>(*dialog, "ButtonBox")->button(QDialogButtonBox::Ok),
+                        Qt::LeftButton);
+      problem = Named<QLabel>(*dialog, "LabelProblem")->text();
+      dialog->reject();
+    });
+    timer->start();
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonValues"), Qt::LeftButton);
+    QCOMPARE(title, QString("Values"));
+    QCOMPARE(items, QStringList({"one byte a number", "2 bytes a number", "3 bytes a number",
+                                 "4 bytes a number", "unsigned N-bit readings",
+                                 "signed N-bit readings", "numbers from LO to HI",
+                                 "from the file's smallest number to its largest"}));
+    QCOMPARE(names, QStringList({"Values", "Bits per reading", "From", "To", "CSV columns",
+                                 "Column numbers"}));
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+    QVERIFY2(problem.startsWith("Invalid option /col:0"), qPrintable(problem));
+
+    QString question;
+    auto* rateTimer = new QTimer(form.get());
+    rateTimer->setInterval(5);
+    connect(rateTimer, &QTimer::timeout, [&, rateTimer] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible())
+        return;
+      rateTimer->stop();
+      question = dialog->windowTitle() + " | " + dialog->labelText();
+      dialog->reject();
+    });
+    rateTimer->start();
+    auto* rates = Named<QComboBox>(*form, "ComboBoxKHz");
+    rates->setFocus();
+    QTest::keyClick(rates, Qt::Key_End);
+    QCOMPARE(question, QString("Other rate | Rate in Hz (samples per second):"));
+    QCOMPARE(rates->currentIndex(), 0);
   }
 
   void startUsesTheEnglishQualityTexts() {
@@ -280,6 +353,9 @@ class EnglishWindowTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  // The settings the window keeps go to a folder of this run's.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   // The program's own application object: its notify is the handlers' exception net.
   quovel::QuovelApplication app(argc, argv);
   EnglishWindowTest test;

@@ -5,16 +5,19 @@
 #include <unistd.h>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -22,6 +25,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -227,6 +231,10 @@ class WindowTest : public QObject {
     QFile::remove(out_);
     help_.requests.clear();
     dialogs_ = {};
+    // Each test starts with the design's values, whatever the one before chose.
+    QSettings kept("Quovel", "quovel");
+    kept.remove("values");
+    kept.remove("rate");
   }
 
   void cleanup() {
@@ -288,9 +296,12 @@ class WindowTest : public QObject {
       QComboBox* list;
       QStringList items;
     } lists[] = {
-        {Named<QComboBox>(*form, "ComboBoxKHz"), {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}},
+        // The design's items first, in their order; then the additions.
+        {Named<QComboBox>(*form, "ComboBoxKHz"),
+         {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz", "48000 Hz", "96000 Hz", "Другая…"}},
         {Named<QComboBox>(*form, "ComboBoxMS"), {"моно", "стерео"}},
-        {Named<QComboBox>(*form, "ComboBoxBit"), {"8-бит", "16-бит"}},
+        {Named<QComboBox>(*form, "ComboBoxBit"),
+         {"8-бит", "16-бит", "24-бит", "32-бит", "32-плав"}},
     };
     for (const auto& l : lists) {
       QVERIFY(!l.list->isEditable());
@@ -404,19 +415,28 @@ class WindowTest : public QObject {
     QTest::addColumn<QList<int>>("lists");   // selected rate, channel, bits item
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("exitStatus");
-    const QStringList rates = {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"};
-    const QStringList bits = {"8-бит", "16-бит"};
+    const QStringList rates = {"8000 Hz",  "11025 Hz", "22050 Hz", "44100 Hz",
+                               "48000 Hz", "96000 Hz", "Другая…"};
+    const QStringList bits = {"8-бит", "16-бит", "24-бит", "32-бит", "32-плав"};
     const QString ready = "Звуковой файл WAV готов! Качество";
-    QTest::newRow("48 kHz stereo 24 bit")
-        << QStringList{"/rate:48000", "/stereo", "/24", "/int24", "IN", "OUT"}
-        << rates + QStringList{"48000 Hz"} << bits + QStringList{"24-бит"} << QList<int>{4, 1, 2}
-        << ready + " 48000 Гц; стерео; 24 бит;" << 0;
+    QTest::newRow("48 kHz stereo 24 bit: items of the lists")
+        << QStringList{"/rate:48000", "/stereo", "/24", "/int24", "IN", "OUT"} << rates << bits
+        << QList<int>{4, 1, 2} << ready + " 48000 Гц; стерео; 24 бит;" << 0;
+    QTest::newRow("a rate the list lacks is added before Other")
+        << QStringList{"/rate:12345", "IN", "OUT"}
+        << QStringList{"8000 Hz",  "11025 Hz", "22050 Hz", "44100 Hz",
+                       "48000 Hz", "96000 Hz", "12345 Hz", "Другая…"}
+        << bits << QList<int>{6, 0, 0} << ready + " 12345 Гц;" << 0;
     QTest::newRow("a design rate is selected, not added")
         << QStringList{"/rate:22050", "/16", "IN", "OUT"} << rates << bits << QList<int>{2, 0, 1}
         << ready + " 22050 Гц; 16 бит;" << 0;
     QTest::newRow("32 bits after a preset")
-        << QStringList{"/cd", "/32", "/int32", "IN", "OUT"} << rates << bits + QStringList{"32-бит"}
-        << QList<int>{3, 1, 2} << ready + " компакт-диск (44100 Гц; 16 бит; стерео) 32 бит;" << 0;
+        << QStringList{"/cd", "/32", "/int32", "IN", "OUT"} << rates << bits << QList<int>{3, 1, 3}
+        << ready + " компакт-диск (44100 Гц; 16 бит; стерео) 32 бит;" << 0;
+    QTest::newRow("float samples")
+        << QStringList{"/cd", "/float", "IN", "OUT"} << rates << bits << QList<int>{3, 1, 4}
+        << ready + " компакт-диск (44100 Гц; 16 бит; стерео) отсчёты с плавающей точкой, 32 бит;"
+        << 0;
     QTest::newRow("a bad rate is refused")
         << QStringList{"/rate:48kHz", "IN", "OUT"} << rates << bits << QList<int>{0, 0, 0}
         << "Неверный ключ /rate:48kHz: после /rate: нужна частота целым числом от 1 до "
@@ -454,11 +474,12 @@ class WindowTest : public QObject {
       QVERIFY(!Named<quovel::TLabel>(*form, "Label1")->Transparent());
       QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->Color(), quovel::kRed);
     }
-    // The next window has the design's lists again.
+    // The next window has the lists' own items again.
     auto next = Open({"IN", "OUT"});
     QCOMPARE(itemsOf(Named<QComboBox>(*next, "ComboBoxKHz")),
-             (QStringList{"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}));
-    QCOMPARE(itemsOf(Named<QComboBox>(*next, "ComboBoxBit")), (QStringList{"8-бит", "16-бит"}));
+             (QStringList{"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz", "48000 Hz", "96000 Hz",
+                          "Другая…"}));
+    QCOMPARE(itemsOf(Named<QComboBox>(*next, "ComboBoxBit")), bits);
   }
 
   // The labels' colours as they reach the screen: Label2 navy, Label1 black while it asks for
@@ -512,6 +533,345 @@ class WindowTest : public QObject {
     QVERIFY(form->Settings().Converted);
     QCOMPARE(QFileInfo(out_).size(), 46 + 4);
     QCOMPARE(form->ExitStatus(), 0);
+  }
+
+  // The window's choices as the Values dialog takes them from a user.
+ private:
+  struct Values {
+    int item = 0;  // of the dialog's list: 1 to 4 bytes, unsigned, signed, range, auto
+    int bits = 10;
+    QString low = "-1", high = "1", columns;
+  };
+  static Values V(int item, int bits = 10, const QString& low = "-1", const QString& high = "1",
+                  const QString& columns = {}) {
+    return Values{item, bits, low, high, columns};
+  }
+  // Opens the Values dialog and fills it with `values`; OK when `accept`, else Cancel. The
+  // dialog's refusal, if it stays up, is returned ("" when it closed).
+  static QString ChooseValues(TForm1& form, const Values& values, bool accept = true) {
+    QString refusal;
+    auto steps = WhenModals({[&](QWidget* modal) {
+      QCOMPARE(modal->objectName(), QString("ValuesDialog"));
+      Named<QComboBox>(*modal, "ComboBoxValues")->setCurrentIndex(values.item);
+      Named<QSpinBox>(*modal, "SpinBoxBits")->setValue(values.bits);
+      Named<QLineEdit>(*modal, "EditLow")->setText(values.low);
+      Named<QLineEdit>(*modal, "EditHigh")->setText(values.high);
+      Named<QCheckBox>(*modal, "CheckBoxColumns")->setChecked(!values.columns.isEmpty());
+      Named<QLineEdit>(*modal, "EditColumns")->setText(values.columns);
+      auto* box = Named<QDialogButtonBox>(*modal, "ButtonBox");
+      QTest::mouseClick(box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                        Qt::LeftButton);
+      if (modal->isVisible()) {
+        refusal = Named<QLabel>(*modal, "LabelProblem")->text();
+        static_cast<QDialog*>(modal)->reject();
+      }
+    }});
+    QTest::mouseClick(Named<QPushButton>(form, "ButtonValues"), Qt::LeftButton);
+    return refusal;
+  }
+  // The WAV file the program itself writes from the command line `options` IN FILE.
+  QByteArray CommandLineWav(const QStringList& options) {
+    const QString wav = dir_.filePath("command-line.wav");
+    QFile::remove(wav);
+    QProcess program;
+    program.start(QUOVEL_PROGRAM, QStringList{"/nowindow"} + options + QStringList{in_, wav});
+    if (!program.waitForFinished(60000) || program.exitCode() != 0) {
+      qWarning("%s", program.readAllStandardOutput().constData());
+      return {};
+    }
+    return ReadAll(wav);
+  }
+  static QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+ private slots:
+  // Each item the lists gained and each Values choice writes the very bytes the command line
+  // with the matching options writes.
+  void choicesAsTheCommandLine_data() {
+    QTest::addColumn<QList<int>>("lists");  // rate, channel, bits item
+    QTest::addColumn<int>("item");          // of the Values list
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QString>("range");  // LO..HI
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("options");  // the command line's
+    QTest::addColumn<QString>("activity");     // the Values line under "Создание …"
+    const QByteArray plain = "1 2 300 4 -5 6 70000 8\n";
+    QTest::newRow("48000 Hz") << QList<int>{4, 0, 0} << 0 << 0 << ""
+                              << "" << plain << QStringList{"/rate:48000", "/mono", "/8"} << "";
+    QTest::newRow("96000 Hz stereo 16 bit")
+        << QList<int>{5, 1, 1} << 0 << 0 << ""
+        << "" << plain << QStringList{"/rate:96000", "/stereo", "/16"} << "";
+    QTest::newRow("16 bit, 2 bytes a number") << QList<int>{0, 0, 1} << 1 << 0 << ""
+                                              << "" << plain << QStringList{"/16", "/int16"} << "";
+    QTest::newRow("24 bit, 3 bytes a number")
+        << QList<int>{2, 0, 2} << 2 << 0 << ""
+        << "" << plain << QStringList{"/22k", "/24", "/int24"} << "Значения: по 3 байта на число";
+    QTest::newRow("32 bit, 4 bytes a number")
+        << QList<int>{3, 1, 3} << 3 << 0 << ""
+        << "" << plain << QStringList{"/44k", "/stereo", "/32", "/int32"}
+        << "Значения: по 4 байта на число";
+    QTest::newRow("float samples") << QList<int>{0, 0, 4} << 0 << 0 << ""
+                                   << "" << QByteArray("-1 -0.25 0 0.5 1e-1 1\n")
+                                   << QStringList{"/8k", "/mono", "/float"} << "";
+    QTest::newRow("unsigned 10-bit readings, 16 bit")
+        << QList<int>{0, 0, 1} << 4 << 10 << ""
+        << "" << QByteArray("0 512 1023 1500\n") << QStringList{"/16", "/in:u10"}
+        << "Значения: 10-битные отсчёты без знака";
+    QTest::newRow("signed 12-bit readings, 24 bit")
+        << QList<int>{1, 0, 2} << 5 << 12 << ""
+        << "" << QByteArray("-2048 0 2047 -7\n") << QStringList{"/11k", "/24", "/in:s12"}
+        << "Значения: 12-битные отсчёты со знаком";
+    QTest::newRow("a range, 8 bit")
+        << QList<int>{0, 0, 0} << 6 << 0 << "0..3.3"
+        << "" << QByteArray("0 1.65 3.3 2.2\n") << QStringList{"/8k", "/mono", "/8", "/in:0..3.3"}
+        << "Значения: числа от 0 до 3.3";
+    QTest::newRow("a range, float samples")
+        << QList<int>{0, 0, 4} << 6 << 0 << "-10..10"
+        << "" << QByteArray("-10 5 10 0\n") << QStringList{"/8k", "/mono", "/float", "/in:-10..10"}
+        << "Значения: числа от -10 до 10";
+    QTest::newRow("the file's own range")
+        << QList<int>{0, 0, 1} << 7 << 0 << ""
+        << "" << QByteArray("3 7 11 5\n") << QStringList{"/16", "/in:auto"}
+        << "Значения: числа от наименьшего до наибольшего в файле";
+    QTest::newRow("CSV columns as stereo readings")
+        << QList<int>{0, 1, 1} << 4 << 10 << ""
+        << "3,2" << QByteArray("time,left,right\n0,0,1023\n1,512,100\n# note\n2,1023,0\n")
+        << QStringList{"/stereo", "/16", "/in:u10", "/col:3,2"}
+        << "Значения: 10-битные отсчёты без знака; столбцы 3,2";
+    QTest::newRow("CSV column, one byte a number")
+        << QList<int>{0, 0, 0} << 0 << 0 << ""
+        << "2" << QByteArray("a;b\n1;200\n2;100\n") << QStringList{"/8k", "/mono", "/8", "/col:2"}
+        << "Значения: по байту на число; столбцы 2";
+  }
+
+  void choicesAsTheCommandLine() {
+    QFETCH(QList<int>, lists);
+    QFETCH(int, item);
+    QFETCH(int, bits);
+    QFETCH(QString, range);
+    QFETCH(QString, columns);
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, options);
+    QFETCH(QString, activity);
+    WriteFile(in_, input);
+    const QByteArray expected = CommandLineWav(options);
+    QVERIFY2(expected.size() > 46, "the command line converts");
+
+    auto form = Open({"IN", "OUT"});
+    ShowAndWait(*form);
+    Named<QComboBox>(*form, "ComboBoxKHz")->setCurrentIndex(lists[0]);
+    Named<QComboBox>(*form, "ComboBoxMS")->setCurrentIndex(lists[1]);
+    Named<QComboBox>(*form, "ComboBoxBit")->setCurrentIndex(lists[2]);
+    Values values = V(item, bits);
+    if (!range.isEmpty()) {
+      values.low = range.section("..", 0, 0);
+      values.high = range.section("..", 1);
+    }
+    values.columns = columns;
+    QCOMPARE(ChooseValues(*form, values), QString());
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+    QVERIFY2(Named<quovel::TLabel>(*form, "Label1")->text().startsWith("Звуковой файл WAV готов!"),
+             qPrintable(Named<quovel::TLabel>(*form, "Label1")->FullText()));
+    QCOMPARE(ReadAll(out_), expected);
+    const QString creating = Expand("Создание OUT из IN");
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->FullText(),
+             activity.isEmpty() ? creating : creating + "\n" + activity);
+  }
+
+  // A choice the command line refuses is refused in the dialog, in the same words, and the
+  // window keeps its choice; one the quality refuses is refused by Start as on the command line.
+  void refusedValues() {
+    auto form = Open({"IN", "OUT"});
+    ShowAndWait(*form);
+    QCOMPARE(ChooseValues(*form, V(0, 10, "-1", "1", "2,x")),
+             QString("Неверный ключ /col:2,x: после /col: нужны номера столбцов с 1 через запятую, "
+                     "без повторов, например /col:2,3. Файлы не тронуты."));
+    QVERIFY(ChooseValues(*form, V(6, 10, "1", "1")).startsWith("Неверный ключ /in:1..1:"));
+    QCOMPARE(form->Values(), quovel::ValueChoice{});
+    // Two bytes a number under float samples.
+    QCOMPARE(ChooseValues(*form, V(1)), QString());
+    Named<QComboBox>(*form, "ComboBoxBit")->setCurrentIndex(4);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+    quovel::RunSettings command;
+    quovel::ParseCommandLine(command, {"/8k", "/mono", "/float", "/int16", "in", "out"});
+    QVERIFY(!command.CommandLineError.empty());
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label1")->FullText(),
+             QString::fromStdString(command.CommandLineError));
+    QVERIFY(!QFile::exists(out_));
+    // Cancel leaves the choice as it was.
+    QCOMPARE(ChooseValues(*form, V(4, 12), false), QString());
+    QCOMPARE(form->Values().bytes, 2);
+  }
+
+  // "Другая…" asks for any rate: a new one is added before it and selected, one the list holds
+  // is selected there; cancelled, the list returns to the rate chosen before.
+  void otherRate() {
+    auto form = Open({"IN", "OUT"});
+    Activate(*form);
+    auto* rates = Named<QComboBox>(*form, "ComboBoxKHz");
+    const auto choose = [&](std::function<void(QInputDialog*)> answer) {
+      auto steps = WhenModals({[&](QWidget* modal) {
+        QCOMPARE(modal->objectName(), QString("RateQuestion"));
+        answer(static_cast<QInputDialog*>(modal));
+      }});
+      rates->setFocus();
+      QTest::keyClick(rates, Qt::Key_End);  // the last item, as the user picks it
+      QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    };
+    rates->setCurrentIndex(2);
+    QTest::keyClick(rates, Qt::Key_Up);  // 11025 Hz, chosen by the user
+    choose([](QInputDialog* question) {
+      QCOMPARE(question->intMinimum(), 1);
+      question->setIntValue(12345);
+      question->accept();
+    });
+    QCOMPARE(rates->currentText(), QString("12345 Hz"));
+    QCOMPARE(rates->currentIndex(), 6);
+    QCOMPARE(rates->itemText(7), QString("Другая…"));
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+    QCOMPARE(ReadAll(out_), CommandLineWav({"/rate:12345", "/mono", "/8"}));
+
+    choose([](QInputDialog* question) {
+      QCOMPARE(question->intValue(), 12345);  // the last rate asked for
+      question->reject();
+    });
+    QCOMPARE(rates->currentText(), QString("12345 Hz"));
+    rates->setFocus();
+    QTest::keyClick(rates, Qt::Key_Home);
+    choose([](QInputDialog* question) {
+      question->setIntValue(96000);
+      question->accept();
+    });
+    QCOMPARE(rates->currentIndex(), 5);  // the list's own 96000 Hz
+    QCOMPARE(rates->count(), 8);
+    choose([](QInputDialog* question) { question->reject(); });
+    QCOMPARE(rates->currentIndex(), 5);
+  }
+
+  // The command line's values and float samples preselect the window's controls, without a
+  // quality too; the Values button says what they are.
+  void preselectedByTheCommandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("bitsItem");
+    QTest::addColumn<QString>("values");  // the button's description
+    QTest::addColumn<QString>("activity");
+    QTest::addColumn<int>("item");  // the Values dialog's
+    QTest::newRow("unsigned readings and columns")
+        << QStringList{"/in:u10", "/col:2,3", "IN", "OUT"} << 0
+        << "10-битные отсчёты без знака; столбцы 2,3"
+        << "Значения: 10-битные отсчёты без знака; столбцы 2,3" << 4;
+    QTest::newRow("a range after a width: the range")
+        << QStringList{"/int24", "IN", "/in:-0.5..2", "OUT"} << 0 << "числа от -0.5 до 2"
+        << "Значения: числа от -0.5 до 2" << 6;
+    QTest::newRow("a width") << QStringList{"IN", "OUT", "/int16"} << 0 << "по 2 байта на число"
+                             << "" << 1;
+    QTest::newRow("float samples, the file's range")
+        << QStringList{"/float", "/in:auto", "IN", "OUT"} << 4
+        << "числа от наименьшего до наибольшего в файле"
+        << "Значения: числа от наименьшего до наибольшего в файле" << 7;
+    QTest::newRow("a refused value: the design's")
+        << QStringList{"/in:u40", "IN", "OUT"} << 0 << "по байту на число"
+        << "" << 0;
+  }
+
+  void preselectedByTheCommandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, bitsItem);
+    QFETCH(QString, values);
+    QFETCH(QString, activity);
+    QFETCH(int, item);
+    auto form = Open(args);
+    QVERIFY(!form->Settings().CommandLineMode);
+    QCOMPARE(Named<QComboBox>(*form, "ComboBoxBit")->currentIndex(), bitsItem);
+    QCOMPARE(Named<QPushButton>(*form, "ButtonValues")->toolTip(), values);
+    QVERIFY(Named<QPushButton>(*form, "ButtonValues")->isEnabled());
+    if (!activity.isEmpty())
+      QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->FullText(), activity);
+    // The dialog opens on the same choice.
+    int shown = -1;
+    auto steps = WhenModals({[&](QWidget* modal) {
+      shown = Named<QComboBox>(*modal, "ComboBoxValues")->currentIndex();
+      static_cast<QDialog*>(modal)->reject();
+    }});
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonValues"), Qt::LeftButton);
+    QCOMPARE(shown, item);
+  }
+
+  // In command-line mode the Values button shows the run's choice and is disabled, as the
+  // lists are.
+  void valuesInCommandLineMode() {
+    WriteFile(in_, "0 512 1023\n");
+    auto form = Open({"/16", "/in:u10", "IN", "OUT"});
+    QVERIFY(!Named<QPushButton>(*form, "ButtonValues")->isEnabled());
+    QCOMPARE(Named<QPushButton>(*form, "ButtonValues")->toolTip(),
+             QString("10-битные отсчёты без знака"));
+    QCOMPARE(Named<quovel::TLabel>(*form, "Label2")->FullText(),
+             Expand("Создание OUT из IN\nЗначения: 10-битные отсчёты без знака"));
+    QCOMPARE(form->ExitStatus(), 0);
+  }
+
+  // The Values choice is kept for the next window; a kept choice the command line would refuse,
+  // or a settings file from before the choice was kept, gives the design's one byte a number;
+  // the command line's own values come before the kept ones.
+  void valuesKept() {
+    QSettings("Quovel", "quovel").clear();
+    const QString store = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                          "/Quovel/quovel.conf";
+    {
+      auto form = Open({"IN", "OUT"});
+      QCOMPARE(ChooseValues(*form, V(5, 12, "-1", "1", "1,2")), QString());
+    }
+    {
+      auto form = Open({"IN", "OUT"});
+      QCOMPARE(Named<QPushButton>(*form, "ButtonValues")->toolTip(),
+               QString("12-битные отсчёты со знаком; столбцы 1,2"));
+      auto given = Open({"/int24", "IN", "OUT"});
+      QCOMPARE(Named<QPushButton>(*given, "ButtonValues")->toolTip(),
+               QString("по 3 байта на число"));
+    }
+    const struct {
+      const char* content;
+      const char* why;
+    } files[] = {
+        {"[files]\nlastFolder=/\n", "a file of an older version: the folder only"},
+        {"[values]\nkind=2\nbits=40\n", "40 bits: the command line refuses it"},
+        {"[values]\nkind=9\n", "no such kind"},
+        {"[values]\nkind=0\nbytes=7\n", "7 bytes a number"},
+    };
+    for (const auto& f : files) {
+      QFile::remove(store);
+      WriteFile(store, f.content);
+      auto form = Open({"IN", "OUT"});
+      QVERIFY2(form->Values() == quovel::ValueChoice{}, f.why);
+      QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+      QCOMPARE(QFileInfo(out_).size(), 46 + 4);
+    }
+    QFile::remove(store);
+  }
+
+  // The warning's fix converts again with each number as wide as a sample, and the Values
+  // control then says so.
+  void fixSetsTheValues() {
+    QSettings("Quovel", "quovel").clear();
+    WriteFile(in_, "1000\n200\n700\n");
+    auto form = Open({"IN", "OUT"});
+    ShowAndWait(*form);
+    Named<QComboBox>(*form, "ComboBoxBit")->setCurrentIndex(1);
+    QTest::mouseClick(Named<QPushButton>(*form, "ButtonStart"), Qt::LeftButton);
+    auto* fix = Named<QPushButton>(*form, "ButtonFix");
+    QVERIFY(fix->isVisible());
+    QTest::mouseClick(fix, Qt::LeftButton);
+    QCOMPARE(form->Values().bytes, 2);
+    QCOMPARE(Named<QPushButton>(*form, "ButtonValues")->toolTip(), QString("по 2 байта на число"));
+    QCOMPARE(ReadAll(out_), CommandLineWav({"/16", "/int16"}));
+    QVERIFY(!fix->isVisible());
+    // The next Start converts with the fixed choice, and the next window starts with it.
+    auto next = Open({"IN", "OUT"});
+    QCOMPARE(next->Values().bytes, 2);
+    QSettings("Quovel", "quovel").clear();
   }
 
   // A second Start asks first; the answer decides whether the second choice is converted.
@@ -1132,7 +1492,8 @@ class WindowTest : public QObject {
     const QList<QWidget*> expected = {
         Named<QPushButton>(*form, "Button2"),     Named<QComboBox>(*form, "ComboBoxKHz"),
         Named<QComboBox>(*form, "ComboBoxMS"),    Named<QComboBox>(*form, "ComboBoxBit"),
-        Named<QPushButton>(*form, "ButtonStart"), Named<QPushButton>(*form, "Button1")};
+        Named<QPushButton>(*form, "ButtonStart"), Named<QPushButton>(*form, "ButtonValues"),
+        Named<QPushButton>(*form, "Button1")};
     for (QWidget* next : expected) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), next);

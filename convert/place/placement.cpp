@@ -129,19 +129,6 @@ void ForgetSlot(int slot) {
   g_pending[slot].used.store(false);
 }
 
-std::string TemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  const auto now =
-      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  unsigned long long mix = now ^ (static_cast<unsigned long long>(getpid()) << 32) ^
-                           (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ull);
-  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = ".quovel-";  // short, so that it fits where the output's own name fits
-  for (int i = 0; i < 10; ++i, mix /= 36)
-    name.push_back(kDigits[mix % 36]);
-  return name.append(".tmp");
-}
-
 // ---- Walking the path ----------------------------------------------------------------------
 
 std::deque<std::string> Names(const std::string& path) {
@@ -339,6 +326,19 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+std::string TemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  const auto now =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  unsigned long long mix = now ^ (static_cast<unsigned long long>(getpid()) << 32) ^
+                           (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ull);
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".quovel-";  // short, so that it fits where the output's own name fits
+  for (int i = 0; i < 10; ++i, mix /= 36)
+    name.push_back(kDigits[mix % 36]);
+  return name.append(".tmp");
+}
+
 // Waits on a thread of its own, whenever asked, for the writeback of the regions handed to the
 // disk so far, while the conversion goes on writing: most of the data are then written out
 // when the last byte is, and the one fsync at the end commits the journal and flushes the
@@ -423,82 +423,120 @@ bool OutputPlacement::Fail(ConvertError error, int sysError, const char* call) {
   return false;
 }
 
+// The walk along the output path: the folder reached, the names still to go (a link's
+// target's names go in front), and the folders passed, for messages.
+struct OutputPlacement::PathWalk {
+  FileDescriptor dir;
+  std::deque<std::string> rest;
+  std::string walked;
+  int links = 0;  // links followed so far
+};
+
 bool OutputPlacement::Open(const std::string& path, const struct stat& input, int) {
   path_ = path;
   if (path.empty())
     return Fail(ConvertError::kNoOutputName, 0);
-  std::deque<std::string> rest = Names(path);
-  const bool namesAFolder = path.back() == '/';
-  FileDescriptor dir(
-      ops_, ops_.openat(AT_FDCWD, path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-  if (dir.get() < 0)
+  const bool absolute = path[0] == '/';
+  PathWalk walk{FileDescriptor(ops_, ops_.openat(AT_FDCWD, absolute ? "/" : ".",
+                                                 O_PATH | O_DIRECTORY | O_CLOEXEC, 0)),
+                Names(path), std::string(absolute ? 1 : 0, '/')};
+  if (walk.dir.get() < 0)
     return Fail(ConvertError::kOutputCreate, errno);
-  std::string walked(path[0] == '/' ? 1 : 0, '/');  // the folders passed, for messages
-  int links = 0;
-  while (!rest.empty()) {
-    const std::string name = rest.front();
-    rest.pop_front();
-    const bool last = rest.empty();
+  const bool namesAFolder = path.back() == '/';
+  while (!walk.rest.empty()) {
+    const std::string name = walk.rest.front();
+    walk.rest.pop_front();
+    const bool last = walk.rest.empty();
     if (name == ".")
       continue;
     struct stat st;
-    if (ops_.fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (ops_.fstatat(walk.dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT || !last || namesAFolder)
         return Fail(ConvertError::kOutputCreate, errno);
-      kind_ = Kind::kNew;
-      dir_ = dir.Release();
-      name_ = name;
-      return CreateTemporary();
+      return CreateNew(walk, name);
     }
     if (S_ISLNK(st.st_mode)) {
-      if (++links > kMaxLinks)
-        return Fail(ConvertError::kOutputCreate, ELOOP);
-      if (!OwnedHere(ops_, dir.get(), st)) {
-        error_.path = Join(walked, name);
-        return Fail(ConvertError::kUnsafeLink, 0);
-      }
-      if (MadeByTheKernel(ops_, dir.get())) {
-        if (last) {
-          dir_ = dir.Release();
-          return OpenKernelLink(dir_, name, input);
-        }
-        dir.Reset(ops_.openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-        if (dir.get() < 0)
-          return Fail(ConvertError::kOutputCreate, errno);
-        walked = Join(walked, name);
-        continue;
-      }
-      std::string target;
-      if (!ReadLink(ops_, dir.get(), name, &target))
-        return Fail(ConvertError::kOutputCreate, errno, "readlink");
-      if (target.empty())
-        return Fail(ConvertError::kOutputCreate, ENOENT);
-      const std::deque<std::string> names = Names(target);
-      rest.insert(rest.begin(), names.begin(), names.end());
-      if (target[0] == '/') {
-        dir.Reset(ops_.openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-        walked.assign(1, '/');
-      }
-      if (rest.empty())  // the link names the root
-        return Fail(ConvertError::kOutputCreate, EISDIR);
+      if (const std::optional<bool> done = ThroughLink(walk, name, st, last, input))
+        return *done;
       continue;
     }
     if (last && !S_ISDIR(st.st_mode)) {
       if (namesAFolder)
         return Fail(ConvertError::kOutputCreate, ENOTDIR);
-      dir_ = dir.Release();
+      dir_ = walk.dir.Release();
       name_ = name;
       return FinishExisting(st, input);
     }
     if (!S_ISDIR(st.st_mode))
       return Fail(ConvertError::kOutputCreate, ENOTDIR);
-    dir.Reset(
-        ops_.openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
-    if (dir.get() < 0)
-      return Fail(ConvertError::kOutputCreate, errno);
-    walked = Join(walked, name);
+    if (!EnterFolder(walk, name, O_NOFOLLOW))
+      return false;
   }
   return Fail(ConvertError::kOutputCreate, EISDIR);  // the path names a folder
+}
+
+// The path's last name is not there: a new file, made under a temporary name.
+bool OutputPlacement::CreateNew(PathWalk& walk, const std::string& name) {
+  kind_ = Kind::kNew;
+  dir_ = walk.dir.Release();
+  name_ = name;
+  return CreateTemporary();
+}
+
+// Goes on from the folder reached into its folder `name` (opened with `flags` besides).
+bool OutputPlacement::EnterFolder(PathWalk& walk, const std::string& name, int flags) {
+  walk.dir.Reset(
+      ops_.openat(walk.dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | flags, 0));
+  if (walk.dir.get() < 0)
+    return Fail(ConvertError::kOutputCreate, errno);
+  walk.walked = Join(walk.walked, name);
+  return true;
+}
+
+// A symbolic link `name` (`st`) on the way, `last` on it: only one owned by the folder's owner
+// or this user is taken. A link the kernel made (in /proc) is opened, or gone through, by the
+// kernel; any other is read and its target's names walked instead. Open's result where the
+// walk ends here; nothing where it goes on.
+std::optional<bool> OutputPlacement::ThroughLink(PathWalk& walk, const std::string& name,
+                                                 const struct stat& st, bool last,
+                                                 const struct stat& input) {
+  if (++walk.links > kMaxLinks)
+    return Fail(ConvertError::kOutputCreate, ELOOP);
+  if (!OwnedHere(ops_, walk.dir.get(), st)) {
+    error_.path = Join(walk.walked, name);
+    return Fail(ConvertError::kUnsafeLink, 0);
+  }
+  if (MadeByTheKernel(ops_, walk.dir.get())) {
+    if (last) {
+      dir_ = walk.dir.Release();
+      return OpenKernelLink(dir_, name, input);
+    }
+    if (!EnterFolder(walk, name, 0))
+      return false;
+    return std::nullopt;
+  }
+  if (!FollowLink(walk, name))
+    return false;
+  return std::nullopt;
+}
+
+// Puts the names of link `name`'s target before the names still to go; an absolute target
+// starts again at the root.
+bool OutputPlacement::FollowLink(PathWalk& walk, const std::string& name) {
+  std::string target;
+  if (!ReadLink(ops_, walk.dir.get(), name, &target))
+    return Fail(ConvertError::kOutputCreate, errno, "readlink");
+  if (target.empty())
+    return Fail(ConvertError::kOutputCreate, ENOENT);
+  const std::deque<std::string> names = Names(target);
+  walk.rest.insert(walk.rest.begin(), names.begin(), names.end());
+  if (target[0] == '/') {
+    walk.dir.Reset(ops_.openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    walk.walked.assign(1, '/');
+  }
+  if (walk.rest.empty())  // the link names the root
+    return Fail(ConvertError::kOutputCreate, EISDIR);
+  return true;
 }
 
 // The path's last name is an existing file, not a link.
@@ -737,6 +775,14 @@ void OutputPlacement::Forget() {
 }
 
 bool OutputPlacement::Finish(uint64_t) {
+  if (kind_ == Kind::kInPlace || kind_ == Kind::kStream)
+    return FinishWrittenThrough();
+  return SettleFile() && PutUnderItsName();
+}
+
+// A file, device or pipe written through its own name: a file is cut at the WAV file's end;
+// then the descriptor is closed.
+bool OutputPlacement::FinishWrittenThrough() {
   if (kind_ == Kind::kInPlace && !append_) {
     // The WAV file ends the file: what an earlier, longer file held after it goes. Nothing
     // before the descriptor's starting offset is touched.
@@ -744,14 +790,16 @@ bool OutputPlacement::Finish(uint64_t) {
     if (end < 0 || ops_.ftruncate(fd_, end) != 0)
       return Fail(ConvertError::kOutputWrite, errno, "ftruncate");
   }
-  if (kind_ == Kind::kInPlace || kind_ == Kind::kStream) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (ops_.close(fd) != 0)
-      return Fail(ConvertError::kOutputClose, errno);
-    return true;
-  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (ops_.close(fd) != 0)
+    return Fail(ConvertError::kOutputClose, errno);
+  return true;
+}
 
+// A new file before it gets its name: its bytes on the disk (for a replacement), the replaced
+// file's attributes, and its final mode.
+bool OutputPlacement::SettleFile() {
   const bool replacing = kind_ == Kind::kReplace;
   if (syncer_) {
     const int error = syncer_->Stop();
@@ -767,7 +815,12 @@ bool OutputPlacement::Finish(uint64_t) {
   const mode_t mode = replacing ? existing_.st_mode & 07777 : NewFileMode();
   if (ops_.fchmod(fd_, mode) != 0)
     return Fail(ConvertError::kOutputReplace, errno, "fchmod");
+  return true;
+}
 
+// The new file under its name, and (for a replacement) the folder's change on the disk.
+bool OutputPlacement::PutUnderItsName() {
+  const bool replacing = kind_ == Kind::kReplace;
   // A new output is linked under its name at once; where that name has appeared since (or for
   // a replacement) the file goes under a temporary name first and is renamed over it.
   bool named = false;

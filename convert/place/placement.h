@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,12 @@ namespace quovel {
 // The call named in a report when the unnamed temporary file cannot be made; the front end
 // words it.
 inline constexpr const char* kUnnamedOpenCall = "open O_TMPFILE";
+
+#ifndef _WIN32
+// A hidden name for a temporary file: short, so that it fits where the output's own name
+// fits, and unlike the names other processes choose.
+std::string TemporaryName();
+#endif
 
 // Why the output could not be placed.
 struct PlacementError {
@@ -80,7 +87,13 @@ class OutputPlacement {
   const PlacementError& error() const { return error_; }
 
  private:
+  struct PathWalk;
   bool Fail(ConvertError error, int sysError, const char* call = "");
+  bool CreateNew(PathWalk& walk, const std::string& name);
+  bool EnterFolder(PathWalk& walk, const std::string& name, int flags);
+  std::optional<bool> ThroughLink(PathWalk& walk, const std::string& name, const struct stat& st,
+                                  bool last, const struct stat& input);
+  bool FollowLink(PathWalk& walk, const std::string& name);
   bool FinishExisting(const struct stat& st, const struct stat& input);
   bool OpenKernelLink(int dir, const std::string& name, const struct stat& input);
   bool OpenNonBlocking(int dir, const char* name, int flags, bool fifo, const struct stat& input);
@@ -88,6 +101,9 @@ class OutputPlacement {
   bool ReadAttributes();
   bool CopyAttributes();
   mode_t NewFileMode();
+  bool FinishWrittenThrough();
+  bool SettleFile();
+  bool PutUnderItsName();
   bool SyncFolder(int folder, int file);
   bool CreateTemporary();
   bool LinkUnnamed(const char* name);

@@ -134,7 +134,7 @@ ssize_t ReadFull(const FileOps& ops, int fd, uint8_t* buf, size_t n) {
 
 bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapper* mapper,
                  int sampleBytes, size_t threads, size_t blockSize, const SampleSink& sink,
-                 RealPassResult& result) {
+                 RealPassResult& result, const SampleSink* keep) {
   result = RealPassResult{};
   if (blockSize == 0)
     blockSize = 1;
@@ -182,17 +182,26 @@ bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapp
     ssize_t got = 0;
     size_t request = 0;
     int error = 0;
+    bool refused = false;  // `keep` refused the block
   };
   const auto fill = [&](uint8_t* b, size_t kept) {
     Fill f;
     f.request = std::min(blockSize, cap - kept);
     f.got = ReadFull(ops, fd, b + kept, f.request);
     f.error = f.got < 0 ? errno : 0;
+    if (f.got > 0 && keep != nullptr && !(*keep)(b + kept, static_cast<size_t>(f.got))) {
+      f.got = -1;
+      f.refused = true;
+    }
     return f;
   };
 
   Fill next = fill(buf, 0);
   while (true) {
+    if (next.refused) {
+      result.failure = RealPassResult::Failure::kSink;
+      return false;
+    }
     if (next.got < 0) {
       result.failure = RealPassResult::Failure::kRead;
       result.error = next.error;

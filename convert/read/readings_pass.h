@@ -49,10 +49,11 @@ using SampleSink = std::function<bool(const uint8_t* data, size_t n)>;
 // Reads `fd` from its current position to its end (or its first 1A byte) through `ops`, in
 // blocks of `blockSize` bytes, on up to `threads` threads. With a mapper each reading's
 // sample goes to `sink`; without one the readings are only counted and their range found.
-// `layout.separator` and `decimalComma` are found from the text (records). False on a
+// `layout.separator` and `decimalComma` are found from the text (records). Each block read
+// goes to `keep` first, where given; its refusal ends the pass as the sink's does. False on a
 // failure, which `result` describes.
 bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapper* mapper,
                  int sampleBytes, size_t threads, size_t blockSize, const SampleSink& sink,
-                 RealPassResult& result);
+                 RealPassResult& result, const SampleSink* keep = nullptr);
 
 }  // namespace quovel

@@ -136,6 +136,160 @@ void AppendWrapped(std::string& out, const std::string& text, size_t width,
   out += line + '\n';
 }
 
+// The line (from 1) of the first byte that is not part of valid UTF-8; 0 when all is.
+size_t FirstLineNotUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Utf8Sequence(text.substr(i));
+    if (n == 0)
+      return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + i, '\n'));
+    i += n;
+  }
+  return 0;
+}
+
+// Reads a help file line by line into result.document; the first error ends it, in
+// result.error.
+class HelpParser {
+ public:
+  explicit HelpParser(LoadResult& result) : result_(result) {}
+
+  // Line `number` (from 1), without its line end. False on an error.
+  bool Line(size_t number, std::string_view line) {
+    lineNumber_ = number;
+    if (number == 1)
+      return MagicLine(line);
+    if (line.starts_with('#'))
+      return true;  // a comment
+    if (line.starts_with("=="))
+      return PageHead(line.substr(2));
+    if (line.find_first_not_of(" \t") == std::string_view::npos)
+      return BlankLine();
+    return TextLine(line);
+  }
+
+  // After the last of `lines` lines: the file as a whole, then the links' titles. False on
+  // an error.
+  bool End(size_t lines) {
+    if (lines == 0)
+      return Fail(NoMagicError());
+    if (result_.document.pages.empty())
+      return Fail(Tr("в файле нет ни одной страницы"));
+    if (!CheckLinks())
+      return false;
+    FillLinkTitles();
+    return true;
+  }
+
+ private:
+  bool Fail(std::string error) {
+    result_.error = std::move(error);
+    return false;
+  }
+  bool FailAtLine(const std::string& what) { return Fail(LineError(lineNumber_, what)); }
+
+  bool MagicLine(std::string_view line) {
+    if (line.substr(0, 3) == "\xEF\xBB\xBF")
+      line.remove_prefix(3);
+    return line == kMagic || Fail(NoMagicError());
+  }
+
+  // "== NUMBER TITLE" after the "==": a new page.
+  bool PageHead(std::string_view head) {
+    while (head.starts_with(' '))
+      head.remove_prefix(1);
+    const size_t blank = head.find(' ');
+    int number;
+    if (!ParseNumber(head.substr(0, blank), number))
+      return FailAtLine(Tr("после «==» нет номера страницы"));
+    std::string_view title = blank == std::string_view::npos ? "" : head.substr(blank + 1);
+    while (title.starts_with(' '))
+      title.remove_prefix(1);
+    if (title.empty())
+      return FailAtLine(Fill(Tr("у страницы %s нет заголовка"), {std::to_string(number)}));
+    const auto [it, added] = result_.document.pages.try_emplace(number);
+    if (!added)
+      return FailAtLine(Fill(Tr("страница %s уже была"), {std::to_string(number)}));
+    page_ = &it->second;
+    page_->number = number;
+    page_->title = std::string(title);
+    paragraph_ = nullptr;
+    return true;
+  }
+
+  // Blank lines end a paragraph; before the first page they are all there may be.
+  bool BlankLine() {
+    paragraph_ = nullptr;
+    return true;
+  }
+
+  bool TextLine(std::string_view line) {
+    if (page_ == nullptr)
+      return FailAtLine(Tr("текст до первой страницы («== номер заголовок»)"));
+    std::string_view content = line;
+    Block& block = BlockFor(content);
+    std::vector<int> targets;
+    const std::string error = ParseSpans(content, block.spans, targets);
+    if (!error.empty())
+      return FailAtLine(error);
+    for (const int t : targets)
+      links_.emplace_back(t, lineNumber_);
+    return true;
+  }
+
+  // The block a text line goes into, by its start (which is taken off `content`): verbatim
+  // lines ("  "), a list item ("- "), or a paragraph or list item that goes on.
+  Block& BlockFor(std::string_view& content) {
+    if (content.starts_with("  ")) {
+      // Verbatim lines that follow one another stay one block, one line each.
+      content.remove_prefix(2);
+      if (paragraph_ == nullptr || paragraph_->kind != Block::Kind::kVerbatim) {
+        paragraph_ = &page_->blocks.emplace_back(Block{Block::Kind::kVerbatim, {}});
+      } else {
+        AppendPlain(paragraph_->spans, "\n");
+      }
+      return *paragraph_;
+    }
+    if (content.starts_with("- ")) {
+      content.remove_prefix(2);
+      return *(paragraph_ = &page_->blocks.emplace_back(Block{Block::Kind::kListItem, {}}));
+    }
+    if (paragraph_ != nullptr && paragraph_->kind != Block::Kind::kVerbatim) {
+      AppendPlain(paragraph_->spans, " ");  // a paragraph or list item continues
+      return *paragraph_;
+    }
+    return *(paragraph_ = &page_->blocks.emplace_back(Block{Block::Kind::kParagraph, {}}));
+  }
+
+  // Every link leads to a page of the file.
+  bool CheckLinks() {
+    for (const auto& [target, line] : links_) {
+      if (result_.document.Find(target) == nullptr) {
+        return Fail(LineError(line, Fill(Tr("ссылка на страницу %s, которой нет в файле"),
+                                         {std::to_string(target)})));
+      }
+    }
+    return true;
+  }
+
+  // A link without its own text shows the title of its page.
+  void FillLinkTitles() {
+    for (auto& [number, p] : result_.document.pages) {
+      for (Block& b : p.blocks) {
+        for (Span& s : b.spans) {
+          if (s.link >= 0 && s.text.empty())
+            s.text = result_.document.Find(s.link)->title;
+        }
+      }
+    }
+  }
+
+  LoadResult& result_;
+  Page* page_ = nullptr;
+  Block* paragraph_ = nullptr;                 // the paragraph that the next text line continues
+  std::vector<std::pair<int, size_t>> links_;  // target, line
+  size_t lineNumber_ = 0;
+};
+
 }  // namespace
 
 const Page* Document::Find(int number) const {
@@ -145,134 +299,22 @@ const Page* Document::Find(int number) const {
 
 LoadResult ParseHelpText(std::string_view text) {
   LoadResult result;
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = Utf8Sequence(text.substr(i));
-    if (n == 0) {
-      const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + i, '\n'));
-      result.error = LineError(line, Tr("байт, который не входит в текст UTF-8"));
-      return result;
-    }
-    i += n;
+  if (const size_t line = FirstLineNotUtf8(text); line != 0) {
+    result.error = LineError(line, Tr("байт, который не входит в текст UTF-8"));
+    return result;
   }
-
-  Page* page = nullptr;
-  Block* paragraph = nullptr;                 // the paragraph that the next text line continues
-  std::vector<std::pair<int, size_t>> links;  // target, line
+  HelpParser parser(result);
   size_t lineNumber = 0;
-  std::string_view rest = text;
-  while (!rest.empty()) {
+  for (std::string_view rest = text; !rest.empty();) {
     const size_t eol = rest.find('\n');
     std::string_view line = rest.substr(0, eol);
     rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
-    ++lineNumber;
     if (!line.empty() && line.back() == '\r')
       line.remove_suffix(1);
-
-    if (lineNumber == 1) {
-      if (line.substr(0, 3) == "\xEF\xBB\xBF")
-        line.remove_prefix(3);
-      if (line != kMagic) {
-        result.error = NoMagicError();
-        return result;
-      }
-      continue;
-    }
-    if (line.starts_with('#'))
-      continue;
-    if (line.starts_with("==")) {
-      std::string_view head = line.substr(2);
-      while (head.starts_with(' '))
-        head.remove_prefix(1);
-      const size_t blank = head.find(' ');
-      int number;
-      if (!ParseNumber(head.substr(0, blank), number)) {
-        result.error = LineError(lineNumber, Tr("после «==» нет номера страницы"));
-        return result;
-      }
-      std::string_view title = blank == std::string_view::npos ? "" : head.substr(blank + 1);
-      while (title.starts_with(' '))
-        title.remove_prefix(1);
-      if (title.empty()) {
-        result.error = LineError(lineNumber,
-                                 Fill(Tr("у страницы %s нет заголовка"), {std::to_string(number)}));
-        return result;
-      }
-      const auto [it, added] = result.document.pages.try_emplace(number);
-      if (!added) {
-        result.error =
-            LineError(lineNumber, Fill(Tr("страница %s уже была"), {std::to_string(number)}));
-        return result;
-      }
-      page = &it->second;
-      page->number = number;
-      page->title = std::string(title);
-      paragraph = nullptr;
-      continue;
-    }
-    const bool blankLine = line.find_first_not_of(" \t") == std::string_view::npos;
-    if (page == nullptr) {
-      if (blankLine)
-        continue;
-      result.error = LineError(lineNumber, Tr("текст до первой страницы («== номер заголовок»)"));
+    if (!parser.Line(++lineNumber, line))
       return result;
-    }
-    if (blankLine) {
-      paragraph = nullptr;
-      continue;
-    }
-    Block* block;
-    std::string_view content = line;
-    if (line.starts_with("  ")) {
-      // Verbatim lines that follow one another stay one block, one line each.
-      if (paragraph == nullptr || paragraph->kind != Block::Kind::kVerbatim) {
-        paragraph = &page->blocks.emplace_back(Block{Block::Kind::kVerbatim, {}});
-      } else {
-        AppendPlain(paragraph->spans, "\n");
-      }
-      block = paragraph;
-      content.remove_prefix(2);
-    } else if (line.starts_with("- ")) {
-      paragraph = block = &page->blocks.emplace_back(Block{Block::Kind::kListItem, {}});
-      content.remove_prefix(2);
-    } else if (paragraph != nullptr && paragraph->kind != Block::Kind::kVerbatim) {
-      block = paragraph;  // a paragraph or list item continues
-      AppendPlain(block->spans, " ");
-    } else {
-      paragraph = block = &page->blocks.emplace_back(Block{Block::Kind::kParagraph, {}});
-    }
-    std::vector<int> targets;
-    const std::string error = ParseSpans(content, block->spans, targets);
-    if (!error.empty()) {
-      result.error = LineError(lineNumber, error);
-      return result;
-    }
-    for (const int t : targets)
-      links.emplace_back(t, lineNumber);
   }
-  if (lineNumber == 0) {
-    result.error = NoMagicError();
-    return result;
-  }
-  if (result.document.pages.empty()) {
-    result.error = Tr("в файле нет ни одной страницы");
-    return result;
-  }
-  for (const auto& [target, line] : links) {
-    if (result.document.Find(target) == nullptr) {
-      result.error = LineError(
-          line, Fill(Tr("ссылка на страницу %s, которой нет в файле"), {std::to_string(target)}));
-      return result;
-    }
-  }
-  for (auto& [number, p] : result.document.pages) {
-    for (Block& b : p.blocks) {
-      for (Span& s : b.spans) {
-        if (s.link >= 0 && s.text.empty())
-          s.text = result.document.Find(s.link)->title;
-      }
-    }
-  }
-  result.ok = true;
+  result.ok = parser.End(lineNumber);
   return result;
 }
 

@@ -128,6 +128,12 @@ std::string ShowByte(uint8_t byte) {
   return buf;
 }
 
+// The input is the process's standard input ("-"), named as such rather than by the
+// system's name for it.
+bool FromStandardInput(const ConvertReport& r) {
+  return r.path == "/dev/stdin";
+}
+
 std::string Where(const ConvertReport& r) {
   std::string text;
   if (r.line > 0) {
@@ -303,6 +309,8 @@ std::string DescribeReport(const ConvertReport& r) {
     case ConvertError::kInputIsDirectory:
       return Fill(Tr("Входной файл %s — это папка, а не текстовый файл."), {path});
     case ConvertError::kInputRead:
+      if (FromStandardInput(r))
+        return WithReason(Tr("Ошибка чтения стандартного ввода"), r.sysError);
       return WithReason(Fill(Tr("Ошибка чтения входного файла %s"), {path}), r.sysError);
     case ConvertError::kInputNotRewindable:
       if (r.map.reading == Reading::kAuto) {
@@ -350,10 +358,17 @@ std::string DescribeReport(const ConvertReport& r) {
     case ConvertError::kOutOfMemory:
       return Fill(Tr("Не хватает памяти для преобразования файла %s."), {path}) + kept;
     case ConvertError::kBadByte:
+      if (FromStandardInput(r)) {
+        return Fill(Tr("Недопустимый символ %s на стандартном вводе: %s. Текст должен содержать "
+                       "только целые числа, разделённые пробелами или переводами строк."),
+                    {ShowByte(r.byte), Where(r)});
+      }
       return Fill(Tr("Недопустимый символ %s во входном файле %s: %s. Файл должен содержать "
                      "только целые числа, разделённые пробелами или переводами строк."),
                   {ShowByte(r.byte), path, Where(r)});
     case ConvertError::kLoneSign:
+      if (FromStandardInput(r))
+        return Fill(Tr("Знак без цифры сразу за ним на стандартном вводе: %s."), {Where(r)});
       return Fill(Tr("Знак без цифры сразу за ним во входном файле %s: %s."), {path, Where(r)});
     case ConvertError::kOutputIsTerminal:
       if (r.path == "/dev/stdout" || r.path == "-") {
@@ -385,25 +400,55 @@ std::string DescribeReport(const ConvertReport& r) {
       return Fill(Tr("Канал %s никто не читает: сначала запустите программу, которая его "
                      "читает. Файлы не тронуты."),
                   {path});
-    case ConvertError::kInputSpool:
-      return WithReason(Fill(Tr("Не удалось сохранить во временный файл текст входного файла "
-                                "%s, чтобы прочитать его дважды"),
-                             {path}),
-                        r.sysError);
+    case ConvertError::kInputSpool: {
+      // The folder is named: TMPDIR chooses it.
+      const std::string folder = Quoted(r.folder);
+      if (FromStandardInput(r)) {
+        return FilesUntouched(WithReason(Fill(Tr("Не удалось сохранить текст стандартного "
+                                                 "ввода, чтобы прочитать его дважды, во "
+                                                 "временной папке %s (её задаёт TMPDIR)"),
+                                              {folder}),
+                                         r.sysError, r.call));
+      }
+      return FilesUntouched(
+          WithReason(Fill(Tr("Не удалось сохранить текст входного файла %s, чтобы прочитать "
+                             "его дважды, во временной папке %s (её задаёт TMPDIR)"),
+                          {path, folder}),
+                     r.sysError, r.call));
+    }
     case ConvertError::kNotFinite:
+      if (FromStandardInput(r)) {
+        return Fill(Tr("Бесконечность или «не число» (inf, nan) на стандартном вводе: %s. "
+                       "Отсчёт должен быть конечным числом."),
+                    {Where(r)});
+      }
       return Fill(Tr("Бесконечность или «не число» (inf, nan) во входном файле %s: %s. Отсчёт "
                      "должен быть конечным числом."),
                   {path, Where(r)});
     case ConvertError::kMissingColumn:
+      if (FromStandardInput(r)) {
+        return Fill(Tr("В строке %s стандартного ввода нет столбца, указанного в /col (или он "
+                       "пуст)."),
+                    {std::to_string(r.line)});
+      }
       return Fill(Tr("В строке %s входного файла %s нет столбца, указанного в /col (или он "
                      "пуст)."),
                   {std::to_string(r.line), path});
     case ConvertError::kReadingTooLong:
+      if (FromStandardInput(r)) {
+        return Fill(Tr("Слишком длинное число или строка на стандартном вводе (больше 1 МиБ): %s."),
+                    {Where(r)});
+      }
       return Fill(Tr("Слишком длинное число или строка во входном файле %s (больше 1 МиБ): %s."),
                   {path, Where(r)});
     case ConvertError::kBadReading:
       return FilesUntouched(Tr("Такие параметры чтения чисел не применить к выбранному качеству."));
     case ConvertError::kTooLarge:
+      if (FromStandardInput(r)) {
+        return Tr(
+            "Слишком много чисел на стандартном вводе: звуковые данные не поместятся в "
+            "файл WAV (предел около 4 ГиБ).");
+      }
       return Fill(Tr("Слишком много чисел во входном файле %s: звуковые данные не поместятся в "
                      "файл WAV (предел около 4 ГиБ)."),
                   {path});

@@ -113,7 +113,7 @@ std::string UsageText() {
             "Коды завершения: 0 — файл создан, 1 — преобразование не удалось, 2 — неверная "
             "командная строка (файлы не тронуты).\n") +
          "\n" + Tr("Примеры:\n") +
-         "  quovel /cd sine.txt sine.wav\n"
+         "  quovel /cd /int16 stereo.txt stereo.wav\n"
          "  quovel /rate:48000 /stereo /24 /int24 data.txt data.wav\n"
          "  seq 0 255 | quovel /tf - ramp.wav\n";
 }

@@ -100,7 +100,11 @@ PeakResult Failure(WavError error, int systemError = 0) {
   return result;
 }
 
-PeakResult ScanPeaks(int fd, const WavFormat& format, size_t columns, const PeakOptions& options) {
+// Reads the peaks of `format`'s data over `columns` columns: proportional ones (column c holds
+// frames c*F/columns up to (c+1)*F/columns), or with `blockFrames` set, one column for every
+// that many frames, however many that makes (the caller has checked they fit in memory).
+PeakResult ScanPeaks(int fd, const WavFormat& format, size_t columns, uint64_t blockFrames,
+                     const PeakOptions& options) {
   PeakResult result;
   result.format = format;
   const uint64_t frames = format.Frames();
@@ -116,6 +120,14 @@ PeakResult ScanPeaks(int fd, const WavFormat& format, size_t columns, const Peak
   }
   const size_t columnsInMemory =
       kMaxPeakBytes / (std::max<size_t>(1, channels) * sizeof(PeakColumn));
+  if (blockFrames > 0) {
+    const uint64_t blocks = (frames + blockFrames - 1) / blockFrames;
+    if (blocks > columnsInMemory) {
+      result.error = WavError::kOutOfMemory;
+      return result;
+    }
+    columns = size_t(blocks);
+  }
   result.columns = size_t(std::min<uint64_t>({columns, frames, columnsInMemory}));
   result.peaks.assign(channels, std::vector<PeakColumn>(result.columns));
   if (result.columns == 0) {
@@ -136,6 +148,8 @@ PeakResult ScanPeaks(int fd, const WavFormat& format, size_t columns, const Peak
   // The frame after the last of column c: (c + 1) * frames / columns, in 128 bits since the
   // product may pass 64.
   const auto columnEnd = [&](size_t c) {
+    if (blockFrames > 0)
+      return std::min<uint64_t>((c + 1) * blockFrames, frames);
     return uint64_t((unsigned __int128)(c + 1) * frames / result.columns);
   };
   WavScanOptions scan;
@@ -151,7 +165,9 @@ PeakResult ScanPeaks(int fd, const WavFormat& format, size_t columns, const Peak
       fd, format, scan, [&](size_t thread, uint64_t first, const unsigned char* p, size_t n) {
         int32_t* lo = lows[thread].data();
         int32_t* hi = highs[thread].data();
-        size_t column = size_t((unsigned __int128)first * result.columns / frames);
+        size_t column = blockFrames > 0
+                            ? size_t(first / blockFrames)
+                            : size_t((unsigned __int128)first * result.columns / frames);
         while (columnEnd(column) <= first)
           ++column;
         for (uint64_t frame = first; frame < first + n; ++column) {
@@ -204,10 +220,128 @@ PeakResult ReadPeaks(int fd, const WavFormat& format, size_t columns, const Peak
   // The peaks, the read buffer and the running extremes are the scan's only allocations: if
   // the memory is not there, the picture says so and the program goes on.
   try {
-    return ScanPeaks(fd, format, columns, options);
+    return ScanPeaks(fd, format, columns, 0, options);
   } catch (const std::bad_alloc&) {
     return Failure(WavError::kOutOfMemory);
   }
+}
+
+namespace {
+
+// `format` narrowed to frames `first` up to `first + count`, cut at its last whole frame.
+WavFormat FrameRange(const WavFormat& format, uint64_t first, uint64_t count) {
+  WavFormat range = format;
+  const uint64_t frames = format.Frames();
+  first = std::min(first, frames);
+  count = std::min(count, frames - first);
+  range.dataOffset = format.dataOffset + first * format.blockAlign;
+  range.dataBytes = count * format.blockAlign;
+  return range;
+}
+
+}  // namespace
+
+PeakResult ReadPeakRange(int fd, const WavFormat& format, uint64_t first, uint64_t count,
+                         size_t columns, const PeakOptions& options) {
+  PeakResult result = ReadPeaks(fd, FrameRange(format, first, count), columns, options);
+  result.format = format;
+  return result;
+}
+
+bool ReadFrameSamples(int fd, const WavFormat& format, uint64_t first, uint64_t count,
+                      std::vector<int32_t>& samples) {
+  const WavFormat range = FrameRange(format, first, count);
+  samples.clear();
+  if (!IsSampleBits(format.bitsPerSample) ||
+      format.blockAlign != format.channels * (format.bitsPerSample / 8u)) {
+    errno = EINVAL;
+    return false;
+  }
+  std::vector<unsigned char> bytes(size_t(range.dataBytes));
+  const int64_t got = ReadWavBytes(fd, bytes.data(), bytes.size(), range.dataOffset);
+  if (got < 0)
+    return false;
+  if (uint64_t(got) < range.dataBytes) {
+    errno = 0;
+    return false;
+  }
+  const size_t width = format.bitsPerSample / 8u;
+  samples.resize(bytes.size() / width);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = DecodeSample(bytes.data() + i * width, format.bitsPerSample);
+  return true;
+}
+
+uint64_t PyramidBlockFrames(const WavFormat& format) {
+  // Every level above the first holds a quarter of the columns below it: all of them take
+  // less than 4/3 of the first, which is held to 3/4 of the bound.
+  const uint64_t frames = format.Frames();
+  const uint64_t columnBytes = std::max<uint64_t>(1, format.channels) * sizeof(PeakColumn);
+  uint64_t block = kPyramidBaseFrames;
+  while ((frames + block - 1) / block * columnBytes > kMaxPeakBytes / 4 * 3)
+    block *= 4;
+  return block;
+}
+
+PeakPyramid ReadPeakPyramid(int fd, const WavFormat& format, const PeakOptions& options) {
+  PeakPyramid pyramid;
+  pyramid.format = format;
+  try {
+    const uint64_t block = PyramidBlockFrames(format);
+    PeakResult base = ScanPeaks(fd, format, 0, block, options);
+    pyramid.status = base.status;
+    pyramid.error = base.error;
+    pyramid.systemError = base.systemError;
+    if (base.status != PeakResult::Status::kOk || base.columns == 0)
+      return pyramid;
+    pyramid.levels.push_back({block, std::move(base.peaks)});
+    while (pyramid.levels.back().Columns() > 1) {
+      const PeakLevel& below = pyramid.levels.back();
+      PeakLevel level;
+      level.blockFrames = below.blockFrames * 4;
+      const size_t columns = (below.Columns() + 3) / 4;
+      level.peaks.resize(below.peaks.size());
+      for (size_t ch = 0; ch < below.peaks.size(); ++ch) {
+        const std::vector<PeakColumn>& from = below.peaks[ch];
+        std::vector<PeakColumn>& to = level.peaks[ch];
+        to.resize(columns);
+        for (size_t c = 0; c < columns; ++c) {
+          PeakColumn folded = from[4 * c];
+          for (size_t i = 4 * c + 1; i < std::min(from.size(), 4 * c + 4); ++i) {
+            folded.min = std::min(folded.min, from[i].min);
+            folded.max = std::max(folded.max, from[i].max);
+          }
+          to[c] = folded;
+        }
+      }
+      pyramid.levels.push_back(std::move(level));
+    }
+  } catch (const std::bad_alloc&) {
+    pyramid.levels.clear();
+    pyramid.status = PeakResult::Status::kFailed;
+    pyramid.error = WavError::kOutOfMemory;
+  }
+  return pyramid;
+}
+
+PeakPyramid ReadPeakPyramid(const std::string& path, const PeakOptions& options) {
+  PeakPyramid pyramid;
+  const WavInfo info = ReadWavInfo(path);
+  pyramid.format = info.format;
+  if (!info.ok) {
+    pyramid.error = info.error;
+    pyramid.systemError = info.systemError;
+    return pyramid;
+  }
+  const int fd = OpenWavFile(path);
+  if (fd < 0) {
+    pyramid.error = WavError::kCannotOpen;
+    pyramid.systemError = errno;
+    return pyramid;
+  }
+  pyramid = ReadPeakPyramid(fd, info.format, options);
+  ::close(fd);
+  return pyramid;
 }
 
 }  // namespace quovel

@@ -57,4 +57,41 @@ PeakResult ReadPeaks(const std::string& path, const WavFormat& format, size_t co
 PeakResult ReadPeaks(int fd, const WavFormat& format, size_t columns,
                      const PeakOptions& options = {});
 
+// The peaks of frames `first` up to `first + count` only (cut at the last whole frame), over
+// `columns` columns laid out as above within that range. The result's format is the file's.
+PeakResult ReadPeakRange(int fd, const WavFormat& format, uint64_t first, uint64_t count,
+                         size_t columns, const PeakOptions& options = {});
+
+// The raw samples of frames `first` up to `first + count` (cut at the last whole frame),
+// frame after frame, as DecodeSample gives them; false with errno set when the read fails or
+// the file ends before them.
+bool ReadFrameSamples(int fd, const WavFormat& format, uint64_t first, uint64_t count,
+                      std::vector<int32_t>& samples);
+
+// The peaks of a whole file at every scale, read in one pass: level 0 holds one column for
+// every `blockFrames` frames (the last column the rest), and each further level one column
+// for every four of the level below, up to a level of one column. A view at any scale takes
+// its columns from the level just finer than its pixels, without reading the file again.
+struct PeakLevel {
+  uint64_t blockFrames = 0;                    // frames a column
+  std::vector<std::vector<PeakColumn>> peaks;  // peaks[channel][column]
+  size_t Columns() const { return peaks.empty() ? 0 : peaks.front().size(); }
+};
+
+struct PeakPyramid {
+  PeakResult::Status status = PeakResult::Status::kFailed;
+  WavError error = WavError::kNone;  // for kFailed
+  int systemError = 0;
+  WavFormat format;
+  std::vector<PeakLevel> levels;  // finest first; none for a file without frames
+};
+
+// The frames a column of level 0 for `format`: 256, or 4, 16, ... times that where the
+// levels of a long file would otherwise take more than kMaxPeakBytes.
+inline constexpr uint64_t kPyramidBaseFrames = 256;
+uint64_t PyramidBlockFrames(const WavFormat& format);
+
+PeakPyramid ReadPeakPyramid(int fd, const WavFormat& format, const PeakOptions& options = {});
+PeakPyramid ReadPeakPyramid(const std::string& path, const PeakOptions& options = {});
+
 }  // namespace quovel

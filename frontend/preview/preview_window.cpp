@@ -15,10 +15,13 @@
 #include <QMediaDevices>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
@@ -54,6 +57,10 @@ constexpr const char* kStereo = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "ст
 constexpr const char* kInfoText =
     QT_TRANSLATE_NOOP("quovel::PreviewWindow", "%1 Гц; %2 бит; %3; длительность %4");
 constexpr const char* kChannelsText = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "%1 каналов");
+constexpr const char* kScrollName =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "Прокрутка формы волны");
+constexpr const char* kReadoutName =
+    QT_TRANSLATE_NOOP("quovel::PreviewWindow", "Время и значение под указателем");
 
 // The progress bar shows only when reading the peaks takes longer than this.
 constexpr int kProgressDelayMs = 250;
@@ -180,11 +187,10 @@ struct PreviewWindow::OpenFile {
 PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSource source)
     : QWidget(parent, Qt::Window),
       path_(path),
-      peakSource_(
-          source ? std::move(source)
-                 : PeakSource([](int fd, const WavFormat& f, size_t columns, const PeakOptions& o) {
-                     return ReadPeaks(fd, f, columns, o);
-                   })) {
+      peakSource_(source ? std::move(source)
+                         : PeakSource([](int fd, const WavFormat& f, const PeakOptions& o) {
+                             return ReadPeakPyramid(fd, f, o);
+                           })) {
   setObjectName("PreviewWindow");
   setWindowTitle(Text(kTitle) + QFileInfo(QFile::decodeName(path.c_str())).fileName());
   setFocusPolicy(Qt::StrongFocus);
@@ -194,6 +200,11 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSourc
   LabelInfo->setObjectName("LabelInfo");
   LabelInfo->setTextFormat(Qt::PlainText);
   Waveform = new WaveformView(this);
+  ScrollBar = new QScrollBar(Qt::Horizontal, this);
+  ScrollBar->setObjectName("ScrollBar");
+  ScrollBar->setAccessibleName(Text(kScrollName));
+  ScrollBar->setFocusPolicy(Qt::NoFocus);  // the arrow keys are the window's
+  ScrollBar->setRange(0, 0);
   ProgressBar = new QProgressBar(this);
   ProgressBar->setObjectName("ProgressBar");
   ProgressBar->setRange(0, 1000);
@@ -206,14 +217,22 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSourc
   LabelStatus = new QLabel(this);
   LabelStatus->setObjectName("LabelStatus");
   LabelStatus->setTextFormat(Qt::PlainText);
+  LabelReadout = new QLabel(this);
+  LabelReadout->setObjectName("LabelReadout");
+  LabelReadout->setAccessibleName(Text(kReadoutName));
+  LabelReadout->setTextFormat(Qt::PlainText);
+  LabelReadout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(LabelInfo);
   layout->addWidget(Waveform, 1);
+  layout->setSpacing(2);
+  layout->addWidget(ScrollBar);
   layout->addWidget(ProgressBar);
   auto* row = new QHBoxLayout;
   row->addWidget(ButtonPlay);
   row->addWidget(LabelStatus, 1);
+  row->addWidget(LabelReadout);
   layout->addLayout(row);
   resize(760, 320);
 
@@ -221,7 +240,18 @@ PreviewWindow::PreviewWindow(const std::string& path, QWidget* parent, PeakSourc
   cursorTimer_->setInterval(kCursorIntervalMs);
   connect(cursorTimer_, &QTimer::timeout, this, &PreviewWindow::UpdateCursor);
   connect(ButtonPlay, &QPushButton::clicked, this, &PreviewWindow::TogglePlay);
-  connect(Waveform, &WaveformView::clickedAt, this, [this](double seconds) { Play(seconds); });
+  // A click sets the cursor there and plays from it.
+  connect(Waveform, &WaveformView::clickedAt, this, [this](double seconds, quint64 frame) {
+    if (!headerDone_)
+      return Play(seconds);
+    SetCursorFrame(frame);
+    PlayFrame(frame);
+  });
+  connect(Waveform, &WaveformView::visibleRangeChanged, this, &PreviewWindow::SyncScrollBar);
+  connect(Waveform, &WaveformView::detailWanted, this, &PreviewWindow::WantDetail);
+  connect(Waveform, &WaveformView::readoutChanged, LabelReadout, &QLabel::setText);
+  connect(ScrollBar, &QScrollBar::valueChanged, this, &PreviewWindow::ScrollBarMoved);
+  ButtonPlay->installEventFilter(this);
 
   StartReading();
 }
@@ -231,6 +261,100 @@ PreviewWindow::~PreviewWindow() {
   cancel_ = true;
   if (worker_.joinable())
     worker_.join();
+  StopDetailWorker();
+}
+
+void PreviewWindow::StopDetailWorker() {
+  {
+    std::lock_guard lock(detailMutex_);
+    detailStop_ = true;
+    detailPending_.reset();
+    detailCancel_ = true;
+  }
+  detailWake_.notify_all();
+  if (detailWorker_.joinable())
+    detailWorker_.join();
+}
+
+void PreviewWindow::WantDetail(uint64_t first, uint64_t count, int columns) {
+  if (!file_ || !info_.ok)
+    return;
+  {
+    std::lock_guard lock(detailMutex_);
+    if (detailStop_)
+      return;
+    detailPending_ = DetailRequest{file_, info_.format, first, count, size_t(columns)};
+    detailCancel_ = true;  // the read under way, if any, is for a range no longer in view
+  }
+  detailWake_.notify_all();
+  if (detailWorker_.joinable())
+    return;
+  detailWorker_ = std::thread([this] {
+    for (;;) {
+      DetailRequest request;
+      {
+        std::unique_lock lock(detailMutex_);
+        detailWake_.wait(lock, [this] { return detailStop_ || detailPending_; });
+        if (detailStop_)
+          return;
+        request = std::move(*detailPending_);
+        detailPending_.reset();
+        detailCancel_ = false;
+      }
+      auto detail = std::make_shared<PeakDetail>();
+      detail->first = request.first;
+      detail->count = request.count;
+      detail->columns = request.columns;
+      PeakOptions options;
+      options.cancel = &detailCancel_;
+      try {
+        detail->peaks = ReadPeakRange(request.file->fd, request.format, request.first,
+                                      request.count, request.columns, options);
+        // Zoomed in to a frame a column or closer: the samples themselves, for the readout.
+        if (detail->peaks.status == PeakResult::Status::kOk && request.count <= request.columns &&
+            !ReadFrameSamples(request.file->fd, request.format, request.first, request.count,
+                              detail->samples))
+          detail->samples.clear();
+      } catch (const std::bad_alloc&) {
+        continue;  // the pyramid's columns stay in view
+      }
+      if (detail->peaks.status != PeakResult::Status::kOk)
+        continue;
+      QMetaObject::invokeMethod(
+          this,
+          [this, detail] {
+            Waveform->SetDetail(std::move(*detail));
+            emit detailReady();
+          },
+          Qt::QueuedConnection);
+    }
+  });
+}
+
+void PreviewWindow::SetCursorFrame(uint64_t frame) {
+  cursorFrame_ = std::min(frame, info_.format.Frames());
+  Waveform->SetStartFrame(cursorFrame_);
+  Waveform->ScrollTo(cursorFrame_);
+}
+
+void PreviewWindow::SyncScrollBar() {
+  const uint64_t frames = info_.format.Frames();
+  const double span = Waveform->Span();
+  const uint64_t last = uint64_t(std::max(0.0, std::floor(double(frames) - span)));
+  // A scroll bar counts in int: a very long file's in steps of several frames.
+  scrollUnit_ = std::max<uint64_t>(1, (frames + (1u << 30) - 1) >> 30);
+  syncing_ = true;
+  ScrollBar->setRange(0, int((last + scrollUnit_ - 1) / scrollUnit_));
+  ScrollBar->setPageStep(std::max(1, int(span / double(scrollUnit_))));
+  ScrollBar->setSingleStep(std::max(1, ScrollBar->pageStep() / 10));
+  ScrollBar->setValue(int(Waveform->FirstFrame() / scrollUnit_));
+  syncing_ = false;
+}
+
+void PreviewWindow::ScrollBarMoved(int value) {
+  if (syncing_)
+    return;
+  Waveform->SetVisibleRange(uint64_t(value) * scrollUnit_, Waveform->Span());
 }
 
 void PreviewWindow::StartReading() {
@@ -268,9 +392,9 @@ void PreviewWindow::StartReading() {
           this, [this, permille] { ProgressBar->setValue(permille); }, Qt::QueuedConnection);
     };
     // Made before the read: with the memory gone, the failure still has its result to go in.
-    auto result = std::make_shared<PeakResult>();
+    auto result = std::make_shared<PeakPyramid>();
     try {
-      *result = read(file->fd, info.format, kPeakColumns, options);
+      *result = read(file->fd, info.format, options);
     } catch (const std::bad_alloc&) {
       result->status = PeakResult::Status::kFailed;
       result->error = WavError::kOutOfMemory;
@@ -304,6 +428,8 @@ void PreviewWindow::HeaderFinished(WavInfo info, std::shared_ptr<OpenFile> file)
   }
   LabelInfo->setText(InfoText(info_.format));
   Waveform->SetFormat(info_.format);
+  Waveform->SetStartFrame(cursorFrame_);
+  SyncScrollBar();
   ButtonPlay->setEnabled(true);
   emit headerReady();
   if (playWhenRead_) {
@@ -313,7 +439,7 @@ void PreviewWindow::HeaderFinished(WavInfo info, std::shared_ptr<OpenFile> file)
   }
 }
 
-void PreviewWindow::PeaksFinished(std::shared_ptr<PeakResult> result) {
+void PreviewWindow::PeaksFinished(std::shared_ptr<PeakPyramid> result) {
   peaksDone_ = true;
   ProgressBar->hide();
   if (worker_.joinable())
@@ -324,7 +450,7 @@ void PreviewWindow::PeaksFinished(std::shared_ptr<PeakResult> result) {
                 QString::fromStdString(DescribeWavError(result->error, result->systemError,
                                                         result->format, kMaxPeakChannels)));
   } else if (result->status == PeakResult::Status::kOk) {
-    Waveform->SetPeaks(std::move(*result));
+    Waveform->SetPyramid(std::move(*result));
     if (!IsPlaying() && LabelStatus->text() == Text(kReadingText))
       SetStatus(Text(kReadyText));
   }
@@ -332,12 +458,17 @@ void PreviewWindow::PeaksFinished(std::shared_ptr<PeakResult> result) {
 }
 
 void PreviewWindow::Play(double seconds) {
-  Stop();
   if (!headerDone_) {
+    Stop();
     playWhenRead_ = seconds;
     return;
   }
-  if (!info_.ok)
+  PlayFrame(uint64_t(std::max(0.0, seconds) * info_.format.sampleRate));
+}
+
+void PreviewWindow::PlayFrame(uint64_t frame) {
+  Stop();
+  if (!headerDone_ || !info_.ok)
     return;
   const WavFormat& f = info_.format;
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
@@ -350,7 +481,7 @@ void PreviewWindow::Play(double seconds) {
   if (format.sampleFormat() == QAudioFormat::Unknown || !device.isFormatSupported(format))
     return EndPlayback(kNotPlayableText);
 
-  startFrame_ = std::min(uint64_t(std::max(0.0, seconds) * f.sampleRate), f.Frames());
+  startFrame_ = std::min(frame, f.Frames());
   source_ = new WavDataDevice(file_->fd, f, startFrame_, this);
   if (!source_->open(QIODevice::ReadOnly)) {
     const QString reason = Text(kErrorText) + QString::fromStdString(Tr(kCannotOpenFileText));
@@ -384,8 +515,10 @@ void PreviewWindow::Stop() {
 void PreviewWindow::TogglePlay() {
   if (IsPlaying())
     Stop();
-  else
+  else if (!headerDone_)
     Play(0);
+  else
+    PlayFrame(cursorFrame_);
 }
 
 double PreviewWindow::PlaybackSeconds() const {
@@ -445,11 +578,92 @@ void PreviewWindow::SetStatus(const QString& text) {
 }
 
 void PreviewWindow::UpdateCursor() {
-  if (IsPlaying())
-    Waveform->SetCursorSeconds(PlaybackSeconds());
+  if (!IsPlaying())
+    return;
+  const double seconds = PlaybackSeconds();
+  // The view follows the playback: a cursor that was in view and leaves it at the right
+  // edge turns the page.
+  const std::optional<double> before = Waveform->CursorSeconds();
+  const int width = Waveform->width();
+  if (before && Waveform->XOf(*before) <= width && Waveform->XOf(seconds) > width)
+    Waveform->SetVisibleRange(uint64_t(seconds * info_.format.sampleRate), Waveform->Span());
+  Waveform->SetCursorSeconds(seconds);
+}
+
+bool PreviewWindow::NavigationKey(QKeyEvent* event) {
+  if (!headerDone_ || !info_.ok)
+    return false;
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  const bool plain = mods == Qt::NoModifier, ctrl = mods == Qt::ControlModifier;
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  const int width = std::max(1, Waveform->width());
+  // Zooming keeps the cursor where it is when it is in view, else the middle.
+  const int cursorX = Waveform->XOfFrame(cursorFrame_);
+  const int anchor = cursorX >= 0 && cursorX <= width ? cursorX : width / 2;
+  // A column's frames, at least one: the step of the cursor.
+  const uint64_t step = std::max<uint64_t>(1, uint64_t(Waveform->Span() / width));
+  const uint64_t frames = info_.format.Frames();
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      if (!plain && !ctrl)
+        return false;
+      Waveform->ZoomAt(anchor, 2);
+      return true;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+      if (!plain && !ctrl)
+        return false;
+      Waveform->ZoomAt(anchor, 0.5);
+      return true;
+    case Qt::Key_0:
+      if ((!plain && !ctrl) || shift)
+        return false;
+      Waveform->ShowAll();
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      if (shift)
+        return false;
+      const bool back = event->key() == Qt::Key_Left;
+      if (ctrl) {  // the view by a tenth, the cursor staying
+        Waveform->ScrollBy((back ? -1 : 1) * Waveform->Span() / 10);
+        return true;
+      }
+      if (!plain)
+        return false;
+      SetCursorFrame(back ? cursorFrame_ - std::min(cursorFrame_, step)
+                          : std::min(frames, cursorFrame_ + step));
+      return true;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      if (!plain)
+        return false;
+      SetCursorFrame(event->key() == Qt::Key_Home ? 0 : frames);
+      return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      if (!plain)
+        return false;
+      Waveform->ScrollBy((event->key() == Qt::Key_PageUp ? -1 : 1) * Waveform->Span());
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The keys reach the window whichever of its controls has the focus: the Play button would
+  // take the arrows to move the focus.
+  if (event->type() == QEvent::KeyPress && NavigationKey(static_cast<QKeyEvent*>(event)))
+    return true;
+  return QWidget::eventFilter(watched, event);
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+  if (NavigationKey(event))
+    return;
   if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Space) {
     TogglePlay();
     return;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -10,6 +11,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -22,6 +24,7 @@
 #include <QUrl>
 #include <QWhatsThis>
 #include <iostream>
+#include <limits>
 
 #include "frontend/console.h"
 #include "frontend/preview/preview_window.h"
@@ -31,6 +34,8 @@
 #include "frontend/window/drops.h"
 #include "frontend/window/file_choice.h"
 #include "frontend/window/file_dialogs.h"
+#include "frontend/window/values_dialog.h"
+#include "frontend/window/window_settings.h"
 
 namespace quovel {
 
@@ -101,13 +106,15 @@ class ItemHeight : public QStyledItemDelegate {
 };
 constexpr int kItemHeight = 13;
 
-// Items for a rate or width beyond the lists', worded as theirs ("8000 Hz", "8-бит").
+// Items for a rate beyond the design's, worded as theirs ("8000 Hz").
 QString RateItem(uint32_t rate) {
   return QString::number(rate) + QString(" Hz");
 }
-QString BitsItem(int bits) {
-  return QCoreApplication::translate("quovel::TForm1", "%1-бит").arg(bits);
-}
+// The rate list: the design's four rates, two more, the rates asked for, then "Другая…",
+// whose item data is 0; every other item's is its rate.
+constexpr uint32_t kMoreRates[] = {48000, 96000};
+// The bits list's items hold the option each stands for.
+constexpr const char* kBitsOptions[] = {"/8", "/16", "/24", "/32", "/float"};
 
 QComboBox* MakeList(QWidget* parent, const char* name, const QString& accessibleName,
                     QRect geometry, const QStringList& items) {
@@ -168,10 +175,24 @@ void TForm1::CreateControls() {
   Button2->setProperty(kHelpContextProperty, kHelpTopicHelpButton);
   ComboBoxKHz = MakeList(this, "ComboBoxKHz", tr("Частота"), {15, 14, 95, 21},
                          {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"});
+  for (size_t r = 0; r < kSampleRates.size(); ++r)
+    ComboBoxKHz->setItemData(int(r), kSampleRates[r]);
+  for (uint32_t rate : kMoreRates)
+    ComboBoxKHz->addItem(RateItem(rate), rate);
+  ComboBoxKHz->addItem(tr("Другая…"), 0u);
   ComboBoxMS =
       MakeList(this, "ComboBoxMS", tr("Каналы"), {117, 14, 75, 21}, {tr("моно"), tr("стерео")});
   ComboBoxBit = MakeList(this, "ComboBoxBit", tr("Разрядность"), {198, 14, 65, 21},
-                         {tr("8-бит"), tr("16-бит")});
+                         {tr("8-бит"), tr("16-бит"), tr("24-бит"), tr("32-бит"), tr("32-плав")});
+  for (int i = 0; i < ComboBoxBit->count(); ++i)
+    ComboBoxBit->setItemData(i, QString(kBitsOptions[i]));
+  // The float item's short text in full.
+  ComboBoxBit->setItemData(ComboBoxBit->count() - 1,
+                           tr("32-битные отсчёты с плавающей точкой: числа от −1 до 1"),
+                           Qt::ToolTipRole);
+  // The open lists are as wide as their longest item.
+  for (QComboBox* list : {ComboBoxKHz, ComboBoxBit})
+    list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 8);
   ButtonStart = MakeButton(this, "ButtonStart", {86, 184, 87, 32}, tr("Старт"),
                            DesignFont(kSansSerif, 16, QFont::Bold));
   ButtonStart->setToolTip(tr("Нажмите чтобы запустить"));
@@ -198,10 +219,11 @@ void TForm1::CreateControls() {
   Label2->SetFontColor(kWhite);
   Label2->SetColor(kNavy);
   Label2->SetTransparent(false);
-  Label2->ShowText(
+  creditText_ =
       tr("Quovel %1 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице "
          "проекта Quovel")
-          .arg(kVersion));
+          .arg(kVersion);
+  Label2->ShowText(creditText_);
 
   // After the design's controls: the warnings of a successful run, in sight, and their fix.
   LabelWarning = new TLabel(this);
@@ -224,13 +246,22 @@ void TForm1::CreateControls() {
   setTabOrder(ComboBoxKHz, ComboBoxMS);
   setTabOrder(ComboBoxMS, ComboBoxBit);
   setTabOrder(ComboBoxBit, ButtonStart);
+  // Below the status, left of Start: what the numbers are.
+  ButtonValues = MakeButton(this, "ButtonValues", {8, 184, 72, 32}, tr("Значения…"),
+                            DesignFont(kSansSerif, 11));
+  ButtonValues->setAccessibleName(tr("Значения"));
+  ButtonValues->setProperty(kHelpContextProperty, kHelpTopicValues);
   setTabOrder(ButtonStart, ButtonFix);
+  setTabOrder(ButtonFix, ButtonValues);
   Button1->setFocus();
 
   connect(Button1, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::Button1Click>);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::Button2Click>);
   connect(ButtonStart, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::ButtonStartClick>);
   connect(ButtonFix, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::ButtonFixClick>);
+  connect(ButtonValues, &QPushButton::clicked, this, &TForm1::Guarded<&TForm1::ButtonValuesClick>);
+  connect(ComboBoxKHz, &QComboBox::activated, this,
+          [this](int item) { Guarded<&TForm1::RateActivated>(item); });
   connect(Label1, &TLabel::clicked, this, &TForm1::Guarded<&TForm1::Label1Click>);
   connect(Label2, &TLabel::clicked, this, &TForm1::Guarded<&TForm1::Label2Click>);
   ShortcutOpen = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
@@ -243,8 +274,9 @@ void TForm1::CreateControls() {
   ShortcutMenu->setObjectName("ShortcutMenu");
   connect(ShortcutMenu, &QShortcut::activated, this,
           &TForm1::Guarded<&TForm1::ShortcutMenuActivated>);
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           Button1, Button2, ComboBoxKHz, ComboBoxMS, ComboBoxBit, ButtonStart, Label1, Label2}) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{Button1, Button2, ComboBoxKHz, ComboBoxMS, ComboBoxBit,
+                                       ButtonStart, Label1, Label2, ButtonValues}) {
     control->installEventFilter(this);
   }
 }
@@ -305,10 +337,18 @@ RunOutcome TForm1::Run(ReportView& view) {
 void TForm1::FormCreate() {
   settings_ = RunSettings{};
   ParseCommandLine(settings_, arguments_);
+  creationError_ = settings_.CommandLineError;
+  // A single argument is not parsed, as on the command line.
+  const std::optional<ValueChoice> given =
+      arguments_.size() >= 2 ? ValueChoiceOf(arguments_) : std::nullopt;
   if (settings_.CommandLineMode) {
+    choice_ = given.value_or(ValueChoice{});
+    ButtonValues->setEnabled(false);
     const int quality = settings_.QualityIndex;
     ComboBoxKHz->setEnabled(false);
-    ComboBoxKHz->setCurrentIndex(quality / 4);
+    // Only the design's four rates are rows of the quality table ("Другая…" and the rates
+    // after them are none).
+    ComboBoxKHz->setCurrentIndex(quality / 4 < int(kSampleRates.size()) ? quality / 4 : -1);
     ComboBoxMS->setEnabled(false);
     ComboBoxMS->setCurrentIndex((quality - 4 * ComboBoxKHz->currentIndex()) / 2);
     ComboBoxBit->setEnabled(false);
@@ -330,6 +370,11 @@ void TForm1::FormCreate() {
     ComboBoxKHz->setCurrentIndex(0);
     ComboBoxMS->setCurrentIndex(0);
     ComboBoxBit->setCurrentIndex(0);
+    // The command line's values and float samples, else the choice kept from the last run.
+    choice_ = given ? *given : KeptValueChoice().value_or(ValueChoice{});
+    if (settings_.FloatSamples)
+      ComboBoxBit->setCurrentIndex(ComboBoxBit->findData(QString("/float")));
+    ButtonValues->setEnabled(true);
     ShortcutOpen->setEnabled(true);
     setAcceptDrops(true);
     // One file named, as a file manager's "Open with" passes it: the input for Start.
@@ -337,24 +382,97 @@ void TForm1::FormCreate() {
       ProposeInput(arguments_[0]);
     }
   }
+  ShowValues();
 }
 
-// A rate or width beyond the lists' own (/rate:N, /24, /32) is shown as an item of its own,
-// added for this run only; a rate the list holds is selected there.
+// The rate, width or float samples of /rate:N, /24, /32 and /float: a rate beyond the list's
+// own gets an item of its own, for this run only.
 void TForm1::ShowWideFormat() {
-  if (settings_.SampleRate != 0) {
-    const QString item = RateItem(settings_.SampleRate);
-    int at = ComboBoxKHz->findText(item);
-    if (at < 0) {
-      ComboBoxKHz->addItem(item);
-      at = ComboBoxKHz->count() - 1;
-    }
-    ComboBoxKHz->setCurrentIndex(at);
+  if (settings_.SampleRate != 0)
+    SelectRate(settings_.SampleRate);
+  if (settings_.SampleBits != 0)
+    ComboBoxBit->setCurrentIndex(ComboBoxBit->findData(QString("/%1").arg(settings_.SampleBits)));
+  if (settings_.FloatSamples)
+    ComboBoxBit->setCurrentIndex(ComboBoxBit->findData(QString("/float")));
+}
+
+void TForm1::SelectRate(uint32_t rate) {
+  const int other = ComboBoxKHz->count() - 1;
+  int at = ComboBoxKHz->findData(rate);
+  if (at < 0 || at == other) {
+    ComboBoxKHz->insertItem(other, RateItem(rate), rate);
+    at = other;
   }
-  if (settings_.SampleBits != 0) {
-    ComboBoxBit->addItem(BitsItem(settings_.SampleBits));
-    ComboBoxBit->setCurrentIndex(ComboBoxBit->count() - 1);
+  ComboBoxKHz->setCurrentIndex(at);
+  lastRateItem_ = at;
+}
+
+void TForm1::RateActivated(int item) {
+  if (item != ComboBoxKHz->count() - 1) {
+    lastRateItem_ = item;
+    return;
   }
+  QInputDialog question(this);
+  question.setObjectName("RateQuestion");
+  question.setWindowTitle(tr("Другая частота"));
+  question.setLabelText(tr("Частота, Гц (отсчётов в секунду):"));
+  question.setInputMode(QInputDialog::IntInput);
+  // The command line takes rates up to 4294967295; the field holds up to 2147483647, far
+  // above any sound card's.
+  question.setIntRange(1, std::numeric_limits<int>::max());
+  const uint32_t kept = KeptOtherRate();
+  question.setIntValue(kept >= 1 && kept <= uint32_t(std::numeric_limits<int>::max())
+                           ? int(kept)
+                           : int(kMoreRates[0]));
+  question.setOkButtonText(tr("ОК"));
+  question.setCancelButtonText(tr("Отмена"));
+  question.setWindowModality(Qt::ApplicationModal);
+  if (question.exec() != QDialog::Accepted) {
+    ComboBoxKHz->setCurrentIndex(lastRateItem_);  // as it was before
+    return;
+  }
+  const auto rate = static_cast<uint32_t>(question.intValue());
+  KeepOtherRate(rate);
+  SelectRate(rate);
+}
+
+void TForm1::ButtonValuesClick() {
+  ValuesDialog dialog(choice_, this);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  choice_ = dialog.Choice();
+  KeepValueChoice(choice_);
+  ShowValues();
+}
+
+void TForm1::ShowValues() {
+  ButtonValues->setToolTip(ValuesDialog::Words(choice_));
+  ShowActivity(activityText_, activityNames_);
+}
+
+void TForm1::ShowActivity(const QString& text, const QStringList& names) {
+  activityText_ = text;
+  activityNames_ = names;
+  const QString values = ValuesDialog::Meaning(choice_);
+  if (text.isEmpty())
+    Label2->ShowText(values.isEmpty() ? creditText_ : values);
+  else
+    Label2->ShowText(values.isEmpty() ? text : text + "\n" + values, names);
+}
+
+std::vector<std::string> TForm1::ChosenOptions() const {
+  std::vector<std::string> options;
+  const int rateItem = ComboBoxKHz->currentIndex();
+  const uint32_t rate = ComboBoxKHz->currentData().toUInt();
+  if (rateItem >= 0 && rateItem < int(kSampleRates.size()))
+    options.push_back(std::string(OptionTable[rateItem].text));  // "/8k" to "/44k"
+  else
+    options.push_back(std::string(FindOption("/rate:")->text) + std::to_string(rate));
+  options.push_back(ComboBoxMS->currentIndex() == 1 ? "/stereo" : "/mono");
+  options.push_back(ComboBoxBit->currentData().toString().toStdString());
+  for (std::string& option : ValueOptions(choice_))
+    options.push_back(std::move(option));
+  return options;
 }
 
 bool TForm1::AskRepeat() {
@@ -389,7 +507,7 @@ void TForm1::ProposeInput(const std::string& path) {
   settings_.OutputPath.clear();
   settings_.FileCount = 0;
   const QString name = PathText(path);
-  Label2->ShowText(Text(kInputNamedText).arg(name), {name});
+  ShowActivity(Text(kInputNamedText).arg(name), {name});
 }
 
 void TForm1::ShowStatusPrompt(const QString& text, const QStringList& names) {
@@ -410,13 +528,9 @@ void TForm1::ButtonStartClick() {
 }
 
 void TForm1::ConvertWithChosenQuality() {
-  const int rate = ComboBoxKHz->currentIndex();
-  const int channels = ComboBoxMS->currentIndex();
-  const int bits = ComboBoxBit->currentIndex();
-  settings_.QualityText = std::string(Tr(QualityTexts.at(size_t(rate)))) +
-                          Tr(QualityTexts.at(size_t(4 + channels))) +
-                          Tr(QualityTexts.at(size_t(6 + bits)));
-  settings_.QualityIndex = rate * 4 + channels * 2 + bits;
+  // Through the command line's options and parser: the window reads a file as the command
+  // line with the same choices does.
+  ApplyOptions(settings_, ChosenOptions(), creationError_);
   Run(*this);
 }
 
@@ -426,12 +540,17 @@ void TForm1::ButtonFixClick() {
   const int bytes = fixValueBytes_;
   if (bytes == 0)
     return;
-  settings_.Int16Values = bytes == 2;
-  settings_.ValueBytes = bytes > 2 ? bytes : 0;
-  if (settings_.CommandLineMode)
+  choice_.kind = ValueChoice::Kind::kBytes;
+  choice_.bytes = bytes;
+  ShowValues();
+  if (settings_.CommandLineMode) {
+    settings_.Int16Values = bytes == 2;
+    settings_.ValueBytes = bytes > 2 ? bytes : 0;
     Run(*this);
-  else
+  } else {
+    KeepValueChoice(choice_);
     ConvertWithChosenQuality();
+  }
 }
 
 void TForm1::Button1Click() {
@@ -499,7 +618,7 @@ void TForm1::ShortcutOpenActivated() {
     return;
   const QString input = QString::fromStdString(settings_.InputPath),
                 output = QString::fromStdString(settings_.OutputPath);
-  Label2->ShowText(Text(kWillCreateText).arg(output, input), {output, input});
+  ShowActivity(Text(kWillCreateText).arg(output, input), {output, input});
   const QString name = QFileInfo(input).fileName();
   ShowStatusPrompt(Text(kReadyText).arg(name), {name});
 }
@@ -555,8 +674,8 @@ void TForm1::SetStatusColor(Rgb color) {
   Label1->SetColor(color);
 }
 void TForm1::SetActivityText(const std::string& text) {
-  Label2->ShowText(QString::fromStdString(text), {QString::fromStdString(settings_.OutputPath),
-                                                  QString::fromStdString(settings_.InputPath)});
+  ShowActivity(QString::fromStdString(text), {QString::fromStdString(settings_.OutputPath),
+                                              QString::fromStdString(settings_.InputPath)});
 }
 void TForm1::ShowHelpTopic(int topic) {
   help_.ShowTopic(topic);

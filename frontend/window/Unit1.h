@@ -16,6 +16,7 @@
 #include "frontend/run_settings.h"
 #include "frontend/window/application.h"
 #include "frontend/window/status_label.h"
+#include "frontend/window/value_choice.h"
 
 class QAction;
 class QComboBox;
@@ -40,16 +41,17 @@ class TForm1 : public QWidget, public ReportView {
   ~TForm1() override;
 
   // The controls, named as in the window's design.
-  QPushButton* Button1;      // "Конец": ends the program
-  QPushButton* Button2;      // "Помощь": the help contents
-  QComboBox* ComboBoxKHz;    // rate index
-  QComboBox* ComboBoxMS;     // channel index
-  QComboBox* ComboBoxBit;    // bits index
-  QPushButton* ButtonStart;  // "Старт": converts with the chosen quality
-  TLabel* Label1;            // status label
-  TLabel* Label2;            // activity label
-  TLabel* LabelWarning;      // a successful run's warnings, in sight
-  QPushButton* ButtonFix;    // the warnings' fix, where there is one
+  QPushButton* Button1;       // "Конец": ends the program
+  QPushButton* Button2;       // "Помощь": the help contents
+  QComboBox* ComboBoxKHz;     // rate index
+  QComboBox* ComboBoxMS;      // channel index
+  QComboBox* ComboBoxBit;     // bits index
+  QPushButton* ButtonStart;   // "Старт": converts with the chosen quality
+  TLabel* Label1;             // status label
+  TLabel* Label2;             // activity label
+  TLabel* LabelWarning;       // a successful run's warnings, in sight
+  QPushButton* ButtonFix;     // the warnings' fix, where there is one
+  QPushButton* ButtonValues;  // "Значения…": what the numbers are (the Values dialog)
   // The context menu (right button) on the last successful output; Ctrl+P is its first item.
   QMenu* PopupMenu;
   QAction* ActionListen;    // "Прослушать": the preview window, playing
@@ -61,6 +63,8 @@ class TForm1 : public QWidget, public ReportView {
   static constexpr const char* kHelpFile = "QUOVEL.HLP";
 
   const RunSettings& Settings() const { return settings_; }
+  // What the numbers are, as the Values control shows it.
+  const ValueChoice& Values() const { return choice_; }
   // The text file that the next Start converts once the output is chosen: the one file named
   // on the command line or dropped on the window; "" when there is none.
   const std::string& ProposedInput() const { return proposedInput_; }
@@ -76,6 +80,9 @@ class TForm1 : public QWidget, public ReportView {
   void FormCreate();
   void ButtonStartClick();
   void ButtonFixClick();
+  void ButtonValuesClick();
+  // An item of the rate list chosen by the user: "Другая…" asks for the rate.
+  void RateActivated(int item);
   void Button1Click();
   void Button2Click();
   void FormClick();
@@ -138,8 +145,19 @@ class TForm1 : public QWidget, public ReportView {
   }
 
   void CreateControls();
-  // Converts with the quality the three lists show.
+  // Converts with the quality the three lists show and the Values choice.
   void ConvertWithChosenQuality();
+  // The command-line options of the window's choices: "/rate:48000", "/stereo", "/24",
+  // "/in:u10".
+  std::vector<std::string> ChosenOptions() const;
+  // Selects the rate `rate` in the rate list, adding an item for it before "Другая…" where
+  // the list has none.
+  void SelectRate(uint32_t rate);
+  // The Values choice in the button's description and in the activity line.
+  void ShowValues();
+  // Shows `text` in the activity label, with the Values choice under it where it is not the
+  // design's; "" for the design's credit line.
+  void ShowActivity(const QString& text, const QStringList& names = {});
   RunOutcome Run(ReportView& view);
   bool AskRepeat();
   void ShowWideFormat();
@@ -167,6 +185,12 @@ class TForm1 : public QWidget, public ReportView {
   std::string proposedInput_;
   FileDialogs* dialogs_;
   int fixValueBytes_ = 0;  // the bytes a number that ButtonFix converts with; 0: no fix
+  ValueChoice choice_;
+  std::string creationError_;  // the refusal of the command line the window started with
+  int lastRateItem_ = 0;       // the rate item before "Другая…" was chosen
+  QString creditText_;         // Label2's design text
+  QString activityText_;       // Label2's text without the Values line; "": the credit line
+  QStringList activityNames_;
 };
 
 // The program's main window while it runs.

@@ -2,7 +2,8 @@
 # The real program under Xvfb as a screen reader meets it: the test starts its own session
 # bus, the accessibility bus and its registry, and reads the program's tree through AT-SPI
 # (accessible_tree.py): every control's role, name, description and whether it takes the
-# focus; the status bar announcing the report of a conversion started by the Start button's
+# focus; the Values dialog opened by its button's accessible action, a dialog whose controls
+# each have a name; the status bar announcing the report of a conversion started by the Start button's
 # accessible action; Shift+F10 opening the context menu; the preview window with its Play
 # button taking the focus and its waveform named and described.
 # Usage: accessibility_test.sh PROGRAM
@@ -69,9 +70,44 @@ frame | Quovel 0.3 |  | -
   push button | Старт | Нажмите чтобы запустить | focusable
   status bar | Укажите требуемое качество и нажмите кнопку "Старт" | Состояние | -
   label | Quovel 0.3 © 2001, автор Quovel. Программа бесплатная. Обновления ищите на странице проекта Quovel | Ход работы | -
+  push button | Значения | по байту на число | focusable
 TABLE
 tree dump >actual 2>&1
 check "the main window's tree: roles, names, descriptions, focus" diff expected actual
+
+# The Values dialog, opened through its button's accessible action: a dialog whose every
+# control has a name of its own.
+tree press "Значения" >/dev/null 2>&1
+cat >values.expected <<'TABLE'
+dialog | Значения |  | -
+  combo box | Значения | по байту на число | focusable
+  spin button | Бит в отсчёте |  | focusable
+  text | От |  | focusable
+  text | До |  | focusable
+  check box | Столбцы CSV |  | focusable
+  text | Номера столбцов | 2,3 | focusable
+  panel |  |  | -
+    push button | ОК |  | focusable
+    push button | Отмена |  | focusable
+  label | до |  | -
+  label | Числа: |  | -
+  label | Бит в отсчёте: |  | -
+  label | От: |  | -
+TABLE
+for _ in $(seq 50); do
+  tree dump >values.dump 2>&1
+  grep -q '^dialog | Значения' values.dump && break
+  sleep 0.2
+done
+sed -n '/^dialog | Значения/,/^[^ ]/p' values.dump | sed '1!{/^[^ ]/d}' >values.actual
+check "the Values dialog's tree: roles, names, focus" diff values.expected values.actual
+tree press "Отмена" >/dev/null 2>&1
+for _ in $(seq 50); do
+  tree dump >values.dump 2>&1
+  grep -q '^dialog | Значения' values.dump || break
+  sleep 0.2
+done
+check "Cancel closes the dialog" test -z "$(grep '^dialog | Значения' values.dump)"
 
 # Start through its accessible action: the report is announced.
 tree press "Старт" "Звуковой файл WAV готов!" >heard 2>&1
@@ -113,7 +149,7 @@ check "each number is now one sample" test "$(stat -c %s wide.wav)" -eq $((46 + 
 tree dump >after 2>&1
 check "the warning and the fix are gone" test -z "$(grep 'Предупреждение\|Преобразовать как' after)"
 
-for f in actual heard menu preview warned fixed after; do
+for f in actual values.actual heard menu preview warned fixed after; do
   [ "$failures" -eq 0 ] || { echo "--- $f"; cat "$f"; }
 done
 finish

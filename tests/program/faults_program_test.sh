@@ -97,17 +97,18 @@ if mknod full.dev c "$(stat -c '%t' /dev/full | xargs printf '%d')" \
   check "device that is full: status 1" test "$status" -eq 1
   check "device that is full: the reason" says "на диске нет места"
   check "device that is full: still a character device" test -c full.dev
-  # A device needs the data size before the data, so two passes: a pipe cannot give them.
+  # A device needs the data size before the data, so two passes: a pipe's text is kept for
+  # the second, which then meets the full device.
   printf '1 2 3' | "$program" /8k /mono /8 /dev/stdin full.dev >out.log 2>err.log
   status=$?
   check "pipe into a device: status 1" test "$status" -eq 1
-  check "pipe into a device: the reason" says "нельзя прочитать второй раз"
+  check "pipe into a device: the reason" says "на диске нет места"
 else
   echo "skipped: device output (mknod or opening devices not permitted; run as root)"
 fi
 
-# A pipe as input: it converts in one pass; a bad byte in it is named although the pipe
-# cannot be read again for its line.
+# A pipe as input: it converts in one pass; a bad byte in it is named with its line, from the
+# text kept of the pipe.
 printf '1 2\n3\n' | "$program" /8k /mono /8 /dev/stdin pipe.wav >out.log 2>err.log
 status=$?
 check "pipe input: status 0" test "$status" -eq 0
@@ -116,7 +117,7 @@ cp old.wav out.wav
 printf '1 2\n3 x' | "$program" /8k /mono /8 /dev/stdin out.wav >out.log 2>err.log
 status=$?
 check "bad byte in a pipe: status 1" test "$status" -eq 1
-check "bad byte in a pipe: the byte and its offset" says "Недопустимый символ 0x78 ('x') во входном файле «/dev/stdin»: байт 6"
+check "bad byte in a pipe: the byte and its place" says "Недопустимый символ 0x78 ('x') на стандартном вводе: строка 2, позиция 3, байт 6"
 check "bad byte in a pipe: old output kept" cmp -s out.wav old.wav
 
 # Names that cannot work.

@@ -54,14 +54,15 @@ check "/proc/self/fd/3 on a long path: that file written" cmp -s "$long/out.wav"
 check "/proc/self/fd/3 on a long path: the short-named file untouched" \
   test "$(cat "$short")" = unrelated
 rm -rf "$long" "$short"
-# Standard input as the input: a regular file or a pipe; a pipe into a pipe needs two passes.
+# Standard input as the input: a regular file or a pipe; a pipe into a pipe is counted from
+# the text kept of it.
 "$program" /tf /dev/stdin /dev/stdout <in.txt 2>/dev/null | cmp -s - ref.wav
 check "file on stdin into a pipe on stdout" test "${PIPESTATUS[0]}${PIPESTATUS[1]}" = 00
 cat in.txt | "$program" /tf /dev/stdin /dev/stdout 2>/dev/null >piped.wav
 check "pipe on stdin into a file on stdout" cmp -s piped.wav ref.wav
-cat in.txt | "$program" /tf /dev/stdin /dev/stdout 2>err.log | cat >/dev/null
-check "pipe on stdin into a pipe on stdout: status 1" test "${PIPESTATUS[1]}" -eq 1
-check "pipe on stdin into a pipe on stdout: why" says "нужны два прохода"
+cat in.txt | "$program" /tf /dev/stdin /dev/stdout 2>err.log | cat >piped.wav
+check "pipe on stdin into a pipe on stdout: status 0" test "${PIPESTATUS[1]}" -eq 0
+check "pipe on stdin into a pipe on stdout: the same file" cmp -s piped.wav ref.wav
 run /tf in.txt ""
 check "empty output name: refused" says "Не указано имя выходного файла"
 rm -f redirected.wav fd.wav piped.wav

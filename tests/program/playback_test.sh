@@ -4,7 +4,8 @@
 # window sends it, and the sink's monitor is recorded. The recording must match the file by
 # cross-correlation (after the server's conversion to its own rate and format): a 440 Hz tone
 # made by the program, 16-bit mono at 44100 Hz and 8-bit stereo at 8000 Hz; and a sweep played
-# from the middle, as a click on the waveform does, which matches only the file's second half.
+# from the middle, as a click on the waveform does, which matches only the file's second half,
+# and from a quarter, where the cursor Play starts from was put.
 # The playback cursor must have followed the sound to near the end.
 # Usage: playback_test.sh PROGRAM PREVIEW_PLAY
 set -u
@@ -57,10 +58,11 @@ echo "ok: the sound server is up ($(pactl info | grep -i 'default sink'))"
 pacat --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 /dev/zero 2>pacat.log &
 silence=$!
 
-# NAME QUALITY-OPTIONS VALUE-EXPRESSION RATE CHANNELS [FROM_SECONDS]: one second of sound
-# written by the program, played from FROM_SECONDS.
+# NAME QUALITY-OPTIONS VALUE-EXPRESSION RATE CHANNELS [FROM_SECONDS [cursor]]: one second of
+# sound written by the program, played from FROM_SECONDS (with "cursor": by Play, from the
+# cursor put there).
 play_case() {
-  local name=$1 options=$2 expr=$3 from=${6:-0}
+  local name=$1 options=$2 expr=$3 from=${6:-0} how=${7:-}
   "$python" -c "
 import math
 rate, channels = $4, $5
@@ -80,7 +82,7 @@ print(' '.join(map(str, values)))" >"$name.txt"
     sleep 0.1
   done
   sleep 0.3
-  timeout 30 "$play" "$name.wav" "$from" >"$name.status" 2>"$name.log"
+  timeout 30 "$play" "$name.wav" "$from" $how >"$name.status" 2>"$name.log"
   local status=$?
   [ "$status" -eq 0 ] || sed 's/^/  | /' "$name.log" | tail -40  # what the player said
   sleep 0.5
@@ -104,6 +106,9 @@ play_case tone24 "/rate:48000 /mono /24 /int24" \
 # 200 Hz rising to 2200 Hz: each stretch of it has a frequency of its own.
 play_case sweep16 "/22k /mono /16 /int16" \
   "int(12000 * math.sin(2 * math.pi * (200 * i / rate + 1000 * (i / rate) ** 2)))" 22050 1 0.5
+play_case sweep8_cursor "/44k /mono /8" \
+  "128 + int(100 * math.sin(2 * math.pi * (300 * i / rate + 800 * (i / rate) ** 2)))" 44100 1 \
+  0.25 cursor
 # A file whose name is not UTF-8 plays as any other: the window plays the file it opened, not a
 # name decoded and encoded again.
 play_case $'tone\xff\xfename' "/8k /mono /8" "128 + int(90 * math.sin(2 * math.pi * 440 * i / rate))" \

@@ -1,13 +1,15 @@
 // Plays a WAV file through the preview window, as a click on its waveform at SECONDS would (0:
-// as Play does), and waits for the end of the playback. Prints the window's status and the
-// furthest the playback cursor went; the exit status is 0 when the file played to its end,
-// 1 when the playback ended otherwise, 3 when it did not end in time.
-// Usage: preview_play FILE.wav [SECONDS]
+// as Play does), or with "cursor", as Play does with the cursor put at SECONDS; and waits for
+// the end of the playback. Prints the window's status and the furthest the playback cursor
+// went; the exit status is 0 when the file played to its end, 1 when the playback ended
+// otherwise, 3 when it did not end in time.
+// Usage: preview_play FILE.wav [SECONDS [cursor]]
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "../named_control.h"
 #include "frontend/preview/preview_window.h"
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const double from = argc > 2 ? std::atof(argv[2]) : 0.0;
+  const bool fromCursor = argc > 3 && std::strcmp(argv[3], "cursor") == 0;
   quovel::PreviewWindow window(argv[1]);
   window.show();
   bool started = false;
@@ -37,9 +40,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     application.exit(started && status == QString::fromUtf8("воспроизведение закончено") ? 0 : 1);
   });
-  QTimer::singleShot(0, &window, [&] { window.Play(from); });
+  if (!fromCursor)
+    QTimer::singleShot(0, &window, [&] { window.Play(from); });
   int limitMs = 0;
   QObject::connect(&window, &quovel::PreviewWindow::headerReady, [&] {
+    if (fromCursor) {
+      window.SetCursorFrame(uint64_t(from * window.Format().sampleRate));
+      window.TogglePlay();
+    }
     limitMs = int(1000 * (window.Format().Seconds() + 20));
     QTimer::singleShot(limitMs, [&] {
       std::printf("the playback did not end within %d ms\n", limitMs);

@@ -27,7 +27,7 @@
 <context>
     <name>quovel::PreviewWindow</name>
     <message>
-        <location filename="../../preview/preview_window.cpp" line="+33"/>
+        <location filename="../../preview/preview_window.cpp" line="+36"/>
         <source>Прослушивание: </source>
         <translation>Listening: </translation>
     </message>
@@ -106,6 +106,16 @@
         <source>%1 каналов</source>
         <translation>%1 channels</translation>
     </message>
+    <message>
+        <location line="+2"/>
+        <source>Прокрутка формы волны</source>
+        <translation>Waveform scroll</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Время и значение под указателем</source>
+        <translation>Time and value under the pointer</translation>
+    </message>
 </context>
 <context>
     <name>quovel::QuovelApplication</name>
@@ -118,7 +128,7 @@
 <context>
     <name>quovel::TForm1</name>
     <message>
-        <location filename="../Unit1.cpp" line="+49"/>
+        <location filename="../Unit1.cpp" line="+54"/>
         <source>Прослушать</source>
         <translation>Listen</translation>
     </message>
@@ -168,12 +178,7 @@
         <translation>Cannot read the file %1</translation>
     </message>
     <message>
-        <location filename="../Unit1.cpp" line="+51"/>
-        <source>%1-бит</source>
-        <translation>%1-bit</translation>
-    </message>
-    <message>
-        <location line="+55"/>
+        <location filename="../Unit1.cpp" line="+108"/>
         <source>Конец</source>
         <translation>End</translation>
     </message>
@@ -188,7 +193,12 @@
         <translation>Sample rate</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+6"/>
+        <source>Другая…</source>
+        <translation>Other…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>моно</source>
         <translation>mono</translation>
     </message>
@@ -218,7 +228,27 @@
         <translation>16-bit</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
+        <source>24-бит</source>
+        <translation>24-bit</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>32-бит</source>
+        <translation>32-bit</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>32-плав</source>
+        <translation>32-float</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>32-битные отсчёты с плавающей точкой: числа от −1 до 1</source>
+        <translation>32-bit floating-point samples: numbers from −1 to 1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Старт</source>
         <translation>Start</translation>
     </message>
@@ -243,7 +273,7 @@
         <translation>Quovel %1 © 2001 by Quovel. The program is free. Look for updates on the Quovel project page</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>Предупреждение</source>
         <translation>Warning</translation>
     </message>
@@ -253,12 +283,42 @@
         <translation>Fix</translation>
     </message>
     <message>
-        <location line="+109"/>
+        <location line="+10"/>
+        <source>Значения…</source>
+        <translation>Values…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Значения</source>
+        <translation>Values</translation>
+    </message>
+    <message>
+        <location line="+115"/>
         <source>Укажите требуемое качество и нажмите кнопку &quot;Старт&quot;</source>
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+50"/>
+        <source>Другая частота</source>
+        <translation>Other rate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Частота, Гц (отсчётов в секунду):</source>
+        <translation>Rate in Hz (samples per second):</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>ОК</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+51"/>
         <source>Программа уже сработала</source>
         <translation>The program has already run</translation>
     </message>
@@ -278,21 +338,166 @@
         <translation>No</translation>
     </message>
     <message>
-        <location line="+204"/>
+        <location line="+205"/>
         <source>Преобразовать как %1-битные отсчёты</source>
         <translation>Convert as %1-bit samples</translation>
     </message>
 </context>
 <context>
+    <name>quovel::ValuesDialog</name>
+    <message>
+        <location filename="../values_dialog.cpp" line="+31"/>
+        <location line="+5"/>
+        <source>Значения</source>
+        <translation>Values</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+105"/>
+        <source>по байту на число</source>
+        <translation>one byte a number</translation>
+    </message>
+    <message>
+        <location line="-104"/>
+        <source>по 2 байта на число</source>
+        <translation>2 bytes a number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>по 3 байта на число</source>
+        <translation>3 bytes a number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>по 4 байта на число</source>
+        <translation>4 bytes a number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>отсчёты без знака, N бит</source>
+        <translation>unsigned N-bit readings</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>отсчёты со знаком, N бит</source>
+        <translation>signed N-bit readings</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>числа от LO до HI</source>
+        <translation>numbers from LO to HI</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>от наименьшего до наибольшего числа файла</source>
+        <translation>from the file&apos;s smallest number to its largest</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Бит в отсчёте</source>
+        <translation>Bits per reading</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>От</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>До</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Столбцы CSV:</source>
+        <translation>CSV columns:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Столбцы CSV</source>
+        <translation>CSV columns</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Номера столбцов</source>
+        <translation>Column numbers</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>ОК</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Числа:</source>
+        <translation>Numbers:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Бит в отсчёте:</source>
+        <translation>Bits per reading:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>до</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>От:</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <location line="+60"/>
+        <source>по %1 байта на число</source>
+        <translation>%1 bytes a number</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1-битные отсчёты без знака</source>
+        <translation>unsigned %1-bit readings</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1-битные отсчёты со знаком</source>
+        <translation>signed %1-bit readings</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>числа от %1 до %2</source>
+        <translation>numbers from %1 to %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>числа от наименьшего до наибольшего в файле</source>
+        <translation>numbers from the file&apos;s smallest to its largest</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>; столбцы %1</source>
+        <translation>; columns %1</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Значения: %1</source>
+        <translation>Values: %1</translation>
+    </message>
+</context>
+<context>
     <name>quovel::WaveformView</name>
     <message>
-        <location filename="../../preview/waveform_view.cpp" line="+14"/>
+        <location filename="../../preview/waveform_view.cpp" line="+21"/>
         <source>,</source>
         <comment>decimal separator</comment>
         <translation>.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+22"/>
         <source>%1 с</source>
         <translation>%1 s</translation>
     </message>
@@ -302,14 +507,24 @@
         <translation>Waveform</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+40"/>
         <source>Длительность %1</source>
         <translation>Duration %1</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+14"/>
         <source>; пиковый уровень: %1</source>
         <translation>; peak level: %1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>; на экране %1 – %2</source>
+        <translation>; in view %1 – %2</translation>
+    </message>
+    <message>
+        <location line="+293"/>
+        <source>канал %1: %2</source>
+        <translation>channel %1: %2</translation>
     </message>
 </context>
 <context>
