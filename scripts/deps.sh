@@ -36,7 +36,8 @@ test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth image
       sndfile-programs groff man-db locales qt6-translations-l10n
       xdg-utils file g++-aarch64-linux-gnu libsndfile1-dev at-spi2-core dbus python3-pyatspi
       acl attr bindfs fuse3 alsa-utils libasound2-plugins "${windows[@]}")
-bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
+# Where the time goes: perf (linux-perf) and valgrind's callgrind, by hand (bench/README.md).
+bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time linux-perf valgrind)
 
 case "${1:-}" in
   build) wanted=("${build[@]}") ;;

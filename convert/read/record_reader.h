@@ -20,6 +20,7 @@
 // are the same.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -251,64 +252,163 @@ inline size_t NextCut(const TextLayout& layout, const uint8_t* data, size_t from
   return n;
 }
 
+namespace record {
+
+// Eight bytes of text as a word, the first byte lowest.
+inline uint64_t LoadWord(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  if constexpr (std::endian::native == std::endian::big)
+    x = __builtin_bswap64(x);
+  return x;
+}
+
+// The top bit of each byte of x that is no digit. Exact for every byte up to the first such
+// one (no carry or borrow reaches a byte from the digits below it), which is all that is
+// looked at.
+inline uint64_t NonDigits(uint64_t x) {
+  return ((x + 0x4646464646464646) | (x - 0x3030303030303030)) & 0x8080808080808080;
+}
+
+// The value of eight digits (byte values 0 to 9, the first digit lowest): pairs, then fours,
+// then the eight, by three multiplications.
+inline uint32_t EightDigits(uint64_t d) {
+  d = d * 10 + (d >> 8);  // each even byte: its pair's value
+  d = ((d & 0x000000FF000000FF) * (100 + (uint64_t{1000000} << 32)) +
+       ((d >> 16) & 0x000000FF000000FF) * (1 + (uint64_t{10000} << 32))) >>
+      32;
+  return static_cast<uint32_t>(d);
+}
+
+// The bytes the word-wise reading below may look at from a number's start: a sign and two
+// words.
+inline constexpr size_t kWholeWordBytes = 17;
+
+// The usual whole number at data[i], read a word at a time: an optional sign, then 1 to 15
+// digits, ended by white space. Needs kWholeWordBytes bytes of data from i. Gives the index
+// just past the digits, the magnitude and the sign; 0 for anything else (which the rules
+// then read byte by byte).
+inline size_t ReadWholeWords(const uint8_t* data, size_t i, uint64_t& magnitude, bool& negative) {
+  const uint8_t* p = data + i;
+  negative = *p == '-';
+  const size_t k = (*p == '-' || *p == '+') ? 1 : 0;
+  const uint64_t first = LoadWord(p + k) - 0x3030303030303030;
+  const uint64_t m = NonDigits(first + 0x3030303030303030);
+  size_t digits;
+  if (m != 0) {
+    digits = static_cast<size_t>(std::countr_zero(m)) >> 3;
+    if (digits == 0 || !IsSpace(p[k + digits]))
+      return 0;
+    magnitude = EightDigits(first << (8 * (8 - digits)));
+    return i + k + digits;
+  }
+  const uint64_t second = LoadWord(p + k + 8) - 0x3030303030303030;
+  const uint64_t m2 = NonDigits(second + 0x3030303030303030);
+  if (m2 == 0)
+    return 0;  // 16 digits or more
+  digits = static_cast<size_t>(std::countr_zero(m2)) >> 3;
+  if (!IsSpace(p[k + 8 + digits]))
+    return 0;
+  static constexpr uint32_t kPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  magnitude = uint64_t{EightDigits(first)} * kPowers[digits] +
+              (digits == 0 ? 0 : EightDigits(second << (8 * (8 - digits))));
+  return i + k + 8 + digits;
+}
+
+// Reads the number at data[i], which is not white space, of data[0, n) (which ends at a cut
+// or at the end of the text), calling emit(value, i). Gives the index after it, or 0 at an
+// error, which `r` then describes.
+template <class Emit>
+size_t ReadNumberAt(const TextLayout& layout, const uint8_t* data, size_t n, size_t i, Emit&& emit,
+                    ParseResult& r) {
+  double v = 0;
+  // The usual number, read where it stands; the library finds its end.
+  {
+    size_t j = i;
+    const bool negative = data[j] == '-';
+    if (data[j] == '-' || data[j] == '+')
+      ++j;
+    if (j < n && (IsDigit(data[j]) || (layout.decimals && data[j] == '.'))) {
+      // A whole number of up to 18 digits is read here; anything else by the library.
+      uint64_t whole = 0;
+      size_t k = j;
+      while (k < n && k - j < 18 && IsDigit(data[k]))
+        whole = whole * 10 + (data[k++] - '0');
+      if (k > j && (k == n || IsSpace(data[k]))) {
+        const double w = static_cast<double>(whole);
+        emit(negative ? -w : w, i);
+        return k;
+      }
+      if (layout.decimals) {
+        const char* first = reinterpret_cast<const char*>(data + j);
+        const char* last = reinterpret_cast<const char*>(data + n);
+        const std::from_chars_result fc =
+            std::from_chars(first, last, v, std::chars_format::general);
+        if (fc.ec == std::errc() && (fc.ptr == last || IsSpace(static_cast<uint8_t>(*fc.ptr)))) {
+          emit(negative ? -v : v, i);
+          return static_cast<size_t>(reinterpret_cast<const uint8_t*>(fc.ptr) - data);
+        }
+      }
+    }
+  }
+  size_t e = i + 1;
+  while (e < n && !IsSpace(data[e]))
+    ++e;
+  if (!ParseNumber(data, i, e, layout.decimals, false, v, r.stop, r.stopAt))
+    return 0;
+  emit(v, i);
+  return e;
+}
+
+}  // namespace record
+
+// Numbers in file order (no columns) in data[0, n), which ends at a cut or at the end of the
+// text: whole(magnitude, negative, at) for each usual whole number (a sign and up to 15
+// digits), emit(value, at) for any other, in order. Stops at the first error.
+template <class Whole, class Emit>
+ParseResult ParseInOrder(const TextLayout& layout, const uint8_t* data, size_t n, Whole&& whole,
+                         Emit&& emit) {
+  ParseResult r;
+  size_t i = 0;
+  while (i < n) {
+    if (record::IsSpace(data[i])) {
+      ++i;
+      continue;
+    }
+    if (n - i >= record::kWholeWordBytes) {
+      uint64_t magnitude;
+      bool negative;
+      if (const size_t e = record::ReadWholeWords(data, i, magnitude, negative)) {
+        whole(magnitude, negative, i);
+        ++r.values;
+        i = e;
+        continue;
+      }
+    }
+    const size_t e = record::ReadNumberAt(layout, data, n, i, emit, r);
+    if (e == 0)
+      return r;
+    ++r.values;
+    i = e;
+  }
+  return r;
+}
+
 // Reads data[0, n), which ends at a cut or at the end of the text, calling emit(value, at)
 // for each reading in order (`at`: the index of its first byte). Stops at the first error.
 template <class Emit>
 ParseResult ParseReadings(const TextLayout& layout, const uint8_t* data, size_t n, Emit&& emit) {
+  if (layout.columns.empty()) {
+    return ParseInOrder(
+        layout, data, n,
+        [&](uint64_t magnitude, bool negative, size_t at) {
+          const double w = static_cast<double>(magnitude);
+          emit(negative ? -w : w, at);
+        },
+        emit);
+  }
   ParseResult r;
   double v = 0;
-  if (layout.columns.empty()) {
-    size_t i = 0;
-    while (i < n) {
-      if (record::IsSpace(data[i])) {
-        ++i;
-        continue;
-      }
-      // The usual number, read where it stands; the library finds its end.
-      {
-        size_t j = i;
-        const bool negative = data[j] == '-';
-        if (data[j] == '-' || data[j] == '+')
-          ++j;
-        if (j < n && (record::IsDigit(data[j]) || (layout.decimals && data[j] == '.'))) {
-          // A whole number of up to 18 digits is read here; anything else by the library.
-          uint64_t whole = 0;
-          size_t k = j;
-          while (k < n && k - j < 18 && record::IsDigit(data[k]))
-            whole = whole * 10 + (data[k++] - '0');
-          if (k > j && (k == n || record::IsSpace(data[k]))) {
-            const double w = static_cast<double>(whole);
-            emit(negative ? -w : w, i);
-            ++r.values;
-            i = k;
-            continue;
-          }
-          if (layout.decimals) {
-            const char* first = reinterpret_cast<const char*>(data + j);
-            const char* last = reinterpret_cast<const char*>(data + n);
-            const std::from_chars_result fc =
-                std::from_chars(first, last, v, std::chars_format::general);
-            if (fc.ec == std::errc() &&
-                (fc.ptr == last || record::IsSpace(static_cast<uint8_t>(*fc.ptr)))) {
-              emit(negative ? -v : v, i);
-              ++r.values;
-              i = static_cast<size_t>(reinterpret_cast<const uint8_t*>(fc.ptr) - data);
-              continue;
-            }
-          }
-        }
-      }
-      size_t e = i + 1;
-      while (e < n && !record::IsSpace(data[e]))
-        ++e;
-      if (!record::ParseNumber(data, i, e, layout.decimals, false, v, r.stop, r.stopAt))
-        return r;
-      emit(v, i);
-      ++r.values;
-      i = e;
-    }
-    return r;
-  }
 
   // Records. The fields' bounds, up to the last listed column.
   int maxColumn = 0;

@@ -401,19 +401,24 @@ std::string DescribeReport(const ConvertReport& r) {
                      "читает. Файлы не тронуты."),
                   {path});
     case ConvertError::kInputSpool: {
-      // The folder is named: TMPDIR chooses it.
+      // The folder is named, and the variable that chooses it.
       const std::string folder = Quoted(r.folder);
+#ifdef _WIN32
+      const std::string variable = "TMP";
+#else
+      const std::string variable = "TMPDIR";
+#endif
       if (FromStandardInput(r)) {
         return FilesUntouched(WithReason(Fill(Tr("Не удалось сохранить текст стандартного "
                                                  "ввода, чтобы прочитать его дважды, во "
-                                                 "временной папке %s (её задаёт TMPDIR)"),
-                                              {folder}),
+                                                 "временной папке %s (её задаёт %s)"),
+                                              {folder, variable}),
                                          r.sysError, r.call));
       }
       return FilesUntouched(
           WithReason(Fill(Tr("Не удалось сохранить текст входного файла %s, чтобы прочитать "
-                             "его дважды, во временной папке %s (её задаёт TMPDIR)"),
-                          {path, folder}),
+                             "его дважды, во временной папке %s (её задаёт %s)"),
+                          {path, folder, variable}),
                      r.sysError, r.call));
     }
     case ConvertError::kNotFinite:

@@ -115,6 +115,16 @@ check "output \"-\" into a file: the same bytes" cmp -s redirected.wav linux.wav
 check "input \"-\" from a file: the same bytes" cmp -s from-file.wav linux.wav
 cat sine.txt | "$wine" "$exe" /cd - from-pipe.wav >/dev/null 2>&1
 check "input \"-\" from a pipe: the same bytes" cmp -s from-pipe.wav linux.wav
+# A pipe into a pipe, or into a file on standard output: the header comes first, so the text
+# of the pipe is kept in a temporary file for the count.
+cat sine.txt | "$wine" "$exe" /cd - - 2>err.log | cat >pipe-to-pipe.wav
+check "a pipe into a pipe: the same bytes" cmp -s pipe-to-pipe.wav linux.wav
+cat sine.txt | "$wine" "$exe" /cd - - >pipe-to-file.wav 2>err.log
+check "a pipe into a file on standard output: the same bytes" cmp -s pipe-to-file.wav linux.wav
+printf '1 2\n3 x\n' | "$wine" "$exe" /cd - - 2>err.log | cat >bad-pipe.wav
+check "a bad byte from a pipe: standard input, line and column" \
+  grep -qF "Недопустимый символ 0x78 ('x') на стандартном вводе: строка 2, позиция 3" err.log
+check "a bad byte from a pipe: nothing written" test ! -s bad-pipe.wav
 
 # A device by its Windows name: written straight through, header first.
 win /cd sine.txt NUL

@@ -338,7 +338,7 @@
         <translation>No</translation>
     </message>
     <message>
-        <location line="+205"/>
+        <location line="+216"/>
         <source>Преобразовать как %1-битные отсчёты</source>
         <translation>Convert as %1-bit samples</translation>
     </message>
