@@ -34,6 +34,72 @@ std::string ClosedStreamReason(const RunSettings& settings) {
   return "";
 }
 
+// A command line (or the window's choice) that cannot be run: said in red in the status.
+void ShowRefusal(ReportView& view, const std::string& text) {
+  view.SetStatusText(text);
+  view.SetStatusTransparent(false);
+  view.SetStatusColor(kRed);
+  view.SetFailureReason("");
+}
+
+// A run that ends before any file is opened, with `reason`.
+void ShowFailureBeforeOpening(RunSettings& settings, ReportView& view, const std::string& reason) {
+  view.SetActivityText(ActivityText(settings));
+  view.SetStatusText(Tr(kFailureText) + settings.OutputPath);
+  view.SetStatusTransparent(false);
+  view.SetSummary("");
+  view.SetFailureReason(reason);
+  settings.Converted = true;
+}
+
+// Converts as the settings say: under readings, in a format beyond the sixteen qualities, or
+// in one of them.
+bool Convert(const RunSettings& settings, const ConvertOptions& convertOptions,
+             ConvertReport& report) {
+  const std::string input =
+      settings.InputPath == kStandardStream ? kStandardInputPath : settings.InputPath;
+  const std::string output =
+      settings.OutputPath == kStandardStream ? kStandardOutputPath : settings.OutputPath;
+  QualityFormat format{};
+  if (UsesReadings(settings) && ReadingsFormatOf(settings, format))
+    return ConvertReadings(format, input, output, ReadingsOf(settings, format), &report,
+                           convertOptions);
+  if (UsesWideFormat(settings) && FormatOf(settings, format))
+    return ConvertTextToWav(format, input, output, ValueBytesOf(settings), &report, convertOptions);
+  return ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
+                          convertOptions);
+}
+
+// The lines under the status after a conversion: why it failed, then the warnings.
+std::string ResultReason(const RunSettings& settings, const ConvertReport& report, bool ok) {
+  std::string reason;
+  if (!ok) {
+    reason = report.error == ConvertError::kBadQuality ? BadQualityReason(settings)
+                                                       : DescribeReport(report);
+  }
+  if (const std::string warnings = RunWarnings(settings, report, ok); !warnings.empty()) {
+    if (!reason.empty())
+      reason += '\n';
+    reason += warnings;
+  }
+  return reason;
+}
+
+void ShowResult(RunSettings& settings, ReportView& view, const ConvertReport& report, bool ok) {
+  view.SetStatusTransparent(true);
+  view.SetActivityText(ActivityText(settings));
+  if (ok) {
+    view.SetStatusText(Tr(kSuccessText) + settings.QualityText);
+  } else {
+    view.SetStatusText(Tr(kFailureText) + settings.OutputPath);
+    view.SetStatusTransparent(false);
+  }
+  view.SetSummary(ok ? SummaryText(report) : "");
+  view.OfferValueBytes(ok ? SuggestedValueBytes(report) : 0);
+  view.SetFailureReason(ResultReason(settings, report, ok));
+  settings.Converted = true;
+}
+
 }  // namespace
 
 void SetClosedStandardStreams(int descriptors) {
@@ -43,19 +109,13 @@ void SetClosedStandardStreams(int descriptors) {
 RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
                         const ConvertOptions& convertOptions) {
   if (!settings.CommandLineError.empty()) {
-    view.SetStatusText(settings.CommandLineError);
-    view.SetStatusTransparent(false);
-    view.SetStatusColor(kRed);
-    view.SetFailureReason("");
+    ShowRefusal(view, settings.CommandLineError);
     return RunOutcome::kRefused;
   }
   // Readings against the quality the window chose (on the command line, already checked).
   if (const std::string problem = ReadingsConflictText(FindReadingsConflict(settings));
       !problem.empty() && settings.FileCount >= 2) {
-    view.SetStatusText(problem);
-    view.SetStatusTransparent(false);
-    view.SetStatusColor(kRed);
-    view.SetFailureReason("");
+    ShowRefusal(view, problem);
     return RunOutcome::kRefused;
   }
   if (settings.FileCount < 2) {
@@ -66,61 +126,17 @@ RunOutcome RunAndReport(RunSettings& settings, ReportView& view,
     return RunOutcome::kNoFiles;
   }
   if (const std::string closed = ClosedStreamReason(settings); !closed.empty()) {
-    view.SetActivityText(ActivityText(settings));
-    view.SetStatusText(Tr(kFailureText) + settings.OutputPath);
-    view.SetStatusTransparent(false);
-    view.SetSummary("");
-    view.SetFailureReason(closed);
-    settings.Converted = true;
+    ShowFailureBeforeOpening(settings, view, closed);
     return RunOutcome::kFailed;
   }
   // A quality outside the table is a wrong command line, refused before any file is opened.
   if (!IsValidQuality(settings.QualityIndex)) {
-    view.SetActivityText(ActivityText(settings));
-    view.SetStatusText(Tr(kFailureText) + settings.OutputPath);
-    view.SetStatusTransparent(false);
-    view.SetSummary("");
-    view.SetFailureReason(BadQualityReason(settings));
-    settings.Converted = true;
+    ShowFailureBeforeOpening(settings, view, BadQualityReason(settings));
     return RunOutcome::kRefused;
   }
   ConvertReport report;
-  const std::string input =
-      settings.InputPath == kStandardStream ? kStandardInputPath : settings.InputPath;
-  const std::string output =
-      settings.OutputPath == kStandardStream ? kStandardOutputPath : settings.OutputPath;
-  QualityFormat format{};
-  bool ok;
-  if (UsesReadings(settings) && ReadingsFormatOf(settings, format)) {
-    ok = ConvertReadings(format, input, output, ReadingsOf(settings, format), &report,
-                         convertOptions);
-  } else if (UsesWideFormat(settings) && FormatOf(settings, format)) {
-    ok = ConvertTextToWav(format, input, output, ValueBytesOf(settings), &report, convertOptions);
-  } else {
-    ok = ConvertTextToWav(settings.QualityIndex, input, output, settings.Int16Values, &report,
-                          convertOptions);
-  }
-  view.SetStatusTransparent(true);
-  view.SetActivityText(ActivityText(settings));
-  if (ok) {
-    view.SetStatusText(Tr(kSuccessText) + settings.QualityText);
-  } else {
-    view.SetStatusText(Tr(kFailureText) + settings.OutputPath);
-    view.SetStatusTransparent(false);
-  }
-  std::string reason = report.error == ConvertError::kBadQuality ? BadQualityReason(settings)
-                                                                 : DescribeReport(report);
-  if (ok)
-    reason.clear();  // the partial frame, like every warning, comes with the others
-  if (const std::string warnings = RunWarnings(settings, report, ok); !warnings.empty()) {
-    if (!reason.empty())
-      reason += '\n';
-    reason += warnings;
-  }
-  view.SetSummary(ok ? SummaryText(report) : "");
-  view.OfferValueBytes(ok ? SuggestedValueBytes(report) : 0);
-  view.SetFailureReason(reason);
-  settings.Converted = true;
+  const bool ok = Convert(settings, convertOptions, report);
+  ShowResult(settings, view, report, ok);
   return ok ? RunOutcome::kConverted : RunOutcome::kFailed;
 }
 

@@ -853,7 +853,7 @@ class WindowTest : public QObject {
   }
 
   // The warning's fix converts again with each number as wide as a sample, and the Values
-  // control then says so.
+  // control then says so; in both modes.
   void fixSetsTheValues() {
     QSettings("Quovel", "quovel").clear();
     WriteFile(in_, "1000\n200\n700\n");
@@ -872,6 +872,18 @@ class WindowTest : public QObject {
     auto next = Open({"IN", "OUT"});
     QCOMPARE(next->Values().bytes, 2);
     QSettings("Quovel", "quovel").clear();
+
+    // In command-line mode: the command line with the fix after it; the disabled Values
+    // button says what was converted, and nothing is kept.
+    QFile::remove(out_);
+    auto commandLine = Open({"/22k", "/32", "IN", "OUT"});
+    QVERIFY(Named<QPushButton>(*commandLine, "ButtonFix")->isVisibleTo(commandLine.get()));
+    QTest::mouseClick(Named<QPushButton>(*commandLine, "ButtonFix"), Qt::LeftButton);
+    QCOMPARE(ReadAll(out_), CommandLineWav({"/22k", "/32", "/int32"}));
+    QCOMPARE(Named<QPushButton>(*commandLine, "ButtonValues")->toolTip(),
+             QString("по 4 байта на число"));
+    QVERIFY(!Named<QPushButton>(*commandLine, "ButtonValues")->isEnabled());
+    QVERIFY(!QSettings("Quovel", "quovel").contains("values/kind"));
   }
 
   // A second Start asks first; the answer decides whether the second choice is converted.

@@ -536,16 +536,27 @@ void TForm1::ConvertWithChosenQuality() {
 
 void TForm1::ButtonFixClick() {
   // The action says what it does: the same files again, each number now as many bytes as a
-  // sample holds; no repeat question.
+  // sample holds; no repeat question. The fix is the option that says so ("/int16"), taken
+  // as the command line takes it: into the Values choice, and in command-line mode after the
+  // window's own arguments.
   const int bytes = fixValueBytes_;
   if (bytes == 0)
     return;
-  choice_.kind = ValueChoice::Kind::kBytes;
-  choice_.bytes = bytes;
+  const std::string fix = "/int" + std::to_string(8 * bytes);
+  const std::optional<ValueChoice> fixed = ValueChoiceOf({fix});
+  if (!fixed)
+    return;
+  const std::string columns = choice_.columns;
+  choice_ = *fixed;
+  choice_.columns = columns;
   ShowValues();
   if (settings_.CommandLineMode) {
-    settings_.Int16Values = bytes == 2;
-    settings_.ValueBytes = bytes > 2 ? bytes : 0;
+    std::vector<std::string> arguments = arguments_;
+    arguments.push_back(fix);
+    RunSettings again;
+    ParseCommandLine(again, arguments);
+    again.Converted = settings_.Converted;
+    settings_ = std::move(again);
     Run(*this);
   } else {
     KeepValueChoice(choice_);
