@@ -169,9 +169,6 @@ class Conversion {
   // `teeFd_` (-1 once the pass is over, or when there is nothing to keep).
   std::unique_ptr<InputSpool> spool_;
   int teeFd_ = -1;
-  // A second pass needs the spool; otherwise it only lets a reading error be located, and
-  // is given up when it cannot be kept.
-  bool spoolNeeded_ = false;
   bool spoolFailed_ = false;
 };
 
@@ -183,26 +180,16 @@ ssize_t Conversion::ReadInput(int inFd, uint8_t* buf, size_t n) {
 }
 
 // Keeps what the first pass read of the input in the spool; false (and the report told)
-// when it is needed and cannot be kept.
+// when it cannot be kept.
 bool Conversion::KeepRead(const uint8_t* data, size_t n) {
-#ifdef _WIN32
-  (void)data, (void)n;
-  return true;  // nothing is kept there (teeFd_ stays -1)
-#else
   if (teeFd_ < 0 || spool_->Append(data, n))
     return true;
-  if (!spoolNeeded_) {
-    spool_.reset();
-    teeFd_ = -1;
-    return true;
-  }
   const int error = errno;
   spoolFailed_ = true;
   Fail(ConvertError::kInputSpool, inputPath_, error);
   report_.call = spool_->call();
   report_.folder = spool_->folder();
   return false;
-#endif
 }
 
 bool Conversion::FailRead(int error) {
@@ -216,11 +203,8 @@ bool Conversion::FailRead(int error) {
 bool Conversion::EndSpool(int& inFd) {
   if (teeFd_ < 0 || inFd != teeFd_)
     return true;
-#ifndef _WIN32
   teeFd_ = -1;
   if (!spool_->Finish()) {
-    if (!spoolNeeded_)
-      return true;
     Fail(ConvertError::kInputSpool, inputPath_, errno);
     report_.call = spool_->call();
     report_.folder = spool_->folder();
@@ -229,7 +213,6 @@ bool Conversion::EndSpool(int& inFd) {
   inFd = spool_->fd();
   regularInput_ = true;
   inputSize_ = spool_->size();
-#endif
   return true;
 }
 
@@ -348,6 +331,33 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
   bomBytes_ = start;
   state.offset = start;
 
+  // An input that is read only once (a pipe into a file) has its lines counted on the way,
+  // so that a reading error in it is placed all the same.
+  const bool countLines = Rereadable(inFd) < 0;
+  uint64_t linesBefore = 0;    // line feeds before in[0]
+  uint64_t lineStart = start;  // input offset where the line holding in[0] starts
+  const auto lastLineFeed = [&](size_t end) -> const uint8_t* {
+    for (size_t i = end; i > 0; --i) {
+      if (in[i - 1] == '\n')
+        return &in[i - 1];
+    }
+    return nullptr;
+  };
+  // Line and column of input offset `at`, in this block or just before it on its first line
+  // (a sign at the end of the block before).
+  const auto place = [&](uint64_t blockOffset, uint64_t at) {
+    if (at < blockOffset) {
+      report_.line = linesBefore + 1;
+      report_.column = at - lineStart + 1;
+      return;
+    }
+    const size_t end = static_cast<size_t>(at - blockOffset);
+    const uint8_t* lf = lastLineFeed(end);
+    report_.line = linesBefore + 1 + static_cast<uint64_t>(std::count(&in[0], &in[0] + end, '\n'));
+    report_.column =
+        at - (lf ? blockOffset + static_cast<uint64_t>(lf - &in[0]) + 1 : lineStart) + 1;
+  };
+
   while (true) {
     if (n < 0)
       return FailRead(errno);
@@ -367,12 +377,22 @@ bool Conversion::ReadPassSequential(int inFd, Sink sink) {
       return false;
     if (r.stop == ReadStop::kEndMark)
       return true;
-    if (r.stop == ReadStop::kBadByte)  // the bad byte is in this block
-      return FailAtStop(inFd, r.stop, r.stopOffset, in[r.stopOffset - blockOffset]);
-    if (r.stop == ReadStop::kLoneSign)
-      return FailAtStop(inFd, r.stop, r.stopOffset);
+    if (r.stop == ReadStop::kBadByte || r.stop == ReadStop::kLoneSign) {
+      // A bad byte is in this block; a lone sign may end the block before.
+      const int byte = r.stop == ReadStop::kBadByte ? in[r.stopOffset - blockOffset] : -1;
+      FailAtStop(inFd, r.stop, r.stopOffset, byte);
+      if (countLines)
+        place(blockOffset, r.stopOffset);
+      return false;
+    }
     if (atEnd)
       return true;
+    if (countLines) {
+      const size_t size = static_cast<size_t>(n);
+      linesBefore += static_cast<uint64_t>(std::count(&in[0], &in[0] + size, '\n'));
+      if (const uint8_t* lf = lastLineFeed(size))
+        lineStart = blockOffset + static_cast<uint64_t>(lf - &in[0]) + 1;
+    }
     request = blockSize_;
     n = ReadInput(inFd, in.get(), request);
   }
@@ -458,16 +478,6 @@ bool Conversion::WriteWhole(int& inFd, OutputPlacement& place) {
 // data straight into it. Nothing is written before the whole input is read and found good.
 // An input that cannot be read twice is read the second time from its spool.
 bool Conversion::WriteStream(int& inFd, OutputPlacement& place) {
-#ifdef _WIN32
-  if (ops_.lseek(inFd, 0, SEEK_CUR) < 0) {
-    if (place.kind() != OutputPlacement::Kind::kInPlace)
-      return Fail(ConvertError::kInputNotRewindable, inputPath_, errno);
-    // No spool to keep the text in: the file is written in one pass from its start, header
-    // last.
-    report_.outputKept = false;
-    return WriteWhole(inFd, place);
-  }
-#endif
   if (!ReadPass(inFd, &Conversion::CountBytes) || !EndSpool(inFd))
     return false;
   const uint64_t counted = dataBytes_;
@@ -531,15 +541,13 @@ bool Conversion::Run(int quality) {
   outFd_ = place.fd();
   const bool whole = place.kind() == OutputPlacement::Kind::kNew ||
                      place.kind() == OutputPlacement::Kind::kReplace;
-#ifndef _WIN32
-  // A pipe or a terminal: what the first pass reads of it is kept for the second, and for
-  // telling where a reading error is.
-  if (!regularInput_ && ops_.lseek(inRaw, 0, SEEK_CUR) < 0) {
+  // A pipe or a terminal that a second pass must read again: what the first pass reads of it
+  // is kept for the second.
+  if (!regularInput_ && ops_.lseek(inRaw, 0, SEEK_CUR) < 0 &&
+      (!whole || (readings_ && map_.reading == Reading::kAuto))) {
     spool_ = std::make_unique<InputSpool>(ops_, options_.spoolMemory, options_.spoolFolder);
     teeFd_ = inRaw;
-    spoolNeeded_ = !whole || (readings_ && map_.reading == Reading::kAuto);
   }
-#endif
   int inFd = inRaw;  // or the spool
   const bool ok = whole ? WriteWhole(inFd, place) : WriteStream(inFd, place);
   if (!ok)
@@ -599,9 +607,8 @@ bool Conversion::ReadPassReadings(int inFd, Sink sink) {
   const bool counting = sink == &Conversion::CountBytes;
   const SampleMapper mapper(map_);
   const size_t threads = ReaderThreads();
-  // Several threads read a block of a share each.
-  const size_t block =
-      threads >= 2 && options_.threads == 0 ? threads * kParallelShare : blockSize_;
+  // Several threads read shares of the file at their offsets.
+  const size_t block = threads >= 2 && options_.threads == 0 ? kParallelShare : blockSize_;
   const SampleSink keep = [this](const uint8_t* data, size_t n) { return KeepRead(data, n); };
   const bool ok = RunRealPass(
       ops_, inFd, layout_, counting ? nullptr : &mapper, valueBytes_, threads, block,

@@ -68,6 +68,17 @@ SampleMapper::SampleMapper(const SampleMap& m)
       scale_ = silent_ ? 0 : std::ldexp(1.0, m.sampleBits - 1) / half_;
       break;
   }
+  if (m.reading == Reading::kUnsigned || m.reading == Reading::kSigned) {
+    wholeLow_ = static_cast<int64_t>(low_);
+    wholeHigh_ = static_cast<int64_t>(high_);
+    const int b = m.sampleBits;
+    if (b >= n) {
+      up_ = int64_t{1} << (b - n);
+    } else {
+      down_ = n - b;
+      round_ = int64_t{1} << (n - b - 1);
+    }
+  }
 }
 
 }  // namespace quovel

@@ -53,6 +53,14 @@ class SampleMapper {
   // was clipped to it; kPlain: written as its low bits, like the whole-number reading).
   inline bool Put(double v, uint8_t* out) const;
 
+  // Whether PutWhole() serves: N-bit readings to integer samples.
+  bool MapsWholeReadings() const {
+    return (m_.reading == Reading::kUnsigned || m_.reading == Reading::kSigned) && !m_.floatSamples;
+  }
+  // Put() of the whole reading (negative ? -magnitude : magnitude), magnitude below 2^53, in
+  // integer arithmetic throughout; only where MapsWholeReadings().
+  inline bool PutWhole(uint64_t magnitude, bool negative, uint8_t* out) const;
+
   // The integer sample of a reading (8-bit samples without the offset), or for float
   // samples the value as a float, and whether it was clipped. For tests and Put().
   inline int64_t IntegerSample(double v, bool& clipped) const;
@@ -64,7 +72,9 @@ class SampleMapper {
   // Rounds to the nearest whole number, halves up (2.5 -> 3, -2.5 -> -2), exactly for every
   // value the mappings give (well inside +-2^52).
   static double HalfUp(double x) {
-    const double f = std::floor(x);
+    // floor(x), by the conversion to a whole number (toward zero), exact at these sizes
+    double f = static_cast<double>(static_cast<int64_t>(x));
+    f = f > x ? f - 1 : f;
     return x - f >= 0.5 ? f + 1 : f;
   }
 
@@ -78,7 +88,26 @@ class SampleMapper {
   int64_t offset_;  // 2^(N-1) for unsigned readings
   int64_t sampleMin_, sampleMax_;
   bool silent_;  // kAuto over a file of one value throughout
+  // N-bit readings: their range, and the sample of reading v (clipped to it) is
+  // (v - offset) * up when B >= N, else (v - offset + round) >> down.
+  int64_t wholeLow_ = 0, wholeHigh_ = 0;
+  int64_t up_ = 1, round_ = 0;
+  int down_ = 0;
 };
+
+bool SampleMapper::PutWhole(uint64_t magnitude, bool negative, uint8_t* out) const {
+  const int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  const bool clipped = v < wholeLow_ || v > wholeHigh_;
+  const int64_t d = (v < wholeLow_ ? wholeLow_ : v > wholeHigh_ ? wholeHigh_ : v) - offset_;
+  int64_t s = down_ == 0 ? d * up_ : (d + round_) >> down_;
+  s = s < sampleMin_ ? sampleMin_ : s > sampleMax_ ? sampleMax_ : s;
+  if (m_.sampleBits == 8)
+    s += 128;  // 8-bit samples are unsigned
+  const uint64_t u = static_cast<uint64_t>(s);
+  for (int i = 0; i < bytes_; ++i)
+    out[i] = static_cast<uint8_t>(u >> (8 * i));
+  return clipped;
+}
 
 int64_t SampleMapper::IntegerSample(double v, bool& clipped) const {
   clipped = v < low_ || v > high_;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frontend/console.h"
+#include "frontend/each.h"
 #include "frontend/help/help_file.h"
 #include "frontend/messages/run_warnings.h"
 #include "text/system_windows.h"
@@ -165,6 +166,8 @@ int Run() {
     std::cerr << quovel::UnknownOptionText(*settings.Unknown) << '\n' << quovel::TryHelpText();
     return quovel::kExitNothingConverted;
   }
+  if (settings.EachFile || settings.OutputFolderGiven)
+    return quovel::RunEach(settings, std::cout, std::cerr);
   if (settings.CommandLineMode)
     return quovel::RunConsole(settings, std::cout, std::cerr);
   // At most a few lines: the design's text where it has one, why no window, how to go on.

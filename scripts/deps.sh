@@ -7,8 +7,9 @@ set -euo pipefail
 # Qt Multimedia's sound output (QAudioSink) talks to the PulseAudio server through libpulse
 # (a dependency of qt6-multimedia-dev's libraries); it loads none of the ffmpeg or GStreamer
 # media plugins, so those need no packages. The tests start their own PulseAudio server.
+# libfast-float-dev turns the decimals' digits into doubles (headers only).
 build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev gettext qt6-tools-dev
-       qt6-l10n-tools)
+       qt6-l10n-tools libfast-float-dev)
 # scripts/package.sh: the Debian package's build.
 package=("${build[@]}" build-essential dpkg-dev debhelper)
 # scripts/windows.sh: the cross compiler (its POSIX-threads variant, for std::thread), wine to
@@ -36,7 +37,8 @@ test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth image
       sndfile-programs groff man-db locales qt6-translations-l10n
       xdg-utils file g++-aarch64-linux-gnu libsndfile1-dev at-spi2-core dbus python3-pyatspi
       acl attr bindfs fuse3 alsa-utils libasound2-plugins "${windows[@]}")
-bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time)
+# Where the time goes: perf (linux-perf) and valgrind's callgrind, by hand (bench/README.md).
+bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time linux-perf valgrind)
 
 case "${1:-}" in
   build) wanted=("${build[@]}") ;;

@@ -248,8 +248,22 @@ TEST_F(PipeConversionTest, AReadingErrorBeyondTheLimitHasItsLineAndColumn) {
     EXPECT_EQ(report.column, 3u);
     EXPECT_EQ(ReadFile(output), "");
   }
-  // Where a single pass writes the file, a text that cannot be kept only loses the place
-  // of an error: the conversion itself does not need it.
+  // Where a single pass writes the file, nothing is kept: a missing folder does not matter,
+  // and a lone sign that ends a block is placed by the lines counted on the way.
+  std::string sign;
+  for (int i = 0; i < 499; ++i)
+    sign += "1\n";
+  sign += " -\n";  // the sign is byte 999, the last of the first block
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "two passes, a sign" : "one pass into a new file, a sign");
+    WriteFile(output, "");
+    ConvertReport report;
+    EXPECT_FALSE(Convert(sign, temporary.path().string(), report, inPlace));
+    EXPECT_EQ(report.error, ConvertError::kLoneSign);
+    EXPECT_EQ(report.offset, 999u);
+    EXPECT_EQ(report.line, 500u);
+    EXPECT_EQ(report.column, 2u);
+  }
   ConvertReport report;
   std::remove(output.c_str());
   EXPECT_TRUE(Convert(Numbers(kLimit + 1), temporary / "missing", report, false))

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/test_files.h"
@@ -54,7 +55,8 @@ class ReadingsTest : public ::testing::Test {
 };
 
 // The decimals give strtod's values, whatever the block size (every place a block can end)
-// and however many threads read.
+// and however many threads read; among them the forms read a word at a time (up to 19
+// digits, far from the doubles' limits) and those just beyond, which the library reads.
 TEST_F(ReadingsTest, DecimalsAtEveryChunkPosition) {
   const std::vector<std::string> numbers = {"0.5",
                                             "-0.25",
@@ -71,7 +73,15 @@ TEST_F(ReadingsTest, DecimalsAtEveryChunkPosition) {
                                             "-1.000000000000000000e+00",
                                             "0.1",
                                             "2",
-                                            "-7e-1"};
+                                            "-7e-1",
+                                            "1.5e-299",
+                                            "0.1234567890123456789",
+                                            "0.12345678901234567891",
+                                            "5.e-1",
+                                            "0.00000000000000000001234",
+                                            "9.999999999999999999e-01",
+                                            "-4.9e-324",
+                                            "-0.0"};
   std::string text;
   for (size_t i = 0; i < numbers.size(); ++i)
     text += numbers[i] + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? " " : "\t");
@@ -156,11 +166,14 @@ TEST_F(ReadingsTest, RecordCases) {
        ConvertError::kNone},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     WriteFile(in, c.text);
-    for (size_t block : {size_t{1}, size_t{7}, size_t{1} << 20}) {
+    for (const auto& [block, threads] :
+         {std::pair<size_t, size_t>{1, 1}, {7, 1}, {1 << 20, 1}, {3, 3}, {7, 3}, {16, 2}}) {
+      SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block) + ", threads " +
+                   std::to_string(threads));
       ConvertOptions options;
       options.blockSize = block;
+      options.threads = threads;
       const QualityFormat format = MakeFormat(8000, static_cast<uint16_t>(c.columns.size()), 32);
       const bool ok = ConvertReadings(format, in, out, FloatReadings(c.columns), &report, options);
       if (c.error != ConvertError::kNone) {
@@ -242,6 +255,72 @@ TEST_F(ReadingsTest, UnsignedReadingsAtEveryChunkPosition) {
           ASSERT_TRUE(ConvertReadings(MakeFormat(8000, 1, static_cast<uint16_t>(bits)), in, out, r,
                                       &report, options))
               << DescribeReport(report);
+          EXPECT_EQ(ReadFile(out).substr(46), expected);
+        }
+      }
+    }
+  }
+}
+
+// Signed readings take the same vector reader where every sign stands before a number's first
+// digit after white space and no positive number is read as a negative one; a sign out of
+// place, a minus zero, a CR between digits or a reading to clip sends a piece to the exact
+// reader. Either way the samples, and the errors, are the formula's and the rules', at every
+// block size and thread count.
+TEST_F(ReadingsTest, SignedReadingsAtEveryChunkPosition) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<double> readings;  // empty: an error
+    ConvertError error;
+    uint64_t column;  // of the error, on line 1
+  };
+  const ConvertError none = ConvertError::kNone;
+  const Case cases[] = {
+      {"plain", "0 -1 32767 -32768\n5\r\n-77\t4\n", {0, -1, 32767, -32768, 5, -77, 4}, none, 0},
+      {"beyond 15 bits", "3 40000 -3 8 -40000\n", {3, 40000, -3, 8, -40000}, none, 0},
+      {"positive read as negative", "-5 49152 7\n", {-5, 49152, 7}, none, 0},
+      {"minus zero", "-0 49152 7 -00\n", {0, 49152, 7, 0}, none, 0},
+      {"plus signs", "+3 +0 -4 +17\n", {3, 0, -4, 17}, none, 0},
+      {"a CR between digits", "5 1\r2 -7\r-8\n", {5, 1, 2, -7, -8}, none, 0},
+      {"leading zeros", "-0001 00032767 -000000000000000000032768\n", {-1, 32767, -32768}, none, 0},
+      {"a minus after a digit", "1 5-3 2\n", {}, ConvertError::kBadByte, 4},
+      {"a lone minus", "1 - 5\n", {}, ConvertError::kLoneSign, 3},
+      {"a CR after the minus", "1 -\r5\n", {}, ConvertError::kLoneSign, 3},
+      {"a sign at the end", "1 2 -", {}, ConvertError::kLoneSign, 5},
+  };
+  for (const auto& [readingBits, bits] : {std::pair<int, int>{16, 16}, {16, 8}, {12, 24}}) {
+    Readings r;
+    r.map.reading = Reading::kSigned;
+    r.map.readingBits = readingBits;
+    r.map.sampleBits = bits;
+    const SampleMapper mapper(r.map);
+    for (const Case& c : cases) {
+      WriteFile(in, c.text);
+      std::string expected;
+      for (double v : c.readings) {
+        uint8_t b[4];
+        mapper.Put(v, b);
+        expected.append(reinterpret_cast<const char*>(b), static_cast<size_t>(bits / 8));
+      }
+      for (size_t threads : {size_t{1}, size_t{3}}) {
+        for (size_t block = 1; block <= c.text.size() + 1; ++block) {
+          SCOPED_TRACE(std::string(c.name) + ", s" + std::to_string(readingBits) + " to " +
+                       std::to_string(bits) + " bits, block " + std::to_string(block) +
+                       ", threads " + std::to_string(threads));
+          ConvertOptions options;
+          options.blockSize = block;
+          options.threads = threads;
+          const bool ok = ConvertReadings(MakeFormat(8000, 1, static_cast<uint16_t>(bits)), in, out,
+                                          r, &report, options);
+          if (c.error != none) {
+            ASSERT_FALSE(ok);
+            EXPECT_EQ(report.error, c.error);
+            EXPECT_EQ(report.line, 1u);
+            EXPECT_EQ(report.column, c.column);
+            continue;
+          }
+          ASSERT_TRUE(ok) << DescribeReport(report);
           EXPECT_EQ(ReadFile(out).substr(46), expected);
         }
       }
@@ -343,6 +422,10 @@ TEST_F(ReadingsTest, ErrorsNameLineAndColumn) {
       {"0.5\n 1.2.3\n", ConvertError::kBadByte, 2, 5},
       {"0.5 -\n", ConvertError::kLoneSign, 1, 5},
       {many + "0.5\n" + many + "\n0.5 x", ConvertError::kBadByte, 3, 5},
+      {"0.5\n 0.25 " + std::string((size_t{1} << 20) + 10, '1') + "\n0.5\n",
+       ConvertError::kReadingTooLong, 2, 7},
+      {"0.5\n 1.2.3 " + std::string((size_t{1} << 20) + 10, '1') + "\n0.5\n",
+       ConvertError::kBadByte, 2, 5},
   };
   for (const Case& c : cases) {
     WriteFile(in, c.text);

@@ -2,10 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include "convert/place/windows_files.h"
+#include "text/system_windows.h"
+#else
+#include <signal.h>
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -23,6 +28,7 @@ bool WriteAll(const FileOps& ops, int fd, const uint8_t* data, size_t n) {
   return done >= 0 && static_cast<size_t>(done) == n;
 }
 
+#ifndef _WIN32
 // Holds back every signal while it lives: a temporary name is made and removed as one step.
 class AllSignalsHeld {
  public:
@@ -38,24 +44,76 @@ class AllSignalsHeld {
  private:
   sigset_t old_;
 };
+#endif
 
 }  // namespace
 
+#ifdef _WIN32
+// Windows' own: TMP, TEMP, else the user's or the system's folder (GetTempPathW).
+std::string TemporaryFolder() {
+  wchar_t path[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, path);
+  if (n == 0 || n > MAX_PATH)
+    return ".";
+  std::string folder = Utf8FromWide(std::wstring_view(path, n));
+  while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
+    folder.pop_back();
+  return folder;
+}
+#else
 std::string TemporaryFolder() {
   const char* folder = getenv("TMPDIR");
   return folder != nullptr && folder[0] == '/' ? folder : "/tmp";
 }
+#endif
 
 InputSpool::InputSpool(const FileOps& ops, size_t memoryLimit, std::string folder)
     : ops_(ops),
       memoryLimit_(memoryLimit),
       folder_(folder.empty() ? TemporaryFolder() : std::move(folder)) {}
 
+InputSpool::~InputSpool() {
+  if (fd_ >= 0)
+    ops_.close(fd_);
+}
+
 bool InputSpool::Fail(const char* call) {
   call_ = call;
   return false;
 }
 
+#ifdef _WIN32
+// No file in memory there: the text goes at once into a temporary file, which the system
+// keeps in its cache as long as memory allows (FILE_ATTRIBUTE_TEMPORARY) and deletes when it
+// is closed, however the program ends (FILE_FLAG_DELETE_ON_CLOSE).
+bool InputSpool::OpenMemory() {
+  return false;
+}
+
+bool InputSpool::OpenFile() {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    const std::string name = folder_ + "\\" + TemporaryName();
+    handle = CreateFileW(
+        WideFromUtf8(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      FailedWithLastError();
+      return Fail("CreateFile");
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EEXIST;
+    return Fail("CreateFile");
+  }
+  const int fd = DescriptorOf(handle, O_RDWR);
+  if (fd < 0)
+    return Fail("CreateFile");
+  fd_ = fd;
+  inMemory_ = false;
+  return true;
+}
+#else
 bool InputSpool::OpenMemory() {
   fd_ = memfd_create("quovel-input", MFD_CLOEXEC);
   inMemory_ = fd_ >= 0;
@@ -103,6 +161,7 @@ bool InputSpool::OpenFile() {
   inMemory_ = false;
   return true;
 }
+#endif
 
 bool InputSpool::Append(const uint8_t* data, size_t n) {
   if (n == 0)

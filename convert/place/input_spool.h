@@ -2,7 +2,8 @@
 // that it can be read again: in memory up to a limit, beyond it in an unnamed file of the
 // temporary folder (O_TMPFILE; where the file system cannot make one, a file whose name is
 // removed the moment it is made). Either way it is readable by this user alone and gone
-// when the program ends, however it ends. Linux only: on Windows a pipe is read once.
+// when the program ends, however it ends. On Windows the temporary file comes at once, and the
+// system keeps it in memory as long as it can.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,8 @@ namespace quovel {
 // The most an input's text takes in memory before it goes to the temporary folder.
 inline constexpr size_t kSpoolMemoryLimit = size_t{64} << 20;
 
-// The temporary folder: TMPDIR where it names a folder by a whole path, else /tmp.
+// The temporary folder: TMPDIR where it names a folder by a whole path, else /tmp (on Windows,
+// the system's: TMP, TEMP, ...).
 std::string TemporaryFolder();
 
 class InputSpool {
@@ -25,10 +27,7 @@ class InputSpool {
   InputSpool(const FileOps& ops, size_t memoryLimit = kSpoolMemoryLimit, std::string folder = "");
   InputSpool(const InputSpool&) = delete;
   InputSpool& operator=(const InputSpool&) = delete;
-  ~InputSpool() {
-    if (fd_ >= 0)
-      ops_.close(fd_);
-  }
+  ~InputSpool();
 
   // Keeps the next `n` bytes of the text. False (errno set, call() naming the step) when they
   // cannot be kept: the memory or the temporary folder is full, or the folder cannot be

@@ -38,11 +38,9 @@ namespace quovel {
 // words it.
 inline constexpr const char* kUnnamedOpenCall = "open O_TMPFILE";
 
-#ifndef _WIN32
 // A hidden name for a temporary file: short, so that it fits where the output's own name
 // fits, and unlike the names other processes choose.
 std::string TemporaryName();
-#endif
 
 // Why the output could not be placed.
 struct PlacementError {

@@ -73,19 +73,6 @@ void ForgetLocked(const std::wstring& name) {
   }
 }
 
-std::string TemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  const auto now =
-      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  unsigned long long mix = now ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-                           (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ull);
-  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = ".quovel-";
-  for (int i = 0; i < 10; ++i, mix /= 36)
-    name.push_back(kDigits[mix % 36]);
-  return name.append(".tmp");
-}
-
 bool IsSeparator(char c) {
   return c == '/' || c == '\\';
 }
@@ -123,6 +110,19 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 }
 
 }  // namespace
+
+std::string TemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  const auto now =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  unsigned long long mix = now ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                           (static_cast<unsigned long long>(++counter) * 0x9E3779B97F4A7C15ull);
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".quovel-";
+  for (int i = 0; i < 10; ++i, mix /= 36)
+    name.push_back(kDigits[mix % 36]);
+  return name.append(".tmp");
+}
 
 OutputPlacement::OutputPlacement(const FileOps& ops) : ops_(ops) {}
 

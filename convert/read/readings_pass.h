@@ -1,7 +1,6 @@
 // One pass over the input under the reading rules of record_reader.h: the text is read in
-// blocks, each cut where a new piece may start (after white space, or after LF for records),
-// the pieces read at once on several threads where asked, and the samples handed on in
-// file order.
+// pieces, each from a cut to a cut, where a new piece may start (after white space, or after
+// LF for records), on several threads where asked, and the samples handed on in file order.
 #pragma once
 
 #include <cstddef>
@@ -46,12 +45,13 @@ struct RealPassResult {
 
 using SampleSink = std::function<bool(const uint8_t* data, size_t n)>;
 
-// Reads `fd` from its current position to its end (or its first 1A byte) through `ops`, in
-// blocks of `blockSize` bytes, on up to `threads` threads. With a mapper each reading's
-// sample goes to `sink`; without one the readings are only counted and their range found.
-// `layout.separator` and `decimalComma` are found from the text (records). Each block read
-// goes to `keep` first, where given; its refusal ends the pass as the sink's does. False on a
-// failure, which `result` describes.
+// Reads `fd` from its current position to its end (or its first 1A byte) through `ops`: on
+// this thread in blocks of `blockSize` bytes, or with `threads` of 2 or more, for a regular
+// file, in shares of `blockSize` bytes at their offsets on that many threads. With a mapper
+// each reading's sample goes to `sink`; without one the readings are only counted and their
+// range found. `layout.separator` and `decimalComma` are found from the text (records). Each
+// block read goes to `keep` first, where given (then on this thread); its refusal ends the
+// pass as the sink's does. False on a failure, which `result` describes.
 bool RunRealPass(const FileOps& ops, int fd, TextLayout layout, const SampleMapper* mapper,
                  int sampleBytes, size_t threads, size_t blockSize, const SampleSink& sink,
                  RealPassResult& result, const SampleSink* keep = nullptr);

@@ -20,6 +20,7 @@
 // are the same.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -27,6 +28,15 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The decimals' conversion from their digits, where the library is at hand (it is on every
+// build with the project's packages; the text is read in full by std::from_chars otherwise).
+#if __has_include(<fast_float/fast_float.h>)
+#include <fast_float/fast_float.h>
+#define QUOVEL_FAST_FLOAT 1
+#else
+#define QUOVEL_FAST_FLOAT 0
+#endif
 
 namespace quovel {
 
@@ -251,64 +261,256 @@ inline size_t NextCut(const TextLayout& layout, const uint8_t* data, size_t from
   return n;
 }
 
+namespace record {
+
+// Eight bytes of text as a word, the first byte lowest.
+inline uint64_t LoadWord(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  if constexpr (std::endian::native == std::endian::big)
+    x = __builtin_bswap64(x);
+  return x;
+}
+
+// The top bit of each byte of x that is no digit. Exact for every byte up to the first such
+// one (no carry or borrow reaches a byte from the digits below it), which is all that is
+// looked at.
+inline uint64_t NonDigits(uint64_t x) {
+  return ((x + 0x4646464646464646) | (x - 0x3030303030303030)) & 0x8080808080808080;
+}
+
+// The value of eight digits (byte values 0 to 9, the first digit lowest): pairs, then fours,
+// then the eight, by three multiplications.
+inline uint32_t EightDigits(uint64_t d) {
+  d = d * 10 + (d >> 8);  // each even byte: its pair's value
+  d = ((d & 0x000000FF000000FF) * (100 + (uint64_t{1000000} << 32)) +
+       ((d >> 16) & 0x000000FF000000FF) * (1 + (uint64_t{10000} << 32))) >>
+      32;
+  return static_cast<uint32_t>(d);
+}
+
+// The bytes the word-wise reading below may look at from a number's start: a sign and two
+// words.
+inline constexpr size_t kWholeWordBytes = 17;
+
+// The usual whole number at data[i], read a word at a time: an optional sign, then 1 to 15
+// digits, ended by white space. Needs kWholeWordBytes bytes of data from i. Gives the index
+// just past the digits, the magnitude and the sign; 0 for anything else (which the rules
+// then read byte by byte).
+inline size_t ReadWholeWords(const uint8_t* data, size_t i, uint64_t& magnitude, bool& negative) {
+  const uint8_t* p = data + i;
+  negative = *p == '-';
+  const size_t k = (*p == '-' || *p == '+') ? 1 : 0;
+  const uint64_t first = LoadWord(p + k) - 0x3030303030303030;
+  const uint64_t m = NonDigits(first + 0x3030303030303030);
+  size_t digits;
+  if (m != 0) {
+    digits = static_cast<size_t>(std::countr_zero(m)) >> 3;
+    if (digits == 0 || !IsSpace(p[k + digits]))
+      return 0;
+    magnitude = EightDigits(first << (8 * (8 - digits)));
+    return i + k + digits;
+  }
+  const uint64_t second = LoadWord(p + k + 8) - 0x3030303030303030;
+  const uint64_t m2 = NonDigits(second + 0x3030303030303030);
+  if (m2 == 0)
+    return 0;  // 16 digits or more
+  digits = static_cast<size_t>(std::countr_zero(m2)) >> 3;
+  if (!IsSpace(p[k + 8 + digits]))
+    return 0;
+  static constexpr uint32_t kPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  magnitude = uint64_t{EightDigits(first)} * kPowers[digits] +
+              (digits == 0 ? 0 : EightDigits(second << (8 * (8 - digits))));
+  return i + k + 8 + digits;
+}
+
+// The bytes ReadDecimalWords() may look at from where it starts.
+inline constexpr size_t kDecimalWordBytes = 48;
+
+// Digits at data[i], a word at a time, into `w`, as long as `digits` stays within 19 (so that
+// w stays exact); false beyond that.
+inline bool AddDigitWords(const uint8_t* data, size_t& i, uint64_t& w, size_t& digits) {
+  static constexpr uint64_t kPowers[9] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
+  while (true) {
+    const uint64_t x = LoadWord(data + i);
+    const uint64_t m = NonDigits(x);
+    const size_t k = m != 0 ? static_cast<size_t>(std::countr_zero(m)) >> 3 : 8;
+    if (k == 0)
+      return true;
+    digits += k;
+    if (digits > 19)
+      return false;
+    w = w * kPowers[k] + EightDigits((x - 0x3030303030303030) << (8 * (8 - k)));
+    i += k;
+    if (k < 8)
+      return true;
+  }
+}
+
+// The usual decimal at data[j] (after its sign), as printf and numpy.savetxt write them:
+// digits with a point among or around them (19 digits in all at most), then perhaps e or E, a
+// sign and 1 to 3 digits, ended by white space. Needs kDecimalWordBytes bytes of data from j.
+// Its digits are read here, a word at a time; the library turns them and their power of ten
+// into the nearest double, as it does for the whole text. Gives the index after the number;
+// 0 for anything else (or without the library), which the library then reads from the text.
+inline size_t ReadDecimalWords(const uint8_t* data, size_t j, double& value) {
+#if QUOVEL_FAST_FLOAT
+  size_t i = j;
+  uint64_t w = 0;
+  size_t digits = 0;
+  if (!AddDigitWords(data, i, w, digits) || data[i] != '.')
+    return 0;
+  ++i;
+  const size_t whole = digits;
+  if (!AddDigitWords(data, i, w, digits) || digits == 0)
+    return 0;
+  int64_t q = -static_cast<int64_t>(digits - whole);
+  if (data[i] == 'e' || data[i] == 'E') {
+    ++i;
+    const bool minus = data[i] == '-';
+    if (data[i] == '-' || data[i] == '+')
+      ++i;
+    const uint64_t x = LoadWord(data + i);
+    const uint64_t m = NonDigits(x);
+    const size_t k = m != 0 ? static_cast<size_t>(std::countr_zero(m)) >> 3 : 8;
+    if (k == 0 || k > 3)
+      return 0;
+    const int64_t e = EightDigits((x - 0x3030303030303030) << (8 * (8 - k)));
+    q += minus ? -e : e;
+    i += k;
+  }
+  if (!IsSpace(data[i]))
+    return 0;
+  // Far from the ends of the doubles' range (where the library's rules for the text as a
+  // whole take over), the one conversion gives the nearest double.
+  if (q < -300 || q > 280)
+    return 0;
+  const fast_float::adjusted_mantissa am =
+      fast_float::compute_float<fast_float::binary_format<double>>(q, w);
+  if (am.power2 < 0)
+    return 0;  // one of the rare cases that take the library's longer way
+  fast_float::to_float(false, am, value);
+  return i;
+#else
+  (void)data;
+  (void)j;
+  (void)value;
+  return 0;
+#endif
+}
+
+// Reads the number at data[i], which is not white space, of data[0, n) (which ends at a cut
+// or at the end of the text), calling emit(value, i). Gives the index after it, or 0 at an
+// error, which `r` then describes.
+template <class Emit>
+size_t ReadNumberAt(const TextLayout& layout, const uint8_t* data, size_t n, size_t i, Emit&& emit,
+                    ParseResult& r) {
+  double v = 0;
+  // The usual number, read where it stands; the library finds its end.
+  {
+    size_t j = i;
+    const bool negative = data[j] == '-';
+    if (data[j] == '-' || data[j] == '+')
+      ++j;
+    if (j < n && (IsDigit(data[j]) || (layout.decimals && data[j] == '.'))) {
+      // A whole number of up to 18 digits is read here; anything else by the library.
+      uint64_t whole = 0;
+      size_t k = j;
+      while (k < n && k - j < 18 && IsDigit(data[k]))
+        whole = whole * 10 + (data[k++] - '0');
+      if (k > j && (k == n || IsSpace(data[k]))) {
+        const double w = static_cast<double>(whole);
+        emit(negative ? -w : w, i);
+        return k;
+      }
+      if (layout.decimals) {
+        if (n - j >= kDecimalWordBytes) {
+          if (const size_t end = ReadDecimalWords(data, j, v)) {
+            emit(negative ? -v : v, i);
+            return end;
+          }
+        }
+        const char* first = reinterpret_cast<const char*>(data + j);
+        const char* last = reinterpret_cast<const char*>(data + n);
+        const std::from_chars_result fc =
+            std::from_chars(first, last, v, std::chars_format::general);
+        if (fc.ec == std::errc() && (fc.ptr == last || IsSpace(static_cast<uint8_t>(*fc.ptr)))) {
+          emit(negative ? -v : v, i);
+          return static_cast<size_t>(reinterpret_cast<const uint8_t*>(fc.ptr) - data);
+        }
+      }
+    }
+  }
+  size_t e = i + 1;
+  while (e < n && !IsSpace(data[e]))
+    ++e;
+  if (!ParseNumber(data, i, e, layout.decimals, false, v, r.stop, r.stopAt))
+    return 0;
+  emit(v, i);
+  return e;
+}
+
+}  // namespace record
+
+// Numbers in file order (no columns) in data[0, n), which ends at a cut or at the end of the
+// text: whole(magnitude, negative, at) for each usual whole number (a sign and up to 15
+// digits), emit(value, at) for any other, in order. Stops at the first error.
+template <class Whole, class Emit>
+ParseResult ParseInOrder(const TextLayout& layout, const uint8_t* data, size_t n, Whole&& whole,
+                         Emit&& emit) {
+  ParseResult r;
+  size_t i = 0;
+  while (i < n) {
+    if (record::IsSpace(data[i])) {
+      ++i;
+      continue;
+    }
+    if (layout.decimals && n - i >= record::kDecimalWordBytes + 1) {
+      const bool negative = data[i] == '-';
+      double v;
+      const size_t j = i + (negative || data[i] == '+' ? 1 : 0);
+      if (const size_t e = record::ReadDecimalWords(data, j, v)) {
+        emit(negative ? -v : v, i);
+        ++r.values;
+        i = e;
+        continue;
+      }
+    }
+    if (n - i >= record::kWholeWordBytes) {
+      uint64_t magnitude;
+      bool negative;
+      if (const size_t e = record::ReadWholeWords(data, i, magnitude, negative)) {
+        whole(magnitude, negative, i);
+        ++r.values;
+        i = e;
+        continue;
+      }
+    }
+    const size_t e = record::ReadNumberAt(layout, data, n, i, emit, r);
+    if (e == 0)
+      return r;
+    ++r.values;
+    i = e;
+  }
+  return r;
+}
+
 // Reads data[0, n), which ends at a cut or at the end of the text, calling emit(value, at)
 // for each reading in order (`at`: the index of its first byte). Stops at the first error.
 template <class Emit>
 ParseResult ParseReadings(const TextLayout& layout, const uint8_t* data, size_t n, Emit&& emit) {
+  if (layout.columns.empty()) {
+    return ParseInOrder(
+        layout, data, n,
+        [&](uint64_t magnitude, bool negative, size_t at) {
+          const double w = static_cast<double>(magnitude);
+          emit(negative ? -w : w, at);
+        },
+        emit);
+  }
   ParseResult r;
   double v = 0;
-  if (layout.columns.empty()) {
-    size_t i = 0;
-    while (i < n) {
-      if (record::IsSpace(data[i])) {
-        ++i;
-        continue;
-      }
-      // The usual number, read where it stands; the library finds its end.
-      {
-        size_t j = i;
-        const bool negative = data[j] == '-';
-        if (data[j] == '-' || data[j] == '+')
-          ++j;
-        if (j < n && (record::IsDigit(data[j]) || (layout.decimals && data[j] == '.'))) {
-          // A whole number of up to 18 digits is read here; anything else by the library.
-          uint64_t whole = 0;
-          size_t k = j;
-          while (k < n && k - j < 18 && record::IsDigit(data[k]))
-            whole = whole * 10 + (data[k++] - '0');
-          if (k > j && (k == n || record::IsSpace(data[k]))) {
-            const double w = static_cast<double>(whole);
-            emit(negative ? -w : w, i);
-            ++r.values;
-            i = k;
-            continue;
-          }
-          if (layout.decimals) {
-            const char* first = reinterpret_cast<const char*>(data + j);
-            const char* last = reinterpret_cast<const char*>(data + n);
-            const std::from_chars_result fc =
-                std::from_chars(first, last, v, std::chars_format::general);
-            if (fc.ec == std::errc() &&
-                (fc.ptr == last || record::IsSpace(static_cast<uint8_t>(*fc.ptr)))) {
-              emit(negative ? -v : v, i);
-              ++r.values;
-              i = static_cast<size_t>(reinterpret_cast<const uint8_t*>(fc.ptr) - data);
-              continue;
-            }
-          }
-        }
-      }
-      size_t e = i + 1;
-      while (e < n && !record::IsSpace(data[e]))
-        ++e;
-      if (!record::ParseNumber(data, i, e, layout.decimals, false, v, r.stop, r.stopAt))
-        return r;
-      emit(v, i);
-      ++r.values;
-      i = e;
-    }
-    return r;
-  }
 
   // Records. The fields' bounds, up to the last listed column.
   int maxColumn = 0;

@@ -262,6 +262,10 @@ std::string ReadingsText(const ConvertReport& r) {
   return text + ".";
 }
 
+std::string SystemReasonText(int error) {
+  return SystemReason(error);
+}
+
 std::string DescribeReport(const ConvertReport& r) {
   const std::string path = Quoted(r.path);
   // Said only where it is true: there was a file to replace, and it was not written in place
@@ -397,19 +401,24 @@ std::string DescribeReport(const ConvertReport& r) {
                      "читает. Файлы не тронуты."),
                   {path});
     case ConvertError::kInputSpool: {
-      // The folder is named: TMPDIR chooses it.
+      // The folder is named, and the variable that chooses it.
       const std::string folder = Quoted(r.folder);
+#ifdef _WIN32
+      const std::string variable = "TMP";
+#else
+      const std::string variable = "TMPDIR";
+#endif
       if (FromStandardInput(r)) {
         return FilesUntouched(WithReason(Fill(Tr("Не удалось сохранить текст стандартного "
                                                  "ввода, чтобы прочитать его дважды, во "
-                                                 "временной папке %s (её задаёт TMPDIR)"),
-                                              {folder}),
+                                                 "временной папке %s (её задаёт %s)"),
+                                              {folder, variable}),
                                          r.sysError, r.call));
       }
       return FilesUntouched(
           WithReason(Fill(Tr("Не удалось сохранить текст входного файла %s, чтобы прочитать "
-                             "его дважды, во временной папке %s (её задаёт TMPDIR)"),
-                          {path, folder}),
+                             "его дважды, во временной папке %s (её задаёт %s)"),
+                          {path, folder, variable}),
                      r.sysError, r.call));
     }
     case ConvertError::kNotFinite:
