@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frontend/console.h"
+#include "frontend/file_stats.h"
 #include "frontend/help/help_file.h"
 #include "frontend/messages/run_warnings.h"
 #include "text/system_windows.h"
@@ -165,6 +166,9 @@ int Run() {
     std::cerr << quovel::UnknownOptionText(*settings.Unknown) << '\n' << quovel::TryHelpText();
     return quovel::kExitNothingConverted;
   }
+  // The levels of WAV files: every other argument is a file name.
+  if (settings.StatsAsked)
+    return quovel::RunStats(arguments, std::cout, std::cerr);
   if (settings.CommandLineMode)
     return quovel::RunConsole(settings, std::cout, std::cerr);
   // At most a few lines: the design's text where it has one, why no window, how to go on.
