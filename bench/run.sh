@@ -260,6 +260,37 @@ for locale in C.UTF-8 ru_RU.UTF-8 en_US.UTF-8; do
   printf '%-12s %6.2f ms   %s\n' "$locale" "$("$python" -c "print($secs * 1000)")" "$said"
 done
 
+# Many small files: one run with /each against a shell loop of single runs, each writing new
+# outputs (goal: /each at least 5 times as fast). Medians, and the load average beside them.
+echo "== 300 files of 2000 numbers: /each against a loop of single runs (goal: at least 5x)"
+mkdir "$work/many" "$work/many-loop"
+for i in $(seq 1 300); do
+  "$tools/make_corpus" u8 2000 "$i" "$work/many/f$(printf %03d "$i").txt"
+done
+cat >"$work/loop.sh" <<EOF
+for f in $work/many/f*.txt; do "$program" /tf "\$f" "\${f%.txt}.wav" >/dev/null || exit 1; done
+EOF
+cat >"$work/each.sh" <<EOF
+exec "$program" /tf /each $work/many/f*.txt >/dev/null
+EOF
+# The same bytes both ways.
+sh "$work/loop.sh"
+mv "$work"/many/*.wav "$work/many-loop/"
+sh "$work/each.sh"
+for f in "$work"/many-loop/*.wav; do cmp "$f" "$work/many/$(basename "$f")"; done
+echo "every output of /each is the single run's"
+if [ $smoke = 1 ]; then manyRuns=1; else manyRuns=9; fi
+hyperfine --style none --warmup "$warmup" --runs "$manyRuns" --prepare "rm -f $work/many/f*.wav" \
+  --export-json "$work/time.json" "sh $work/loop.sh" "sh $work/each.sh" >/dev/null 2>&1
+"$python" - "$work/time.json" "$(cut -d' ' -f1-3 /proc/loadavg)" "$(nproc)" <<'EOF'
+import json, sys
+loop, each = json.load(open(sys.argv[1]))["results"]
+print("loop of single runs %.4f s   /each %.4f s   /each is %.1fx faster   (medians of %d; "
+      "%s processors, load average %s)" % (loop["median"], each["median"],
+      loop["median"] / each["median"], len(each["times"]), sys.argv[3], sys.argv[2]))
+EOF
+rm -rf "$work/many" "$work/many-loop"
+
 # Placing the output: a new file is not synced; a replaced one is, with its folder, and its
 # writeback starts while it is written. Beside them the disk's own time to write and sync the
 # same bytes. Each run starts with nothing left to write back from the one before.

@@ -56,6 +56,10 @@ std::string ForTerminal(const std::string& text) {
   return shown;
 }
 
+std::string ShownOn(const std::ostream& stream, const std::string& text) {
+  return IsTerminal(stream) ? ForTerminal(text) : text;
+}
+
 int ExitStatusOf(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::kConverted:
@@ -84,9 +88,7 @@ void PrintReport(const ConsoleView& view, RunOutcome outcome, bool outputIsStand
   // A refused command line writes nothing: all it says goes to standard error.
   std::ostream& report = outputIsStandardOutput || outcome == RunOutcome::kRefused ? err : out;
   // File names are shown as given, but a terminal gets no control characters from them.
-  const auto shown = [](const std::ostream& stream, const std::string& text) {
-    return IsTerminal(stream) ? ForTerminal(text) : text;
-  };
+  const auto shown = ShownOn;
   if (!view.activity.empty())
     report << shown(report, view.activity) << '\n';
   // A failure goes to standard error; the reason (or a warning) always does.

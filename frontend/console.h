@@ -22,6 +22,9 @@ int ExitStatusOf(RunOutcome outcome);
 // UTF-8 are written as \xHH or \u00HH, so that a file name cannot move the cursor or recolour
 // the screen.
 std::string ForTerminal(const std::string& text);
+// `text` as it is written to `stream`: through ForTerminal where that is the program's standard
+// output or error and a terminal, as it is otherwise.
+std::string ShownOn(const std::ostream& stream, const std::string& text);
 
 // A ReportView that keeps what the window would show, to be printed afterwards.
 class ConsoleView : public ReportView {

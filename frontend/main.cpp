@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontend/console.h"
+#include "frontend/each.h"
 #include "frontend/file_stats.h"
 #include "frontend/help/help_file.h"
 #include "frontend/messages/run_warnings.h"
@@ -129,6 +130,9 @@ int main(int argc, char** argv) {
     // The levels of WAV files: every other argument is a file name.
     if (parsed.StatsAsked)
       return quovel::RunStats(arguments, std::cout, std::cerr);
+    // Many files: on the terminal, whether there is a display or not.
+    if (parsed.EachFile || parsed.OutputFolderGiven)
+      return quovel::RunEach(parsed, std::cout, std::cerr);
     if (!HasDisplay() || parsed.NoWindow)
       return RunWithoutWindow(arguments);
     const quovel::WindowEntry runWindowProgram = LoadWindowProgram();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frontend/console.h"
+#include "frontend/each.h"
 #include "frontend/file_stats.h"
 #include "frontend/help/help_file.h"
 #include "frontend/messages/run_warnings.h"
@@ -169,6 +170,8 @@ int Run() {
   // The levels of WAV files: every other argument is a file name.
   if (settings.StatsAsked)
     return quovel::RunStats(arguments, std::cout, std::cerr);
+  if (settings.EachFile || settings.OutputFolderGiven)
+    return quovel::RunEach(settings, std::cout, std::cerr);
   if (settings.CommandLineMode)
     return quovel::RunConsole(settings, std::cout, std::cerr);
   // At most a few lines: the design's text where it has one, why no window, how to go on.

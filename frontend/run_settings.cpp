@@ -6,6 +6,7 @@
 #include <cctype>
 #include <utility>
 
+#include "frontend/messages/each_messages.h"
 #include "frontend/messages/run_messages.h"
 #include "wav/wav_header.h"
 
@@ -249,9 +250,31 @@ void CheckByteRate(RunSettings& settings) {
 // More than two file names, as a shell glob gives them: refused, since a third name would
 // otherwise replace the second and the names between would be lost to the run.
 void CheckFileCount(RunSettings& settings) {
-  if (!settings.CommandLineError.empty() || settings.FileNames.size() <= 2 || settings.StatsAsked)
+  if (!settings.CommandLineError.empty() || settings.FileNames.size() <= 2 || settings.StatsAsked ||
+      settings.EachFile)
     return;
   settings.CommandLineError = TooManyFilesText(settings.FileNames);
+}
+
+// /each and /dir:, on any command line: /each needs names and a quality and takes no "-"
+// (every name is an input, and its output is named after it); /dir: goes with /each.
+void CheckEach(RunSettings& settings) {
+  if (!settings.CommandLineError.empty() || settings.StatsAsked)
+    return;
+  if (settings.OutputFolderGiven && !settings.EachFile) {
+    settings.CommandLineError = DirWithoutEachText(settings.OutputFolder);
+  } else if (!settings.EachFile) {
+    return;
+  } else if (settings.FileNames.empty()) {
+    settings.CommandLineError = EachWithoutNamesText();
+  } else if (std::find(settings.FileNames.begin(), settings.FileNames.end(), kStandardStream) !=
+             settings.FileNames.end()) {
+    settings.CommandLineError = EachStandardStreamText();
+  } else if (settings.OutputFolderGiven && settings.OutputFolder.empty()) {
+    settings.CommandLineError = DirWithoutFolderText();
+  } else if (!settings.CommandLineMode) {
+    settings.CommandLineError = EachWithoutQualityText();
+  }
 }
 
 int NumberOf(const Option& option) {
@@ -385,6 +408,15 @@ void AskHelp(RunSettings& settings, const Option&, std::string_view) {
   settings.HelpAsked = true;
 }
 
+void SetEachFile(RunSettings& settings, const Option&, std::string_view) {
+  settings.EachFile = true;
+}
+
+void SetOutputFolder(RunSettings& settings, const Option&, std::string_view value) {
+  settings.OutputFolderGiven = true;
+  settings.OutputFolder = value;
+}
+
 void AskVersion(RunSettings& settings, const Option&, std::string_view) {
   settings.VersionAsked = true;
 }
@@ -425,7 +457,7 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
       continue;
     }
     const Option& option = OptionTable[k];
-    if (!fill && option.group != OptionGroup::kConvention)
+    if (!fill && option.group != OptionGroup::kConvention && option.group != OptionGroup::kFiles)
       continue;
     if (IsQualityGroup(option.group))
       settings.CommandLineMode = true;
@@ -442,6 +474,7 @@ void ParseCommandLine(RunSettings& settings, const std::vector<std::string>& arg
       settings.QualityText += Tr(" отсчёты с плавающей точкой, 32 бит;");
     CheckFileCount(settings);
   }
+  CheckEach(settings);
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {

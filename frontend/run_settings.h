@@ -60,6 +60,11 @@ struct RunSettings {
   double ReadingHigh = 0;
   bool FloatSamples = false;  // /float: 32-bit float samples
   std::vector<int> Columns;   // /col:LIST: the columns, from 1, one a channel in channel order
+  // /each: every file name is an input, converted to a WAV file named after it; on any
+  // command line, however short.
+  bool EachFile = false;
+  bool OutputFolderGiven = false;  // /dir:FOLDER: the outputs of /each go into OutputFolder
+  std::string OutputFolder;
 };
 
 // Pieces of QualityText: 0-3 by rate index, 4 + channel index, 6 + bits index; in Russian,
@@ -78,6 +83,7 @@ enum class OptionGroup {
   kPreset,      // a whole quality
   kValues,      // how many bytes each number gives
   kReadings,    // how the numbers are read and mapped to samples
+  kFiles,       // which files are converted, and where the outputs go
   kWindow,      // the window and the terminal
   kConvention,  // --help, --version, --stats: answered before anything runs
 };
@@ -118,6 +124,8 @@ void AskHelp(RunSettings&, const Option&, std::string_view);
 void SetReadings(RunSettings&, const Option&, std::string_view);
 void SetFloatSamples(RunSettings&, const Option&, std::string_view);
 void SetColumns(RunSettings&, const Option&, std::string_view);
+void SetEachFile(RunSettings&, const Option&, std::string_view);      // /each
+void SetOutputFolder(RunSettings&, const Option&, std::string_view);  // /dir:FOLDER
 void AskVersion(RunSettings&, const Option&, std::string_view);
 void AskStats(RunSettings&, const Option&, std::string_view);
 
@@ -173,6 +181,11 @@ inline constexpr Option OptionTable[] = {
      TrNoop("32-битные отсчёты с плавающей точкой (числа от −1 до 1)")},
     {"/col:", OptionGroup::kReadings, SetColumns, 0, nullptr, "LIST",
      TrNoop("строки — записи; столбцы LIST (например, 2,3) — каналы")},
+    // Many files in one run, each into a WAV file named after it.
+    {"/each", OptionGroup::kFiles, SetEachFile, 0, nullptr, nullptr,
+     TrNoop("каждое имя — входной файл: ИМЯ.txt даёт ИМЯ.wav рядом с ним")},
+    {"/dir:", OptionGroup::kFiles, SetOutputFolder, 0, nullptr, "FOLDER",
+     TrNoop("с /each: выходные файлы — в папку FOLDER (она должна быть)")},
     {"--help", OptionGroup::kConvention, AskHelp, 0, nullptr, nullptr,
      TrNoop("напечатать эту справку")},
     {"-h", OptionGroup::kConvention, AskHelp, 0, nullptr, nullptr, nullptr},

@@ -100,6 +100,8 @@ constexpr PlainOption kPlainOptions[] = {
     {"--stats", 0, -1, nullptr},
     // Readings; /in: and /col: take values, like /rate:.
     {"/float", 0, -1, nullptr},
+    // Many files, on any command line; /dir: takes a value, like /rate:.
+    {"/each", 0, -1, nullptr},
 };
 constexpr int kOptionCount = sizeof kPlainOptions / sizeof kPlainOptions[0];
 
@@ -180,12 +182,22 @@ bool IsTakenValue(const std::string& suggestion) {
 
 RunSettings PlainParse(const std::vector<std::string>& arguments) {
   RunSettings s;
+  for (const std::string& a : arguments) {
+    if (a == "/each") {
+      s.EachFile = true;
+    } else if (a.rfind("/dir:", 0) == 0) {
+      s.OutputFolderGiven = true;
+      s.OutputFolder = a.substr(5);
+    }
+  }
   if (arguments.size() < 2)
     return s;
   std::vector<std::string> files;
   for (const std::string& a : arguments) {
     const int k = PlainMatch(a);
-    if (a.rfind("/in:", 0) == 0 || a.rfind("/col:", 0) == 0) {
+    if (a == "/each" || a.rfind("/dir:", 0) == 0) {
+      // Seen above.
+    } else if (a.rfind("/in:", 0) == 0 || a.rfind("/col:", 0) == 0) {
       const bool in = a[1] == 'i';
       if (!(in ? PlainReading(a.substr(4), s) : PlainColumns(a.substr(5), s)) &&
           s.CommandLineError.empty())
@@ -264,7 +276,8 @@ void CheckLine(std::string_view line) {
     const int k = MatchOption(a);
     const int plain = PlainMatch(a);
     const bool rate = a.rfind("/rate:", 0) == 0;
-    const bool valued = a.rfind("/in:", 0) == 0 || a.rfind("/col:", 0) == 0;
+    const bool valued =
+        a.rfind("/in:", 0) == 0 || a.rfind("/col:", 0) == 0 || a.rfind("/dir:", 0) == 0;
     CHECK(valued ? k >= 0 && OptionTable[k].text == a.substr(0, a.find(':') + 1)
           : rate ? k >= 0 && OptionTable[k].text == "/rate:"
                  : (k < 0) == (plain < 0) &&
@@ -289,11 +302,23 @@ void CheckLine(std::string_view line) {
   CHECK(want.CommandLineError.empty() || !got.CommandLineError.empty(), "a bad rate accepted");
   // More than two file names are refused in either mode; anything else only with a quality.
   // (--stats takes any number of WAV files.)
-  CHECK(got.FileNames.size() <= 2 || !got.CommandLineError.empty() || got.StatsAsked,
-        "three file names accepted");
+  CHECK(
+      got.FileNames.size() <= 2 || !got.CommandLineError.empty() || got.StatsAsked || got.EachFile,
+      "three file names accepted");
   CHECK(got.CommandLineError.empty() || got.CommandLineMode || !want.CommandLineError.empty() ||
-            got.FileNames.size() > 2,
-        "a refusal outside command-line mode (but for a value no option takes)");
+            got.FileNames.size() > 2 || got.EachFile || got.OutputFolderGiven,
+        "a refusal outside command-line mode (but for a value no option takes, or /each)");
+  // /each needs names and a quality and takes no "-"; /dir: needs /each and a folder.
+  CHECK(got.EachFile == want.EachFile, "EachFile is wrong");
+  CHECK(got.OutputFolderGiven == want.OutputFolderGiven && got.OutputFolder == want.OutputFolder,
+        "OutputFolder is wrong");
+  const bool eachRefused =
+      !got.StatsAsked && ((got.OutputFolderGiven && !got.EachFile) ||
+                          (got.EachFile && (got.FileNames.empty() || !got.CommandLineMode ||
+                                            (got.OutputFolderGiven && got.OutputFolder.empty()) ||
+                                            std::find(got.FileNames.begin(), got.FileNames.end(),
+                                                      "-") != got.FileNames.end())));
+  CHECK(!eachRefused || !got.CommandLineError.empty(), "a wrong use of /each or /dir: accepted");
   CHECK(got.InputReading == want.InputReading, "InputReading is wrong");
   CHECK(got.ReadingBits == want.ReadingBits, "ReadingBits is wrong");
   CHECK(got.ReadingLow == want.ReadingLow && got.ReadingHigh == want.ReadingHigh,
@@ -318,7 +343,7 @@ void CheckLine(std::string_view line) {
     const bool shaped = word.size() >= 2 && word[0] == '/' &&
                         word.find_first_not_of(kAlnum, 1) == std::string::npos && valueShaped &&
                         a.rfind("/rate:", 0) != 0 && a.rfind("/in:", 0) != 0 &&
-                        a.rfind("/col:", 0) != 0;
+                        a.rfind("/col:", 0) != 0 && a.rfind("/dir:", 0) != 0;
     if (shaped && PlainMatch(a) < 0) {
       CHECK(unknown.has_value(), "an unknown option \"" + a + "\" is not refused");
       break;
@@ -329,7 +354,8 @@ void CheckLine(std::string_view line) {
     CHECK(unknown->suggestion.empty() || PlainMatch(unknown->suggestion) >= 0 ||
               unknown->suggestion == "/rate:N" || IsTakenRate(unknown->suggestion) ||
               unknown->suggestion == "/in:uN|sN|LO..HI|auto" ||
-              unknown->suggestion == "/col:LIST" || IsTakenValue(unknown->suggestion),
+              unknown->suggestion == "/col:LIST" || IsTakenValue(unknown->suggestion) ||
+              unknown->suggestion.rfind("/dir:", 0) == 0,
           "the suggestion is no option");
   }
   CHECK(!got.Converted, "Converted set by parsing");

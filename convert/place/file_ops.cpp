@@ -47,6 +47,14 @@ bool IsSameFile(int fd, const std::string& path) {
          named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
+bool IdentifyFile(const std::string& path, FileId& id) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return false;
+  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), S_ISDIR(st.st_mode)};
+  return true;
+}
+
 size_t UsableProcessors() {
   cpu_set_t cpus;
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)

@@ -13,6 +13,7 @@
 #endif
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #ifdef _WIN32
@@ -97,6 +98,19 @@ bool IsClosed(int fd);
 bool IsSameFile(int fd, const std::string& path);
 // The processors this process may run on, which a container or an affinity mask may limit.
 size_t UsableProcessors();
+// What every name of one file or folder shares: its device and inode (on Windows, its volume
+// and file index), and whether it is a folder.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t index = 0;
+  bool folder = false;
+  friend bool operator==(const FileId& a, const FileId& b) {
+    return a.device == b.device && a.index == b.index;
+  }
+};
+// The file or folder `path` names, symbolic links followed; false with errno set where there
+// is none or it cannot be reached.
+bool IdentifyFile(const std::string& path, FileId& id);
 
 // An open descriptor, closed through `ops` when the holder goes or is given another.
 class FileDescriptor {

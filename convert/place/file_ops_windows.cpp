@@ -295,6 +295,24 @@ bool IsSameFile(int fd, const std::string& path) {
          open.low == named.low;
 }
 
+bool IdentifyFile(const std::string& path, FileId& id) {
+  const HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return FailedWithLastError() == 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(handle, &info) != 0;
+  if (!ok)
+    FailedWithLastError();
+  CloseHandle(handle);
+  if (ok)
+    id = {info.dwVolumeSerialNumber,
+          static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+  return ok;
+}
+
 size_t UsableProcessors() {
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)

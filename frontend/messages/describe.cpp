@@ -262,6 +262,10 @@ std::string ReadingsText(const ConvertReport& r) {
   return text + ".";
 }
 
+std::string SystemReasonText(int error) {
+  return SystemReason(error);
+}
+
 std::string DescribeReport(const ConvertReport& r) {
   const std::string path = Quoted(r.path);
   // Said only where it is true: there was a file to replace, and it was not written in place

@@ -15,6 +15,9 @@ inline constexpr const char* kJoinedCrText = TrNoop("числа, разделё�
 // result ("" when there is nothing to say).
 std::string DescribeReport(const ConvertReport& report);
 
+// A system call's error (errno) in words: "файл или папка не найдены".
+std::string SystemReasonText(int error);
+
 // What readings became, after a successful run with them ("" otherwise), such as "10-битные
 // отсчёты центрированы и масштабированы до 16 бит; 3 отсчёта вне диапазона обрезаны (первый —
 // в строке 17).", with the columns, separator and header of records.

@@ -45,7 +45,7 @@ std::string OptionListText() {
   std::vector<std::pair<std::string, const char*>> lines;
   for (const OptionGroup group :
        {OptionGroup::kRate, OptionGroup::kChannels, OptionGroup::kBits, OptionGroup::kPreset,
-        OptionGroup::kValues, OptionGroup::kReadings, OptionGroup::kWindow,
+        OptionGroup::kValues, OptionGroup::kReadings, OptionGroup::kFiles, OptionGroup::kWindow,
         OptionGroup::kConvention}) {
     for (int k = 0; k < kOptionCount; ++k) {
       const Option& option = OptionTable[k];
@@ -147,8 +147,7 @@ std::string TooManyFilesText(const std::vector<std::string>& names) {
   if (names.size() > kShown)
     list += Fill(Tr(" и ещё %s"), {std::to_string(names.size() - kShown)});
   return Fill(Tr("Имён файлов больше двух: %s. Программа преобразует один входной файл в один "
-                 "выходной; чтобы преобразовать несколько файлов, запустите её для каждого файла. "
-                 "Файлы не тронуты."),
+                 "выходной; чтобы преобразовать каждый файл, добавьте /each. Файлы не тронуты."),
               {list});
 }
 

@@ -141,16 +141,24 @@ std::string SummaryText(const ConvertReport& report) {
               {Grouped(frames), samples, seconds});
 }
 
+std::string CommandLineWarnings(const RunSettings& settings, const QualityFormat& format) {
+  std::string text;
+  if (const std::string groups = RepeatedGroups(settings); !groups.empty()) {
+    AddLine(text, Fill(Tr("Предупреждение: ключи качества сложились (%s; повторяется: %s); "
+                          "записано качество %s."),
+                       {OptionList(settings), groups, QualityWords(format)}));
+  }
+  AddLine(text, PresetPartsThatStand(settings));
+  return text;
+}
+
 std::string RunWarnings(const RunSettings& settings, const ConvertReport& report, bool converted) {
   std::string text;
   if (!converted)
     return text;
-  if (const std::string groups = RepeatedGroups(settings); !groups.empty()) {
-    AddLine(text, Fill(Tr("Предупреждение: ключи качества сложились (%s; повторяется: %s); "
-                          "записано качество %s."),
-                       {OptionList(settings), groups, QualityWords(report.format)}));
-  }
-  AddLine(text, PresetPartsThatStand(settings));
+  // With /each the command line's warnings are said once, before the files.
+  if (!settings.EachFile)
+    AddLine(text, CommandLineWarnings(settings, report.format));
   if (report.dataBytes == 0) {
     AddLine(text, Tr("Предупреждение: во входном файле нет ни одного числа; файл WAV записан "
                      "без звука (только заголовок)."));

@@ -22,6 +22,9 @@ std::string SummaryText(const ConvertReport& report);
 // was, numbers that do not fit the
 // sample, an input without numbers, a partial last frame, CRs that joined digits.
 std::string RunWarnings(const RunSettings& settings, const ConvertReport& report, bool converted);
+// The warnings about the command line alone (quality options that added up, options after a
+// preset that leave its part as it was), for a run that writes `format`; "" when none.
+std::string CommandLineWarnings(const RunSettings& settings, const QualityFormat& format);
 
 // Where numbers did not fit their values and the quality's samples are wider: the bytes a
 // number that give one sample each (2, 3 or 4), the fix the warnings suggest; 0 otherwise.

@@ -42,7 +42,7 @@ cases=(
   "8-bit data for a 32-bit quality suggests /int32|||/32 wide8.txt out.wav|0|out.wav=52|Для 32-битного качества укажите /int32|"
   "a partial last frame of 32-bit stereo|||/32 /stereo /int24 in.txt out.wav|0|out.wav=58|не кратен размеру кадра выбранного качества|"
   "CRs that join digits|||/tf cr.txt out.wav|0|out.wav=47|числа, разделённые только CR, слились в одно|"
-  "three file names are refused, as a glob gives them|||/tf in.txt b.wav c.wav|2|c.wav=- b.wav=-|Имён файлов больше двух: «in.txt», «b.wav», «c.wav». Программа преобразует один входной файл в один выходной; чтобы преобразовать несколько файлов, запустите её для каждого файла. Файлы не тронуты.|"
+  "three file names are refused, as a glob gives them|||/tf in.txt b.wav c.wav|2|c.wav=- b.wav=-|Имён файлов больше двух: «in.txt», «b.wav», «c.wav». Программа преобразует один входной файл в один выходной; чтобы преобразовать каждый файл, добавьте /each. Файлы не тронуты.|"
   "three file names without a quality are refused too|QT_QPA_PLATFORM=offscreen||/nowindow in.txt b.wav c.wav|2|c.wav=- b.wav=-||"
   "another tool's rate option|||-r 8000 in.txt out.wav|2|out.wav=- 8000=-|нет ключа -r; может быть, /rate:8000?|"
   "another tool's channels option|||-c 2 in.txt out.wav|2|out.wav=-|нет ключа -c; может быть, /stereo?|"

@@ -317,6 +317,10 @@ def run_example(example, scratch_root, base_env, sound_env):
     # The inputs it names.
     for _, t in pipeline:
         for a in t[1:]:
+            if a.startswith("/dir:"):
+                # The folder /each writes into must exist, as the documents say.
+                os.makedirs(os.path.join(folder, a[5:]), exist_ok=True)
+                continue
             name = os.path.basename(a)
             if any(c in name for c in "*?") and re.search(r"\.(txt|csv)$", name):
                 # A shell pattern: two small files for it to find.

@@ -81,6 +81,28 @@ check "a text file as the output: status 1" test "$status" -eq 1
 check "a text file as the output: the reason" grep -qF "«notes.txt» — не файл WAV" <<<"$err"
 check "a text file as the output: kept" test "$(cat notes.txt)" = "1 2 3"
 
+# /each: every name an input, each output beside it (or in /dir:'s folder) with the Linux
+# build's bytes; a bad file fails alone; names that differ in letter case only are one file.
+cp sine.txt each-sine.txt
+cp plain.txt each-plain
+printf '1 x\n' >each-bad.txt
+"$linux" /cd sine.txt each-sine.ref >/dev/null 2>&1
+"$linux" /cd plain.txt each-plain.ref >/dev/null 2>&1
+win /cd /each each-sine.txt each-bad.txt each-plain
+check "/each: status 1 with a bad file" test "$status" -eq 1
+"$wine" "$exe" /cd /each each-sine.txt each-bad.txt each-plain >all.log 2>&1
+check "/each: the files' lines in order" \
+  test "$(sed -n 's/ → .*//p' all.log | tr '\n' ' ')" = "each-sine.txt each-bad.txt each-plain "
+check "/each: the same bytes as on Linux" cmp -s each-sine.wav each-sine.ref
+check "/each: a name without an extension" cmp -s each-plain.wav each-plain.ref
+check "/each: nothing for the bad file" test ! -e each-bad.wav
+win /cd /each '/dir:папка с пробелом' each-sine.txt
+check "/each /dir: status 0" test "$status" -eq 0
+check "/each /dir: the output in the folder" cmp -s "папка с пробелом/each-sine.wav" each-sine.ref
+win /cd /each each-sine.txt EACH-SINE.csv
+check "/each: names differing in case only refused" test "$status" -eq 2
+check "/each: why" grep -qF "получился бы один выходной файл" <<<"$err"
+
 # The standard streams: "-" for the output, through a pipe (header first) and into a file
 # (header last), and for the input, from a file and from a pipe.
 LC_ALL=C.UTF-8 "$linux" /cd sine.txt linux.wav >/dev/null 2>&1

@@ -238,7 +238,7 @@
         <translation>32-bit</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>32-плав</source>
         <translation>32-float</translation>
     </message>
@@ -298,7 +298,7 @@
         <translation>Choose the quality you need and press the &quot;Start&quot; button</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+50"/>
         <source>Другая частота</source>
         <translation>Other rate</translation>
     </message>
@@ -338,7 +338,7 @@
         <translation>No</translation>
     </message>
     <message>
-        <location line="+205"/>
+        <location line="+216"/>
         <source>Преобразовать как %1-битные отсчёты</source>
         <translation>Convert as %1-bit samples</translation>
     </message>
@@ -353,12 +353,12 @@
     </message>
     <message>
         <location line="+2"/>
-        <location line="+104"/>
+        <location line="+105"/>
         <source>по байту на число</source>
         <translation>one byte a number</translation>
     </message>
     <message>
-        <location line="-103"/>
+        <location line="-104"/>
         <source>по 2 байта на число</source>
         <translation>2 bytes a number</translation>
     </message>
@@ -423,7 +423,7 @@
         <translation>Column numbers</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>ОК</source>
         <translation>OK</translation>
     </message>
@@ -522,7 +522,7 @@
         <translation>; in view %1 – %2</translation>
     </message>
     <message>
-        <location line="+292"/>
+        <location line="+293"/>
         <source>канал %1: %2</source>
         <translation>channel %1: %2</translation>
     </message>
