@@ -72,7 +72,9 @@ class SampleMapper {
   // Rounds to the nearest whole number, halves up (2.5 -> 3, -2.5 -> -2), exactly for every
   // value the mappings give (well inside +-2^52).
   static double HalfUp(double x) {
-    const double f = std::floor(x);
+    // floor(x), by the conversion to a whole number (toward zero), exact at these sizes
+    double f = static_cast<double>(static_cast<int64_t>(x));
+    f = f > x ? f - 1 : f;
     return x - f >= 0.5 ? f + 1 : f;
   }
 

@@ -55,7 +55,8 @@ class ReadingsTest : public ::testing::Test {
 };
 
 // The decimals give strtod's values, whatever the block size (every place a block can end)
-// and however many threads read.
+// and however many threads read; among them the forms read a word at a time (up to 19
+// digits, far from the doubles' limits) and those just beyond, which the library reads.
 TEST_F(ReadingsTest, DecimalsAtEveryChunkPosition) {
   const std::vector<std::string> numbers = {"0.5",
                                             "-0.25",
@@ -72,7 +73,15 @@ TEST_F(ReadingsTest, DecimalsAtEveryChunkPosition) {
                                             "-1.000000000000000000e+00",
                                             "0.1",
                                             "2",
-                                            "-7e-1"};
+                                            "-7e-1",
+                                            "1.5e-299",
+                                            "0.1234567890123456789",
+                                            "0.12345678901234567891",
+                                            "5.e-1",
+                                            "0.00000000000000000001234",
+                                            "9.999999999999999999e-01",
+                                            "-4.9e-324",
+                                            "-0.0"};
   std::string text;
   for (size_t i = 0; i < numbers.size(); ++i)
     text += numbers[i] + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? " " : "\t");

@@ -94,6 +94,18 @@ QUOVEL_AVX2_CLONE Scan ScanPiece(const uint8_t* data, size_t n) {
   return scan;
 }
 
+QUOVEL_AVX2_CLONE uint64_t CountLineFeeds(const uint8_t* data, size_t n) {
+  uint64_t count = 0;
+  for (size_t at = 0; at < n;) {
+    const size_t end = std::min(n, at + 255);  // a byte counts up to 255
+    uint8_t lineFeeds = 0;
+    for (; at < end; ++at)
+      lineFeeds = static_cast<uint8_t>(lineFeeds + (data[at] == '\n'));
+    count += lineFeeds;
+  }
+  return count;
+}
+
 // N-bit readings of up to 16 bits from the vector reader's 16-bit values, as 16-bit samples:
 // (v - offset) << (16 - N), with their smallest and largest and how many are negative.
 template <bool kSigned>
@@ -241,7 +253,7 @@ void ReadPiece(const TextLayout& layout, const uint8_t* buf, const SampleMapper*
   p.firstClip = firstClip;
   p.low = low;
   p.high = high;
-  p.lineFeeds = ScanPiece(data, n).lineFeeds;
+  p.lineFeeds = CountLineFeeds(data, n);
 }
 
 // The bytes of the number or record that starts data[0, n): up to the white space (LF) that
