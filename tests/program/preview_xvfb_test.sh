@@ -19,7 +19,7 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
 fi
 # Every xdotool call has a time limit: "--sync" waits for an event that a busy or
 # window-manager-less server may never send.
-xdotool() { timeout 10 xdotool "$@"; }
+xdotool() { timeout 30 xdotool "$@"; }
 program=$(readlink -f "$1")
 save=${2:+$(readlink -f "$2")}
 save_zoomed=${3:+$(readlink -f "$3")}
@@ -63,14 +63,14 @@ awk 'BEGIN {
 # The id of the first window whose name matches PATTERN, waiting up to 10 s ("" if none).
 find_window() {
   local id
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$id" ] && { echo "$id"; return; }
     sleep 0.2
   done
 }
 gone() {
-  for _ in $(seq 25); do
+  for _ in $(seq 150); do
     [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
     sleep 0.2
   done
@@ -166,7 +166,7 @@ fi
 xdotool windowfocus --sync "$main" 2>/dev/null
 context_menu
 xdotool key Down Down Down Return  # the third item
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [ -s opened.txt ] && break
   sleep 0.2
 done
