@@ -20,6 +20,7 @@
 
 #include "frontend/console.h"
 #include "frontend/each.h"
+#include "frontend/file_stats.h"
 #include "frontend/help/help_file.h"
 #include "frontend/messages/run_warnings.h"
 #include "text/system_windows.h"
@@ -166,6 +167,9 @@ int Run() {
     std::cerr << quovel::UnknownOptionText(*settings.Unknown) << '\n' << quovel::TryHelpText();
     return quovel::kExitNothingConverted;
   }
+  // The levels of WAV files: every other argument is a file name.
+  if (settings.StatsAsked)
+    return quovel::RunStats(arguments, std::cout, std::cerr);
   if (settings.EachFile || settings.OutputFolderGiven)
     return quovel::RunEach(settings, std::cout, std::cerr);
   if (settings.CommandLineMode)

@@ -13,8 +13,9 @@ if(WIN32)
   # The text of a pipe is kept in memory and unnamed files, which Windows lacks: there a pipe
   # is read once (into a file) or refused.
   list(APPEND QUOVEL_EXCLUDED_TESTS input_spool_test)
-  # The preview window's peak reader and WAV reader, which are not built for Windows: no
-  # window there yet.
+  # The preview window's peak reader, which is not built for Windows: no window there yet.
+  # The WAV reader's test makes FIFOs and reads devices; its --stats runs are checked against
+  # the Linux build's in windows_program.
   list(APPEND QUOVEL_EXCLUDED_TESTS peak_reader_test wav_reader_test)
 else()
   list(APPEND QUOVEL_EXCLUDED_TESTS windows_placement_test)  # Windows calls

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "convert/place/file_ops.h"
 #include "wav/wav_scan.h"
 
 namespace quovel {
@@ -110,8 +111,8 @@ void Merge(ChannelLevels& into, const ChannelLevels& from) {
 }  // namespace
 
 // Built twice on x86-64, for AVX2 and for any processor, the loader choosing: the lanes'
-// 64-bit sums take twice the vectors on SSE2.
-#if defined(__x86_64__) && !defined(__clang__)
+// 64-bit sums take twice the vectors on SSE2. (Windows' loader has no such choice.)
+#if defined(__x86_64__) && !defined(__clang__) && !defined(_WIN32)
 __attribute__((target_clones("avx2", "default"), flatten))
 #endif
 void AddLevels(const unsigned char* p, size_t frames, const WavFormat& format,
@@ -145,7 +146,7 @@ WavLevels ReadWavLevels(const std::string& path, const LevelOptions& options) {
   } else {
     result = ReadWavLevels(fd, info.format, options);
   }
-  ::close(fd);
+  SystemFileOps().close(fd);
   return result;
 }
 

@@ -114,13 +114,19 @@ double FullScale(int bits) {
 }
 
 int OpenWavFile(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+#ifdef _WIN32
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC;
+#else
+  // A FIFO or device is not waited on, and no terminal becomes the controlling one.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+#endif
+  return SystemFileOps().openat(AT_FDCWD, path.c_str(), kFlags, 0);
 }
 
 int64_t ReadWavBytes(int fd, void* buffer, size_t size, uint64_t offset) {
   return TransferAll(size, [&](size_t done) {
-    return ::pread(fd, static_cast<char*>(buffer) + done, size - done,
-                   static_cast<off_t>(offset + done));
+    return SystemFileOps().pread(fd, static_cast<char*>(buffer) + done, size - done,
+                                 static_cast<off_t>(offset + done));
   });
 }
 
@@ -129,13 +135,13 @@ WavInfo ReadWavInfo(const std::string& path) {
   if (fd < 0)
     return Failure(WavError::kCannotOpen, errno);
   WavInfo info = ReadWavInfo(fd);
-  ::close(fd);
+  SystemFileOps().close(fd);
   return info;
 }
 
 WavInfo ReadWavInfo(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0)
+  if (SystemFileOps().fstat(fd, &st) != 0)
     return Failure(WavError::kCannotRead, errno);
   if (!S_ISREG(st.st_mode))
     return Failure(WavError::kNotRegularFile);

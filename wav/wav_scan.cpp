@@ -1,6 +1,8 @@
 #include "wav/wav_scan.h"
 
+#ifdef __linux__
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -18,9 +20,11 @@ namespace {
 constexpr size_t kMaxThreads = 8;
 
 size_t Processors() {
-  cpu_set_t set;
+#ifdef __linux__
+  cpu_set_t set;  // those this process may run on
   if (sched_getaffinity(0, sizeof set, &set) == 0)
     return size_t(std::max(1, CPU_COUNT(&set)));
+#endif
   return std::max<size_t>(1, std::thread::hardware_concurrency());
 }
 

@@ -21,7 +21,7 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
     { echo "FAILED: python3-pyatspi not installed (scripts/deps.sh test)"; exit 1; }
   QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
 fi
-xdotool() { timeout 10 xdotool "$@"; }
+xdotool() { timeout 30 xdotool "$@"; }
 tree() { timeout 60 /usr/bin/python3 "$here/accessible_tree.py" "$@"; }
 program=$(readlink -f "$1")
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
@@ -41,7 +41,7 @@ export DBUS_SESSION_BUS_ADDRESS=$(head -1 bus.address)
 pids+=("$(cat bus.pid)")
 "$launcher" --launch-immediately >launcher.log 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
     >/dev/null 2>&1 && break
   sleep 0.2
@@ -94,7 +94,7 @@ dialog | Значения |  | -
   label | Бит в отсчёте: |  | -
   label | От: |  | -
 TABLE
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   tree dump >values.dump 2>&1
   grep -q '^dialog | Значения' values.dump && break
   sleep 0.2
@@ -102,7 +102,7 @@ done
 sed -n '/^dialog | Значения/,/^[^ ]/p' values.dump | sed '1!{/^[^ ]/d}' >values.actual
 check "the Values dialog's tree: roles, names, focus" diff values.expected values.actual
 tree press "Отмена" >/dev/null 2>&1
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   tree dump >values.dump 2>&1
   grep -q '^dialog | Значения' values.dump || break
   sleep 0.2

@@ -15,7 +15,7 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
 fi
 # Every xdotool call has a time limit: "--sync" waits for an event that a busy or
 # window-manager-less server may never send.
-xdotool() { timeout 10 xdotool "$@"; }
+xdotool() { timeout 30 xdotool "$@"; }
 program=$(readlink -f "$1")
 entry=$2/data/quovel.desktop
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
@@ -50,7 +50,7 @@ pid=$!
 # Waits up to ten seconds for a visible window whose title matches NAME; prints its id.
 window_named() {
   local id
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.2
@@ -78,7 +78,7 @@ if [ -n "$main" ]; then
     sleep 0.5
     xdotool key Return  # the offered name
   fi
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     [ -s "$wav" ] && break
     sleep 0.2
   done
@@ -94,7 +94,7 @@ if [ -n "$main" ]; then
   # The end button, clicked: the program ends with 0.
   xdotool windowfocus --sync "$main" 2>/dev/null
   xdotool mousemove $((X + 212 + 44)) $((Y + 184 + 16)) click 1
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done

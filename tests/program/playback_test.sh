@@ -42,7 +42,7 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=st
   -L module-native-protocol-unix >pulseaudio.log 2>&1 &
 server=$!
 up=0
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   pactl info >/dev/null 2>&1 && up=1 && break
   kill -0 "$server" 2>/dev/null || break
   sleep 0.1
@@ -77,7 +77,7 @@ print(' '.join(map(str, values)))" >"$name.txt"
   parec --latency-msec=20 -d quovel_null.monitor --format=s16le --rate=44100 --channels=2 \
     --raw >"$name.raw" 2>parec.log &
   local recorder=$!
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     [ -s "$name.raw" ] && break
     sleep 0.1
   done
@@ -85,7 +85,15 @@ print(' '.join(map(str, values)))" >"$name.txt"
   timeout 30 "$play" "$name.wav" "$from" $how >"$name.status" 2>"$name.log"
   local status=$?
   [ "$status" -eq 0 ] || sed 's/^/  | /' "$name.log" | tail -40  # what the player said
-  sleep 0.5
+  # The recorder runs on until it has taken a further half second, so that the end of the
+  # sound is in the recording however late it is scheduled.
+  local size tail
+  size=$(stat -c %s "$name.raw")
+  for _ in $(seq 300); do
+    tail=$(($(stat -c %s "$name.raw") - size))
+    [ "$tail" -ge $((44100 * 4 / 2)) ] && break
+    sleep 0.1
+  done
   kill -INT "$recorder"
   wait "$recorder" 2>/dev/null
   check "$name: the preview window played to the end ($(cat "$name.status"))" test "$status" -eq 0

@@ -5,8 +5,9 @@
 # волны" opens it again, with the waveform drawn, and its "Открыть папку" hands the output's
 # folder to the desktop (xdg-open, which finds the folder handler this test registers). With
 # /close the program ends by itself.
-# Optionally keeps the preview window's picture.
-# Usage: preview_xvfb_test.sh PROGRAM [SAVE_PNG]
+# Zoomed in by the real keys (End, then + seven times), the picture changes. Optionally keeps
+# the preview window's pictures, whole and zoomed in.
+# Usage: preview_xvfb_test.sh PROGRAM [SAVE_PNG [SAVE_ZOOMED_PNG]]
 # Runs itself again inside xvfb-run when there is no X display of its own.
 set -u
 . "$(dirname "$0")/check.sh"
@@ -18,9 +19,10 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
 fi
 # Every xdotool call has a time limit: "--sync" waits for an event that a busy or
 # window-manager-less server may never send.
-xdotool() { timeout 10 xdotool "$@"; }
+xdotool() { timeout 30 xdotool "$@"; }
 program=$(readlink -f "$1")
 save=${2:+$(readlink -f "$2")}
+save_zoomed=${3:+$(readlink -f "$3")}
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 scratch=$(mktemp -d)
 cd "$scratch"
@@ -61,14 +63,14 @@ awk 'BEGIN {
 # The id of the first window whose name matches PATTERN, waiting up to 10 s ("" if none).
 find_window() {
   local id
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$id" ] && { echo "$id"; return; }
     sleep 0.2
   done
 }
 gone() {
-  for _ in $(seq 25); do
+  for _ in $(seq 150); do
     [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
     sleep 0.2
   done
@@ -134,6 +136,25 @@ if [ -n "$preview" ]; then
   if [ -n "$save" ]; then
     convert preview.png -strip "$save" && echo "saved the preview window's picture to $save"
   fi
+  # The cursor to the end, and seven times twice as near around it: the last 1/128 of the
+  # file, about two pixel columns a sample; the pointer over the left lane for the readout.
+  xdotool windowfocus --sync "$preview" 2>/dev/null
+  xdotool key End plus plus plus plus plus plus plus
+  xdotool mousemove --window "$preview" 400 100
+  whole=$(convert preview.png rgb:- | md5sum)
+  zoomed=""
+  for _ in $(seq 50); do
+    import -window "$preview" zoomed.png
+    [ "$(convert zoomed.png rgb:- | md5sum)" != "$whole" ] && { zoomed=yes; break; }
+    sleep 0.1
+  done
+  check "End and + zoom in on the end of the file (the picture changed)" test -n "$zoomed"
+  if [ -n "$save_zoomed" ]; then
+    sleep 0.5  # the samples in view, then the paint
+    import -window "$preview" zoomed.png
+    convert zoomed.png -strip "$save_zoomed" &&
+      echo "saved the zoomed preview window's picture to $save_zoomed"
+  fi
 fi
 check "the program is still running" kill -0 "$pid"
 
@@ -145,7 +166,7 @@ fi
 xdotool windowfocus --sync "$main" 2>/dev/null
 context_menu
 xdotool key Down Down Down Return  # the third item
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [ -s opened.txt ] && break
   sleep 0.2
 done

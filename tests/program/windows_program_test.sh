@@ -126,6 +126,16 @@ check "a bad byte from a pipe: standard input, line and column" \
   grep -qF "Недопустимый символ 0x78 ('x') на стандартном вводе: строка 2, позиция 3" err.log
 check "a bad byte from a pipe: nothing written" test ! -s bad-pipe.wav
 
+# --stats: the same levels as the Linux build prints, for files written here; a missing file
+# is named with status 1.
+win --stats cd.wav "папка с пробелом/выход №1.wav"
+check "--stats: status 0" test "$status" -eq 0
+LC_ALL=C.UTF-8 "$linux" --stats cd.wav "папка с пробелом/выход №1.wav" >linux-stats.log 2>&1
+check "--stats: the same text as on Linux" cmp -s out.log linux-stats.log
+win --stats missing.wav
+check "--stats of a missing file: status 1" test "$status" -eq 1
+check "--stats of a missing file: named" grep -qF "missing.wav" err.log
+
 # A device by its Windows name: written straight through, header first.
 win /cd sine.txt NUL
 check "the device NUL as the output: status 0" test "$status" -eq 0
