@@ -5,8 +5,9 @@
 # волны" opens it again, with the waveform drawn, and its "Открыть папку" hands the output's
 # folder to the desktop (xdg-open, which finds the folder handler this test registers). With
 # /close the program ends by itself.
-# Optionally keeps the preview window's picture.
-# Usage: preview_xvfb_test.sh PROGRAM [SAVE_PNG]
+# Zoomed in by the real keys (End, then + seven times), the picture changes. Optionally keeps
+# the preview window's pictures, whole and zoomed in.
+# Usage: preview_xvfb_test.sh PROGRAM [SAVE_PNG [SAVE_ZOOMED_PNG]]
 # Runs itself again inside xvfb-run when there is no X display of its own.
 set -u
 . "$(dirname "$0")/check.sh"
@@ -21,6 +22,7 @@ fi
 xdotool() { timeout 30 xdotool "$@"; }
 program=$(readlink -f "$1")
 save=${2:+$(readlink -f "$2")}
+save_zoomed=${3:+$(readlink -f "$3")}
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 scratch=$(mktemp -d)
 cd "$scratch"
@@ -133,6 +135,25 @@ if [ -n "$preview" ]; then
     awk -v n="$navy" 'BEGIN { exit !(n >= 5) }'
   if [ -n "$save" ]; then
     convert preview.png -strip "$save" && echo "saved the preview window's picture to $save"
+  fi
+  # The cursor to the end, and seven times twice as near around it: the last 1/128 of the
+  # file, about two pixel columns a sample; the pointer over the left lane for the readout.
+  xdotool windowfocus --sync "$preview" 2>/dev/null
+  xdotool key End plus plus plus plus plus plus plus
+  xdotool mousemove --window "$preview" 400 100
+  whole=$(convert preview.png rgb:- | md5sum)
+  zoomed=""
+  for _ in $(seq 50); do
+    import -window "$preview" zoomed.png
+    [ "$(convert zoomed.png rgb:- | md5sum)" != "$whole" ] && { zoomed=yes; break; }
+    sleep 0.1
+  done
+  check "End and + zoom in on the end of the file (the picture changed)" test -n "$zoomed"
+  if [ -n "$save_zoomed" ]; then
+    sleep 0.5  # the samples in view, then the paint
+    import -window "$preview" zoomed.png
+    convert zoomed.png -strip "$save_zoomed" &&
+      echo "saved the zoomed preview window's picture to $save_zoomed"
   fi
 fi
 check "the program is still running" kill -0 "$pid"
