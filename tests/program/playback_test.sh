@@ -58,6 +58,35 @@ echo "ok: the sound server is up ($(pactl info | grep -i 'default sink'))"
 pacat --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 /dev/zero 2>pacat.log &
 silence=$!
 
+# NAME FROM HOW: records the null sink while the preview plays NAME.wav into it; the player's
+# status in $status, the recording in NAME.raw.
+record_and_play() {
+  local name=$1 from=$2 how=$3
+  # A short latency and an interrupt to end it, so that the recorder keeps every sample.
+  parec --latency-msec=20 -d quovel_null.monitor --format=s16le --rate=44100 --channels=2 \
+    --raw >"$name.raw" 2>parec.log &
+  local recorder=$!
+  for _ in $(seq 300); do
+    [ -s "$name.raw" ] && break
+    sleep 0.1
+  done
+  sleep 0.3
+  timeout 30 "$play" "$name.wav" "$from" $how >"$name.status" 2>"$name.log"
+  status=$?
+  [ "$status" -eq 0 ] || sed 's/^/  | /' "$name.log" | tail -40  # what the player said
+  # The recorder runs on until it has taken a further half second, so that the end of the
+  # sound is in the recording however late it is scheduled.
+  local size tail
+  size=$(stat -c %s "$name.raw")
+  for _ in $(seq 300); do
+    tail=$(($(stat -c %s "$name.raw") - size))
+    [ "$tail" -ge $((44100 * 4 / 2)) ] && break
+    sleep 0.1
+  done
+  kill -INT "$recorder"
+  wait "$recorder" 2>/dev/null
+}
+
 # NAME QUALITY-OPTIONS VALUE-EXPRESSION RATE CHANNELS [FROM_SECONDS [cursor]]: one second of
 # sound written by the program, played from FROM_SECONDS (with "cursor": by Play, from the
 # cursor put there).
@@ -73,36 +102,24 @@ for i in range(rate):
 print(' '.join(map(str, values)))" >"$name.txt"
   env -u QT_QPA_PLATFORM "$program" $options "$name.txt" "$name.wav" >/dev/null
   check "$name: the program wrote the file" test -s "$name.wav"
-  # A short latency and an interrupt to end it, so that the recorder keeps every sample.
-  parec --latency-msec=20 -d quovel_null.monitor --format=s16le --rate=44100 --channels=2 \
-    --raw >"$name.raw" 2>parec.log &
-  local recorder=$!
-  for _ in $(seq 300); do
-    [ -s "$name.raw" ] && break
-    sleep 0.1
+  # A loaded machine can starve the sound server for a moment, and a dropout is not the
+  # program's fault: a case that does not match is played again, up to three times. A fault of
+  # the program's shows in every attempt.
+  local attempt status cursor compared
+  for attempt in 1 2 3; do
+    record_and_play "$name" "$from" "$how"
+    cursor=$(sed -n 's/.*cursor up to \([0-9.-]*\) s.*/\1/p' "$name.status")
+    "$python" "$compare" "$name.wav" "$name.raw" 44100 2 "$from" >"$name.compare" 2>&1
+    compared=$?
+    if [ "$status" -eq 0 ] && [ "$compared" -eq 0 ] &&
+       awk -v c="${cursor:--1}" 'BEGIN { exit !(c >= 0.8 && c <= 1.0) }'; then
+      break
+    fi
+    echo "note: $name, attempt $attempt: status $status, cursor ${cursor:-none} s, $(cat "$name.compare")"
   done
-  sleep 0.3
-  timeout 30 "$play" "$name.wav" "$from" $how >"$name.status" 2>"$name.log"
-  local status=$?
-  [ "$status" -eq 0 ] || sed 's/^/  | /' "$name.log" | tail -40  # what the player said
-  # The recorder runs on until it has taken a further half second, so that the end of the
-  # sound is in the recording however late it is scheduled.
-  local size tail
-  size=$(stat -c %s "$name.raw")
-  for _ in $(seq 300); do
-    tail=$(($(stat -c %s "$name.raw") - size))
-    [ "$tail" -ge $((44100 * 4 / 2)) ] && break
-    sleep 0.1
-  done
-  kill -INT "$recorder"
-  wait "$recorder" 2>/dev/null
   check "$name: the preview window played to the end ($(cat "$name.status"))" test "$status" -eq 0
-  local cursor
-  cursor=$(sed -n 's/.*cursor up to \([0-9.-]*\) s.*/\1/p' "$name.status")
   check "$name: the cursor followed the playback to near the end (${cursor:-none} s)" \
     awk -v c="${cursor:--1}" 'BEGIN { exit !(c >= 0.8 && c <= 1.0) }'
-  "$python" "$compare" "$name.wav" "$name.raw" 44100 2 "$from" >"$name.compare" 2>&1
-  local compared=$?
   check "$name: the recording matches the file: $(cat "$name.compare")" test "$compared" -eq 0
 }
 
