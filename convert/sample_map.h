@@ -44,6 +44,22 @@ constexpr int SampleBytes(const SampleMap& m) {
 bool IsValidMap(const SampleMap& m);
 
 // The prepared form of a map, for one reading at a time.
+// The low `bytes` bytes (1 to 4) of u, low byte first; each width written by stores of its own.
+inline void PutLittleEndian(uint64_t u, int bytes, uint8_t* out) {
+  switch (bytes) {
+    case 2:
+      out[0] = static_cast<uint8_t>(u);
+      out[1] = static_cast<uint8_t>(u >> 8);
+      return;
+    case 1:
+      out[0] = static_cast<uint8_t>(u);
+      return;
+    default:
+      for (int i = 0; i < bytes; ++i)
+        out[i] = static_cast<uint8_t>(u >> (8 * i));
+  }
+}
+
 class SampleMapper {
  public:
   explicit SampleMapper(const SampleMap& m);
@@ -103,9 +119,7 @@ bool SampleMapper::PutWhole(uint64_t magnitude, bool negative, uint8_t* out) con
   s = s < sampleMin_ ? sampleMin_ : s > sampleMax_ ? sampleMax_ : s;
   if (m_.sampleBits == 8)
     s += 128;  // 8-bit samples are unsigned
-  const uint64_t u = static_cast<uint64_t>(s);
-  for (int i = 0; i < bytes_; ++i)
-    out[i] = static_cast<uint8_t>(u >> (8 * i));
+  PutLittleEndian(static_cast<uint64_t>(s), bytes_, out);
   return clipped;
 }
 
@@ -172,9 +186,7 @@ bool SampleMapper::Put(double v, uint8_t* out) const {
   int64_t s = IntegerSample(v, clipped);
   if (m_.reading != Reading::kPlain && m_.sampleBits == 8)
     s += 128;  // 8-bit samples are unsigned
-  const uint64_t u = static_cast<uint64_t>(s);
-  for (int i = 0; i < bytes_; ++i)
-    out[i] = static_cast<uint8_t>(u >> (8 * i));
+  PutLittleEndian(static_cast<uint64_t>(s), bytes_, out);
   return clipped;
 }
 

@@ -75,6 +75,7 @@ QUOVEL_AVX2_CLONE Scan ScanPiece(const uint8_t* data, size_t n) {
   odd |= sign(data[0]) & static_cast<uint8_t>(n < 2 || !leading(data[1]));
   if (n >= 2)
     odd |= sign(data[n - 1]);
+  uint8_t signs = 0;
   for (size_t at = 0; at < n;) {
     const size_t end = std::min(n, at + 255);  // a byte counts up to 255
     uint8_t lineFeeds = 0, minus = 0;
@@ -82,13 +83,16 @@ QUOVEL_AVX2_CLONE Scan ScanPiece(const uint8_t* data, size_t n) {
       const uint8_t c = data[i];
       lineFeeds = static_cast<uint8_t>(lineFeeds + (c == '\n'));
       minus = static_cast<uint8_t>(minus + (c == '-'));
+      signs |= sign(c);
     }
-    const size_t from = at == 0 ? 1 : at, to = std::min(end, n - 1);
-    for (size_t i = from; i < to; ++i)
-      odd |= sign(data[i]) & static_cast<uint8_t>(!(space(data[i - 1]) & leading(data[i + 1])));
     scan.lineFeeds += lineFeeds;
     scan.minus += minus;
     at = end;
+  }
+  // Where the signs stand, where there are any.
+  if (signs != 0) {
+    for (size_t i = 1; i + 1 < n; ++i)
+      odd |= sign(data[i]) & static_cast<uint8_t>(!(space(data[i - 1]) & leading(data[i + 1])));
   }
   scan.oddSign = odd != 0;
   return scan;

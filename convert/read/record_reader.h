@@ -341,7 +341,10 @@ inline bool AddDigitWords(const uint8_t* data, size_t& i, uint64_t& w, size_t& d
     digits += k;
     if (digits > 19)
       return false;
-    w = w * kPowers[k] + EightDigits((x - 0x3030303030303030) << (8 * (8 - k)));
+    if (k == 1)  // the one digit before the point of the usual form
+      w = w * 10 + ((x & 0xFF) - '0');
+    else
+      w = w * kPowers[k] + EightDigits((x - 0x3030303030303030) << (8 * (8 - k)));
     i += k;
     if (k < 8)
       return true;
@@ -376,7 +379,11 @@ inline size_t ReadDecimalWords(const uint8_t* data, size_t j, double& value) {
     const size_t k = m != 0 ? static_cast<size_t>(std::countr_zero(m)) >> 3 : 8;
     if (k == 0 || k > 3)
       return 0;
-    const int64_t e = EightDigits((x - 0x3030303030303030) << (8 * (8 - k)));
+    const uint64_t d = x - 0x3030303030303030;  // the digits' values, the first lowest
+    const int64_t e =
+        static_cast<int64_t>(k == 1   ? d & 0xFF
+                             : k == 2 ? (d & 0xFF) * 10 + (d >> 8 & 0xFF)
+                                      : (d & 0xFF) * 100 + (d >> 8 & 0xFF) * 10 + (d >> 16 & 0xFF));
     q += minus ? -e : e;
     i += k;
   }
