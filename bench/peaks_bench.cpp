@@ -58,8 +58,7 @@ std::vector<std::vector<PeakColumn>> Direct(const std::string& path, const quove
     for (uint64_t i = c * frames / columns; i < end; ++i) {
       in.read(reinterpret_cast<char*>(frame.data()), f.blockAlign);
       for (int ch = 0; ch < f.channels; ++ch) {
-        const int32_t v =
-            quovel::DecodeSample(frame.data() + ch * f.bitsPerSample / 8, f.bitsPerSample);
+        const int32_t v = quovel::DecodeSample(frame.data() + ch * f.bitsPerSample / 8, f);
         lo[size_t(ch)] = std::min(lo[size_t(ch)], v);
         hi[size_t(ch)] = std::max(hi[size_t(ch)], v);
       }

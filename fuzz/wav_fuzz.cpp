@@ -32,7 +32,7 @@ std::vector<PeakColumn> DirectPeaks(std::string_view file, const WavFormat& f, s
   for (size_t c = 0; c < columns; ++c) {
     int32_t lo = INT32_MAX, hi = INT32_MIN;
     for (uint64_t i = c * frames / columns; i < (c + 1) * frames / columns; ++i) {
-      const int32_t v = DecodeSample(data + i * f.blockAlign + channel * width, f.bitsPerSample);
+      const int32_t v = DecodeSample(data + i * f.blockAlign + channel * width, f);
       lo = std::min(lo, v);
       hi = std::max(hi, v);
     }

@@ -301,7 +301,8 @@ TEST(PeakReader, HeaderErrors) {
       {"data before fmt", "RIFF\x0c\0\0\0WAVEdata\0\0\0\0"s, "в файле WAV нет описания формата"},
       {"short fmt chunk", "RIFF\x14\0\0\0WAVEfmt \x04\0\0\0\x01\0\x01\0"s,
        "в файле WAV нет описания формата"},
-      {"floating point", WithFormatTag(good, 3), "формат файла WAV не PCM"},
+      {"ADPCM", WithFormatTag(good, 2), "формат файла WAV не PCM"},
+      {"16-bit floats", WithFormatTag(good, 3), "неподдерживаемый формат: 2 кан., 16 бит, блок 4"},
       {"block align off", WithBlockAlign(good, 3),
        "неподдерживаемый формат: 2 кан., 16 бит, блок 3"},
   };

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -112,8 +115,12 @@ TEST_F(WavReader, RefusesWhatItCannotRead) {
       {"a chunk size that runs past the file",
        RiffBytes(fmt + Chunk("LIST", "ab", 0xFFFFFFF0) + Chunk("data", "xx")), WavError::kNoData,
        "в файле WAV нет звуковых данных"},
-      {"floating point", RiffBytes(Chunk("fmt ", FmtBody(8000, 1, 32, 3)) + Chunk("data", "")),
+      {"ADPCM", RiffBytes(Chunk("fmt ", FmtBody(8000, 1, 16, 2)) + Chunk("data", "")),
        WavError::kNotPcm, "формат файла WAV не PCM"},
+      {"64-bit floats", RiffBytes(Chunk("fmt ", FmtBody(8000, 1, 64, 3)) + Chunk("data", "")),
+       WavError::kUnsupportedFormat, "неподдерживаемый формат: 1 кан., 64 бит, блок 8"},
+      {"16-bit floats", RiffBytes(Chunk("fmt ", FmtBody(8000, 1, 16, 3)) + Chunk("data", "")),
+       WavError::kUnsupportedFormat, "неподдерживаемый формат: 1 кан., 16 бит, блок 2"},
       {"block align off",
        [&] {
          std::string b = good;
@@ -243,4 +250,46 @@ TEST(WavSamples, DecodeEachWidth) {
 }
 
 }  // namespace
+// 32-bit floats as 32-bit fixed point: 1.0 at full scale, beyond it held there, NaN silent.
+TEST_F(WavReader, FloatSamplesAsFixedPoint) {
+  struct Case {
+    float value;
+    int32_t fixed;
+  };
+  const Case cases[] = {
+      {0.0f, 0},
+      {-0.0f, 0},
+      {0.5f, 1 << 30},
+      {-0.5f, -(1 << 30)},
+      {-1.0f, INT32_MIN},
+      {1.0f, INT32_MAX},
+      {1.5f, INT32_MAX},
+      {-7.0f, INT32_MIN},
+      {std::numeric_limits<float>::infinity(), INT32_MAX},
+      {-std::numeric_limits<float>::infinity(), INT32_MIN},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+      {0x1p-31f, 1},
+      {0x1p-33f, 0},
+  };
+  WavFormat f;
+  f.bitsPerSample = 32;
+  f.floatSamples = true;
+  std::vector<unsigned char> bytes;
+  for (const Case& c : cases) {
+    unsigned char b[4];
+    std::memcpy(b, &c.value, 4);  // the file's byte order is the processor's here
+    EXPECT_EQ(DecodeSample(b, f), c.fixed) << c.value;
+    bytes.insert(bytes.end(), b, b + 4);
+  }
+  FloatsToFixed(bytes.data(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(DecodeSample(bytes.data() + 4 * i, 32), cases[i].fixed) << cases[i].value;
+  // A float file's header: read, with its samples marked as floats.
+  const WavInfo info = ReadWavInfo(Write(
+      RiffBytes(Chunk("fmt ", FmtBody(8000, 2, 32, 3)) + Chunk("data", std::string(16, '\0')))));
+  ASSERT_TRUE(info.ok);
+  EXPECT_TRUE(info.format.floatSamples);
+  EXPECT_EQ(info.format.Frames(), 2u);
+}
+
 }  // namespace quovel

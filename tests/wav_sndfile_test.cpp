@@ -21,36 +21,43 @@ namespace quovel {
 namespace {
 
 struct Maker {
-  const char* name;     // the file, in the corpus folder
-  const char* command;  // run there by sh; writes the file
-  bool pcm;             // false: the reader must refuse it as not PCM
+  const char* name;                          // the file, in the corpus folder
+  const char* command;                       // run there by sh; writes the file
+  enum Kind { kPcm, kFloat, kDouble } kind;  // kDouble: refused, its width unsupported
 };
 
 // The corpus. Each tool's own defaults decide the layout: sox writes the extensible format
 // beyond two channels or 16 bits, ffmpeg a LIST chunk of its name; the Python maker adds a
 // chunk of odd size before the data, one after it, and an odd data size.
 const Maker kMakers[] = {
-    {"sox8.wav", "sox -n -r 8000 -b 8 -c 1 sox8.wav synth 0.25 sine 440 gain -1", true},
-    {"sox16.wav", "sox -n -r 44100 -b 16 -c 2 sox16.wav synth 0.3 sine 300 square 5", true},
-    {"sox24.wav", "sox -n -r 48000 -b 24 -c 1 sox24.wav synth 0.2 whitenoise", true},
-    {"sox32.wav", "sox -n -r 96000 -b 32 -c 2 sox32.wav synth 0.1 sine 1000 gain -3", true},
-    {"sox6ch.wav", "sox -n -r 22050 -b 16 -c 6 sox6ch.wav synth 0.1 sine 200", true},
+    {"sox8.wav", "sox -n -r 8000 -b 8 -c 1 sox8.wav synth 0.25 sine 440 gain -1", Maker::kPcm},
+    {"sox16.wav", "sox -n -r 44100 -b 16 -c 2 sox16.wav synth 0.3 sine 300 square 5", Maker::kPcm},
+    {"sox24.wav", "sox -n -r 48000 -b 24 -c 1 sox24.wav synth 0.2 whitenoise", Maker::kPcm},
+    {"sox32.wav", "sox -n -r 96000 -b 32 -c 2 sox32.wav synth 0.1 sine 1000 gain -3", Maker::kPcm},
+    {"sox6ch.wav", "sox -n -r 22050 -b 16 -c 6 sox6ch.wav synth 0.1 sine 200", Maker::kPcm},
     {"soxfloat.wav", "sox -n -r 8000 -e floating-point -b 32 soxfloat.wav synth 0.1 sine 50",
-     false},
-    {"ff_u8.wav", "ffmpeg -v error -f lavfi -i sine=f=500:d=0.2 -c:a pcm_u8 ff_u8.wav", true},
+     Maker::kFloat},
+    {"soxdouble.wav", "sox -n -r 8000 -e floating-point -b 64 soxdouble.wav synth 0.1 sine 50",
+     Maker::kDouble},
+    {"ff_u8.wav", "ffmpeg -v error -f lavfi -i sine=f=500:d=0.2 -c:a pcm_u8 ff_u8.wav",
+     Maker::kPcm},
     {"ff_s16.wav", "ffmpeg -v error -f lavfi -i sine=f=700:d=0.3 -ac 2 -c:a pcm_s16le ff_s16.wav",
-     true},
-    {"ff_s24.wav", "ffmpeg -v error -f lavfi -i sine=f=900:d=0.2 -c:a pcm_s24le ff_s24.wav", true},
-    {"ff_s32.wav", "ffmpeg -v error -f lavfi -i anoisesrc=d=0.2 -c:a pcm_s32le ff_s32.wav", true},
-    {"ff_f32.wav", "ffmpeg -v error -f lavfi -i sine=d=0.1 -c:a pcm_f32le ff_f32.wav", false},
+     Maker::kPcm},
+    {"ff_s24.wav", "ffmpeg -v error -f lavfi -i sine=f=900:d=0.2 -c:a pcm_s24le ff_s24.wav",
+     Maker::kPcm},
+    {"ff_s32.wav", "ffmpeg -v error -f lavfi -i anoisesrc=d=0.2 -c:a pcm_s32le ff_s32.wav",
+     Maker::kPcm},
+    {"ff_f32.wav", "ffmpeg -v error -f lavfi -i sine=d=0.1 -c:a pcm_f32le ff_f32.wav",
+     Maker::kFloat},
     {"ff_bext.wav",
-     "ffmpeg -v error -f lavfi -i sine=d=0.1 -write_bext 1 -c:a pcm_s16le ff_bext.wav", true},
-    {"py8.wav", "python3 make.py py8.wav 1 11025 3 1001", true},
-    {"py16.wav", "python3 make.py py16.wav 2 8000 2 777", true},
-    {"py24.wav", "python3 make.py py24.wav 3 44100 1 1235", true},
-    {"py32.wav", "python3 make.py py32.wav 4 48000 3 333", true},
-    {"py24odd.wav", "python3 make.py py24odd.wav 3 8000 1 999 chunks", true},
-    {"py8odd.wav", "python3 make.py py8odd.wav 1 8000 1 1001 chunks", true},
+     "ffmpeg -v error -f lavfi -i sine=d=0.1 -write_bext 1 -c:a pcm_s16le ff_bext.wav",
+     Maker::kPcm},
+    {"py8.wav", "python3 make.py py8.wav 1 11025 3 1001", Maker::kPcm},
+    {"py16.wav", "python3 make.py py16.wav 2 8000 2 777", Maker::kPcm},
+    {"py24.wav", "python3 make.py py24.wav 3 44100 1 1235", Maker::kPcm},
+    {"py32.wav", "python3 make.py py32.wav 4 48000 3 333", Maker::kPcm},
+    {"py24odd.wav", "python3 make.py py24odd.wav 3 8000 1 999 chunks", Maker::kPcm},
+    {"py8odd.wav", "python3 make.py py8odd.wav 1 8000 1 1001 chunks", Maker::kPcm},
 };
 
 // Python's wave module writes the plain layout; with "chunks" the file gets an odd-sized
@@ -109,11 +116,45 @@ TEST_F(WavSndfileTest, EveryFileReadsAsLibsndfileReadsIt) {
     ASSERT_NE(file, nullptr) << "libsndfile refuses the file: " << sf_strerror(nullptr);
     const int subtype = sf.format & SF_FORMAT_SUBMASK;
     const WavInfo info = ReadWavInfo(path);
-    if (!m.pcm) {
-      EXPECT_TRUE(subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE);
+    if (m.kind == Maker::kDouble) {
+      EXPECT_EQ(subtype, SF_FORMAT_DOUBLE);
       EXPECT_FALSE(info.ok);
-      EXPECT_EQ(info.error, WavError::kNotPcm);
+      EXPECT_EQ(info.error, WavError::kUnsupportedFormat);
       sf_close(file);
+      continue;
+    }
+    if (m.kind == Maker::kFloat) {
+      // Floats: each sample's value as libsndfile reads it, and the levels' extremes.
+      EXPECT_EQ(subtype, SF_FORMAT_FLOAT);
+      ASSERT_TRUE(info.ok) << "the reader refuses it, error " << int(info.error);
+      const WavFormat& f = info.format;
+      EXPECT_TRUE(f.floatSamples);
+      EXPECT_EQ(f.bitsPerSample, 32);
+      EXPECT_EQ(f.sampleRate, uint32_t(sf.samplerate));
+      EXPECT_EQ(f.channels, sf.channels);
+      ASSERT_EQ(f.Frames(), uint64_t(sf.frames));
+      std::vector<float> want(size_t(sf.frames) * size_t(sf.channels));
+      ASSERT_EQ(sf_readf_float(file, want.data(), sf.frames), sf.frames);
+      sf_close(file);
+      const int fd = OpenWavFile(path);
+      ASSERT_GE(fd, 0);
+      std::vector<unsigned char> data(f.Frames() * f.blockAlign);
+      ASSERT_EQ(ReadWavBytes(fd, data.data(), data.size(), f.dataOffset), int64_t(data.size()));
+      double lo = 2, hi = -2;
+      for (size_t i = 0; i < want.size(); ++i) {
+        const double got = DecodeSample(data.data() + 4 * i, f) / FullScale(32);
+        ASSERT_NEAR(got, want[i], 1.0 / FullScale(32)) << "sample " << i;
+        lo = std::min(lo, double(want[i]));
+        hi = std::max(hi, double(want[i]));
+      }
+      LevelOptions options;
+      options.threads = 3;
+      options.bufferBytes = 1000;
+      const WavLevels got = ReadWavLevels(fd, f, options);
+      ::close(fd);
+      ASSERT_TRUE(got.ok);
+      EXPECT_NEAR(got.channels[0].min / FullScale(32), lo, 1.0 / FullScale(32));
+      EXPECT_NEAR(got.channels[0].max / FullScale(32), hi, 1.0 / FullScale(32));
       continue;
     }
     ASSERT_TRUE(info.ok) << "the reader refuses it, error " << int(info.error);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -16,6 +18,7 @@ namespace quovel {
 namespace {
 
 constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint64_t kRiffHeaderBytes = 12;  // "RIFF", its size, "WAVE"
 constexpr uint64_t kChunkHeaderBytes = 8;  // an id and a 32-bit size
@@ -106,6 +109,39 @@ int32_t DecodeSample(const unsigned char* p, int bits) {
     }
     default:
       return int32_t(U32(p));
+  }
+}
+
+int32_t FixedOfFloat(float v) {
+  if (!(v == v))  // NaN
+    return 0;
+  const double scaled = std::nearbyint(double(v) * 2147483648.0);
+  if (scaled >= 2147483647.0)
+    return INT32_MAX;
+  if (scaled <= -2147483648.0)
+    return INT32_MIN;
+  return int32_t(scaled);
+}
+
+int32_t DecodeSample(const unsigned char* p, const WavFormat& format) {
+  if (!format.floatSamples)
+    return DecodeSample(p, format.bitsPerSample);
+  const uint32_t bits = U32(p);
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return FixedOfFloat(v);
+}
+
+void FloatsToFixed(unsigned char* p, size_t samples) {
+  for (size_t i = 0; i < samples; ++i, p += 4) {
+    const uint32_t bits = U32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    const uint32_t fixed = uint32_t(FixedOfFloat(v));
+    p[0] = uint8_t(fixed);
+    p[1] = uint8_t(fixed >> 8);
+    p[2] = uint8_t(fixed >> 16);
+    p[3] = uint8_t(fixed >> 24);
   }
 }
 
@@ -203,8 +239,15 @@ WavInfo ReadWavInfo(int fd) {
     at = body + size + (size & 1);
   }
 
-  if (formatTag != kFormatPcm)
+  if (formatTag == kFormatFloat) {
+    if (f.bitsPerSample != 32) {  // 64-bit floats are not read
+      info.error = WavError::kUnsupportedFormat;
+      return info;
+    }
+    f.floatSamples = true;
+  } else if (formatTag != kFormatPcm) {
     return Failure(WavError::kNotPcm);
+  }
   if (!IsSampleBits(f.bitsPerSample) || f.channels == 0 || f.sampleRate == 0 ||
       f.blockAlign != f.channels * (f.bitsPerSample / 8)) {
     info.error = WavError::kUnsupportedFormat;

@@ -15,6 +15,9 @@ namespace quovel {
 struct WavFormat : QualityFormat {
   uint64_t dataOffset = 0;  // the first byte of sample data in the file
   uint64_t dataBytes = 0;   // the data chunk's bytes that the file really holds
+  // 32-bit IEEE floats (format 3, or extensible with that sub-format). The scans take them as
+  // 32-bit fixed point (FloatsToFixed), so that full scale is +-1.0 either way.
+  bool floatSamples = false;
   // Whole frames only: a partial last frame is not played and not drawn.
   uint64_t Frames() const { return blockAlign == 0 ? 0 : dataBytes / blockAlign; }
   double Seconds() const { return sampleRate == 0 ? 0.0 : double(Frames()) / sampleRate; }
@@ -60,6 +63,12 @@ WavInfo ReadWavInfo(int fd);
 // A sample of `bits` bits (little-endian, `bits` / 8 bytes at `p`) as a signed value around
 // 0: 8-bit samples are unsigned around 128, wider ones signed.
 int32_t DecodeSample(const unsigned char* p, int bits);
+// A sample of `format` at `p`: DecodeSample's value, or for float samples their 32-bit fixed
+// point value as FloatsToFixed gives it.
+int32_t DecodeSample(const unsigned char* p, const WavFormat& format);
+// Turns `samples` little-endian 32-bit floats at `p` into little-endian 32-bit integers in
+// place: 1.0 is 2^31 (held at 2^31 - 1), beyond +-1.0 is held at full scale, NaN is 0.
+void FloatsToFixed(unsigned char* p, size_t samples);
 // The full-scale value of a sample of `bits` bits: 2^(bits-1).
 double FullScale(int bits);
 

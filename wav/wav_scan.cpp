@@ -82,8 +82,11 @@ WavScanResult ScanWavData(int fd, const WavFormat& format, const WavScanOptions&
           ReadWavBytes(fd, buffer.get(), want * frameBytes, format.dataOffset + first * frameBytes);
       const int error = errno;
       const bool ok = got >= 0 && uint64_t(got) == want * frameBytes;
-      if (ok)
+      if (ok) {
+        if (format.floatSamples)
+          FloatsToFixed(buffer.get(), want * format.channels);
         fold(thread, first, buffer.get(), want);
+      }
       lock.lock();
       if (!ok) {
         if (share < failedShare) {

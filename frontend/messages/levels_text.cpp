@@ -29,6 +29,13 @@ std::string Decibels(double share) {
   return Decimal(20 * std::log10(share), 2);
 }
 
+// A smallest or largest sample as the file holds it: an integer, or a float's value.
+std::string ExtremeText(int64_t value, const WavFormat& f) {
+  if (!f.floatSamples)
+    return std::to_string(value);
+  return Decimal(double(value) / FullScale(32), 6, false);
+}
+
 }  // namespace
 
 std::string LevelsText(const std::string& name, const WavLevels& levels) {
@@ -37,7 +44,8 @@ std::string LevelsText(const std::string& name, const WavLevels& levels) {
   ConvertReport length;  // the duration in the words a conversion's summary uses
   length.format = f;
   length.dataBytes = frames * f.blockAlign;
-  std::string text = Fill(Tr("%s: %s Гц, %s %s, %s бит; %s\n"),
+  std::string text = Fill(f.floatSamples ? Tr("%s: %s Гц, %s %s, %s бит с плавающей точкой; %s\n")
+                                         : Tr("%s: %s Гц, %s %s, %s бит; %s\n"),
                           {name, std::to_string(f.sampleRate), std::to_string(f.channels),
                            TrPlural(f.channels, "канал", "канала", "каналов"),
                            std::to_string(f.bitsPerSample), SummaryText(length)});
@@ -50,7 +58,7 @@ std::string LevelsText(const std::string& name, const WavLevels& levels) {
     const int bits = f.bitsPerSample;
     text += Fill(Tr("  канал %s: минимум %s, максимум %s, пик %s дБFS, RMS %s дБFS, "
                     "постоянная составляющая %s, ограниченных отсчётов %s\n"),
-                 {std::to_string(c + 1), std::to_string(l.min), std::to_string(l.max),
+                 {std::to_string(c + 1), ExtremeText(l.min, f), ExtremeText(l.max, f),
                   Decibels(PeakShare(l, bits)), Decibels(RmsShare(l, frames, bits)),
                   Decimal(MeanShare(l, frames, bits), 6, true), std::to_string(l.clipped)});
   }

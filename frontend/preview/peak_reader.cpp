@@ -268,7 +268,7 @@ bool ReadFrameSamples(int fd, const WavFormat& format, uint64_t first, uint64_t 
   const size_t width = format.bitsPerSample / 8u;
   samples.resize(bytes.size() / width);
   for (size_t i = 0; i < samples.size(); ++i)
-    samples[i] = DecodeSample(bytes.data() + i * width, format.bitsPerSample);
+    samples[i] = DecodeSample(bytes.data() + i * width, format);
   return true;
 }
 

@@ -56,6 +56,8 @@ constexpr const char* kStereo = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "ст
 // The quality line: rate, bits, channels, length.
 constexpr const char* kInfoText =
     QT_TRANSLATE_NOOP("quovel::PreviewWindow", "%1 Гц; %2 бит; %3; длительность %4");
+constexpr const char* kFloatInfoText = QT_TRANSLATE_NOOP(
+    "quovel::PreviewWindow", "%1 Гц; %2 бит с плавающей точкой; %3; длительность %4");
 constexpr const char* kChannelsText = QT_TRANSLATE_NOOP("quovel::PreviewWindow", "%1 каналов");
 constexpr const char* kScrollName =
     QT_TRANSLATE_NOOP("quovel::PreviewWindow", "Прокрутка формы волны");
@@ -79,11 +81,14 @@ QString InfoText(const WavFormat& f) {
   QString channels = f.channels == 1   ? Text(kMono)
                      : f.channels == 2 ? Text(kStereo)
                                        : Text(kChannelsText).arg(f.channels);
-  return Text(kInfoText).arg(QString::number(f.sampleRate), QString::number(f.bitsPerSample),
-                             channels, SecondsText(f.Seconds()));
+  return Text(f.floatSamples ? kFloatInfoText : kInfoText)
+      .arg(QString::number(f.sampleRate), QString::number(f.bitsPerSample), channels,
+           SecondsText(f.Seconds()));
 }
 
 QAudioFormat::SampleFormat SampleFormatOf(const WavFormat& f) {
+  if (f.floatSamples)
+    return QAudioFormat::Float;
   switch (f.bitsPerSample) {
     case 8:
       return QAudioFormat::UInt8;

@@ -397,8 +397,10 @@ QString WaveformView::ReadoutAt(QPoint point) const {
     // One sample: its value as a share of full scale, and as the file holds it.
     const int32_t raw = detail_.samples[size_t(a - detail_.first) * channels + size_t(channel)];
     const int64_t held = format_.bitsPerSample == 8 ? raw + 128 : raw;
-    value = DecimalText(raw / FullScale(format_.bitsPerSample), 2) + " (" +
-            (held < 0 ? QString(QChar(0x2212)) : QString()) + QString::number(std::abs(held)) + ")";
+    value = DecimalText(raw / FullScale(format_.bitsPerSample), 2);
+    if (!format_.floatSamples)  // a float's share of full scale is the value it holds
+      value += " (" + (held < 0 ? QString(QChar(0x2212)) : QString()) +
+               QString::number(std::abs(held)) + ")";
   } else {
     PeakColumn c;
     if (!Extremes(channel, a, b, c))

@@ -123,6 +123,18 @@ check "Russian: the format line" grep -q '^s16.wav: 44100 Гц, 2 канала, 
 check "Russian: a channel line with a decimal comma" \
   grep -Eq '^  канал 2: минимум -?[0-9]+, максимум -?[0-9]+, пик -?[0-9]+,[0-9]{2} дБFS, RMS -[0-9]+,[0-9]{2} дБFS, постоянная составляющая [-+]0,[0-9]{6}, ограниченных отсчётов [0-9]+$' out.txt
 
+# Float samples, as the program writes them with /float: their values, not integers; a
+# sample at 1.0 or beyond is at full scale, counted as clipped.
+printf -- '-1 -0.5 0 0.25 0.75 1 3\n' >floats.txt
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$program" /8k /mono /float \
+  floats.txt floats.wav >/dev/null 2>&1
+stats ru_RU.UTF-8 floats.wav
+check "floats: status 0 ($(head -c 300 err.txt))" test $? -eq 0
+check "floats: the format line" \
+  grep -q '^floats.wav: 8000 Гц, 1 канал, 32 бит с плавающей точкой; 7 отсчётов' out.txt
+check "floats: the values, and both full-scale ones clipped" \
+  grep -q '^  канал 1: минимум -1,000000, максимум 1,000000, пик 0,00 дБFS, .* ограниченных отсчётов 3$' out.txt
+
 # Refusals: exit 1 with the file and the reason; the files that can be read are still told.
 printf 'not a sound\n' >text.wav
 stats en_US.UTF-8 s16.wav missing.wav text.wav

@@ -103,6 +103,11 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>%1 Гц; %2 бит с плавающей точкой; %3; длительность %4</source>
+        <translation>%1 Hz; %2-bit float; %3; length %4</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>%1 каналов</source>
         <translation>%1 channels</translation>
     </message>
@@ -522,7 +527,7 @@
         <translation>; in view %1 – %2</translation>
     </message>
     <message>
-        <location line="+293"/>
+        <location line="+295"/>
         <source>канал %1: %2</source>
         <translation>channel %1: %2</translation>
     </message>
