@@ -7,9 +7,8 @@ set -euo pipefail
 # Qt Multimedia's sound output (QAudioSink) talks to the PulseAudio server through libpulse
 # (a dependency of qt6-multimedia-dev's libraries); it loads none of the ffmpeg or GStreamer
 # media plugins, so those need no packages. The tests start their own PulseAudio server.
-# libfast-float-dev turns the decimals' digits into doubles (headers only).
 build=(g++ cmake make qt6-base-dev qt6-multimedia-dev libgl-dev gettext qt6-tools-dev
-       qt6-l10n-tools libfast-float-dev)
+       qt6-l10n-tools)
 # scripts/package.sh: the Debian package's build.
 package=("${build[@]}" build-essential dpkg-dev debhelper)
 # scripts/windows.sh: the cross compiler (its POSIX-threads variant, for std::thread), wine to

@@ -29,15 +29,6 @@
 #include <string>
 #include <vector>
 
-// The decimals' conversion from their digits, where the library is at hand (it is on every
-// build with the project's packages; the text is read in full by std::from_chars otherwise).
-#if __has_include(<fast_float/fast_float.h>)
-#include <fast_float/fast_float.h>
-#define QUOVEL_FAST_FLOAT 1
-#else
-#define QUOVEL_FAST_FLOAT 0
-#endif
-
 namespace quovel {
 
 struct TextLayout {
@@ -324,89 +315,6 @@ inline size_t ReadWholeWords(const uint8_t* data, size_t i, uint64_t& magnitude,
   return i + k + 8 + digits;
 }
 
-// The bytes ReadDecimalWords() may look at from where it starts.
-inline constexpr size_t kDecimalWordBytes = 48;
-
-// Digits at data[i], a word at a time, into `w`, as long as `digits` stays within 19 (so that
-// w stays exact); false beyond that.
-inline bool AddDigitWords(const uint8_t* data, size_t& i, uint64_t& w, size_t& digits) {
-  static constexpr uint64_t kPowers[9] = {1,      10,      100,      1000,     10000,
-                                          100000, 1000000, 10000000, 100000000};
-  while (true) {
-    const uint64_t x = LoadWord(data + i);
-    const uint64_t m = NonDigits(x);
-    const size_t k = m != 0 ? static_cast<size_t>(std::countr_zero(m)) >> 3 : 8;
-    if (k == 0)
-      return true;
-    digits += k;
-    if (digits > 19)
-      return false;
-    if (k == 1)  // the one digit before the point of the usual form
-      w = w * 10 + ((x & 0xFF) - '0');
-    else
-      w = w * kPowers[k] + EightDigits((x - 0x3030303030303030) << (8 * (8 - k)));
-    i += k;
-    if (k < 8)
-      return true;
-  }
-}
-
-// The usual decimal at data[j] (after its sign), as printf and numpy.savetxt write them:
-// digits with a point among or around them (19 digits in all at most), then perhaps e or E, a
-// sign and 1 to 3 digits, ended by white space. Needs kDecimalWordBytes bytes of data from j.
-// Its digits are read here, a word at a time; the library turns them and their power of ten
-// into the nearest double, as it does for the whole text. Gives the index after the number;
-// 0 for anything else (or without the library), which the library then reads from the text.
-inline size_t ReadDecimalWords(const uint8_t* data, size_t j, double& value) {
-#if QUOVEL_FAST_FLOAT
-  size_t i = j;
-  uint64_t w = 0;
-  size_t digits = 0;
-  if (!AddDigitWords(data, i, w, digits) || data[i] != '.')
-    return 0;
-  ++i;
-  const size_t whole = digits;
-  if (!AddDigitWords(data, i, w, digits) || digits == 0)
-    return 0;
-  int64_t q = -static_cast<int64_t>(digits - whole);
-  if (data[i] == 'e' || data[i] == 'E') {
-    ++i;
-    const bool minus = data[i] == '-';
-    if (data[i] == '-' || data[i] == '+')
-      ++i;
-    const uint64_t x = LoadWord(data + i);
-    const uint64_t m = NonDigits(x);
-    const size_t k = m != 0 ? static_cast<size_t>(std::countr_zero(m)) >> 3 : 8;
-    if (k == 0 || k > 3)
-      return 0;
-    const uint64_t d = x - 0x3030303030303030;  // the digits' values, the first lowest
-    const int64_t e =
-        static_cast<int64_t>(k == 1   ? d & 0xFF
-                             : k == 2 ? (d & 0xFF) * 10 + (d >> 8 & 0xFF)
-                                      : (d & 0xFF) * 100 + (d >> 8 & 0xFF) * 10 + (d >> 16 & 0xFF));
-    q += minus ? -e : e;
-    i += k;
-  }
-  if (!IsSpace(data[i]))
-    return 0;
-  // Far from the ends of the doubles' range (where the library's rules for the text as a
-  // whole take over), the one conversion gives the nearest double.
-  if (q < -300 || q > 280)
-    return 0;
-  const fast_float::adjusted_mantissa am =
-      fast_float::compute_float<fast_float::binary_format<double>>(q, w);
-  if (am.power2 < 0)
-    return 0;  // one of the rare cases that take the library's longer way
-  fast_float::to_float(false, am, value);
-  return i;
-#else
-  (void)data;
-  (void)j;
-  (void)value;
-  return 0;
-#endif
-}
-
 // Reads the number at data[i], which is not white space, of data[0, n) (which ends at a cut
 // or at the end of the text), calling emit(value, i). Gives the index after it, or 0 at an
 // error, which `r` then describes.
@@ -432,12 +340,6 @@ size_t ReadNumberAt(const TextLayout& layout, const uint8_t* data, size_t n, siz
         return k;
       }
       if (layout.decimals) {
-        if (n - j >= kDecimalWordBytes) {
-          if (const size_t end = ReadDecimalWords(data, j, v)) {
-            emit(negative ? -v : v, i);
-            return end;
-          }
-        }
         const char* first = reinterpret_cast<const char*>(data + j);
         const char* last = reinterpret_cast<const char*>(data + n);
         const std::from_chars_result fc =
@@ -472,17 +374,6 @@ ParseResult ParseInOrder(const TextLayout& layout, const uint8_t* data, size_t n
     if (record::IsSpace(data[i])) {
       ++i;
       continue;
-    }
-    if (layout.decimals && n - i >= record::kDecimalWordBytes + 1) {
-      const bool negative = data[i] == '-';
-      double v;
-      const size_t j = i + (negative || data[i] == '+' ? 1 : 0);
-      if (const size_t e = record::ReadDecimalWords(data, j, v)) {
-        emit(negative ? -v : v, i);
-        ++r.values;
-        i = e;
-        continue;
-      }
     }
     if (n - i >= record::kWholeWordBytes) {
       uint64_t magnitude;
