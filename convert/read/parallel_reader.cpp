@@ -2,7 +2,7 @@
 
 #include <errno.h>
 
-#include <system_error>
+#include <algorithm>
 
 namespace quovel {
 namespace {
@@ -27,87 +27,34 @@ size_t FirstCut(const uint8_t* p, size_t n) {
 
 ParallelReader::ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, int valueBytes,
                                size_t threads, size_t shareSize)
-    : ops_(ops), fd_(fd), read_(read), valueBytes_(valueBytes), shareSize_(shareSize) {
+    : ops_(ops),
+      fd_(fd),
+      read_(read),
+      valueBytes_(valueBytes),
+      shareSize_(shareSize),
+      slots_(MakeSlots(threads, shareSize, valueBytes)),
+      pipeline_(threads, kSlots, [this](uint64_t share, size_t slot) {
+        Slot& s = *slots_[slot];
+        ReadShare(share, s);
+        const Result& r = s.result;
+        return !(r.bytes < 0 || r.atEnd || r.stop != ReadStop::kNone);  // the last share read
+      }) {}
+
+std::vector<std::unique_ptr<ParallelReader::Slot>> ParallelReader::MakeSlots(size_t threads,
+                                                                             size_t shareSize,
+                                                                             int valueBytes) {
   const size_t outRoom = MaxOutBytes(shareSize, valueBytes) + MaxOutBytes(kWindow, valueBytes);
-  for (size_t i = 0; i < threads * kSlots; ++i) {
-    slots_.push_back(std::make_unique<Slot>());
-    slots_.back()->in.reset(new uint8_t[shareSize + kWindow]);
-    slots_.back()->out.reset(new uint8_t[outRoom]);
+  std::vector<std::unique_ptr<Slot>> slots;
+  for (size_t i = 0; i < std::max<size_t>(threads, 1) * kSlots; ++i) {
+    slots.push_back(std::make_unique<Slot>());
+    slots.back()->in.reset(new uint8_t[shareSize + kWindow]);
+    slots.back()->out.reset(new uint8_t[outRoom]);
   }
-  slotFree_.reset(new std::condition_variable[threads]);
-  // The threads learn their number from count_ only once all are made.
-  std::unique_lock<std::mutex> lock(mutex_);
-  threads_.reserve(threads);
-  for (size_t i = 0; i < threads; ++i) {
-    try {
-      threads_.emplace_back(&ParallelReader::Work, this, i);
-    } catch (const std::system_error&) {
-      break;  // fewer threads do the work
-    }
-  }
-  count_ = threads_.size();
-  lock.unlock();
-  for (size_t i = 0; i < threads_.size(); ++i)
-    slotFree_[i].notify_one();
-}
-
-ParallelReader::~ParallelReader() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-  }
-  for (size_t i = 0; i < threads_.size(); ++i)
-    slotFree_[i].notify_one();
-  for (std::thread& t : threads_)
-    t.join();
-}
-
-ParallelReader::Slot& ParallelReader::SlotOf(uint64_t share) {
-  return *slots_[(share % count_) * kSlots + (share / count_) % kSlots];
+  return slots;
 }
 
 const ParallelReader::Result& ParallelReader::Next() {
-  const uint64_t share = next_++;
-  Slot& slot = SlotOf(share);
-  std::unique_lock<std::mutex> lock(mutex_);
-  released_.store(share, std::memory_order_release);  // the caller is done with the one before
-  if (share > 0)
-    slotFree_[(share - 1) % count_].notify_one();  // that share's thread may use its slot again
-  resultReady_.wait(lock, [&] { return slot.ready.load(std::memory_order_acquire) == share + 1; });
-  return slot.result;
-}
-
-void ParallelReader::Work(size_t thread) {
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    slotFree_[thread].wait(lock, [&] { return quit_ || count_ != 0; });
-  }
-  const uint64_t count = count_;
-  for (uint64_t share = thread;; share += count) {
-    Slot& slot = SlotOf(share);
-    {
-      // The slot is free once the caller is done with the share it held before.
-      std::unique_lock<std::mutex> lock(mutex_);
-      slotFree_[thread].wait(lock, [&] {
-        return quit_ || share < kSlots * count ||
-               released_.load(std::memory_order_acquire) > share - kSlots * count;
-      });
-      if (quit_)
-        return;
-    }
-    ReadShare(share, slot);
-    const Result& r = slot.result;
-    const bool last = r.bytes < 0 || r.atEnd || r.stop != ReadStop::kNone;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      slot.ready.store(share + 1, std::memory_order_release);
-    }
-    resultReady_.notify_one();
-    if (last)
-      break;  // the caller reads no share after this one
-  }
-  std::unique_lock<std::mutex> lock(mutex_);
-  slotFree_[thread].wait(lock, [&] { return quit_; });
+  return slots_[pipeline_.Next()]->result;
 }
 
 ssize_t ParallelReader::ReadAt(uint8_t* buf, size_t n, uint64_t offset, int* error) {

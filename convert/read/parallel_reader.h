@@ -18,17 +18,14 @@
 
 #include <sys/types.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "convert/place/file_ops.h"
 #include "convert/read/number_reader.h"
+#include "convert/read/share_pipeline.h"
 
 namespace quovel {
 
@@ -57,11 +54,10 @@ class ParallelReader {
   // `valueBytes` bytes (1 to 4).
   ParallelReader(const FileOps& ops, int fd, ReadBlockFn read, int valueBytes, size_t threads,
                  size_t shareSize);
-  ~ParallelReader();
   ParallelReader(const ParallelReader&) = delete;
   ParallelReader& operator=(const ParallelReader&) = delete;
 
-  size_t threads() const { return threads_.size(); }
+  size_t threads() const { return pipeline_.threads(); }
 
   // The result of the next share in file order; it stays valid until the next call.
   const Result& Next();
@@ -71,29 +67,19 @@ class ParallelReader {
   struct Slot {
     std::unique_ptr<uint8_t[]> in, out;
     Result result;
-    std::atomic<uint64_t> ready{0};  // the share number + 1 whose result is here
   };
-  void Work(size_t thread);
+  static std::vector<std::unique_ptr<Slot>> MakeSlots(size_t threads, size_t shareSize,
+                                                      int valueBytes);
   void ReadShare(uint64_t share, Slot& slot);
   ssize_t ReadAt(uint8_t* buf, size_t n, uint64_t offset, int* error);
-  Slot& SlotOf(uint64_t share);
 
   const FileOps& ops_;
   const int fd_;
   const ReadBlockFn read_;
   const int valueBytes_;
   const size_t shareSize_;
-  size_t count_ = 0;                          // threads
   std::vector<std::unique_ptr<Slot>> slots_;  // kSlots per thread
-  std::mutex mutex_;
-  // Each waits for one thing, so that no thread wakes for another's news: the caller for a
-  // result, each thread for its next free slot.
-  std::condition_variable resultReady_;
-  std::unique_ptr<std::condition_variable[]> slotFree_;
-  std::atomic<uint64_t> released_{0};  // shares the caller is done with
-  uint64_t next_ = 0;                  // the share Next() gives next
-  bool quit_ = false;
-  std::vector<std::thread> threads_;
+  SharePipeline pipeline_;                    // last: its threads stop before the slots go
 };
 
 }  // namespace quovel
