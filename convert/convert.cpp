@@ -503,8 +503,10 @@ bool Conversion::Run(int quality) {
   report_.quality = quality;
   report_.format = format_;
   report_.valueBytes = valueBytes_;
-  if (readings_)
-    report_.map = map_;  // a failure of /in:auto's first pass is told as such
+  if (readings_) {
+    report_.map = map_;                        // a failure of /in:auto's first pass is told as such
+    report_.columns = layout_.columns.size();  // and a bad byte with what the text may hold
+  }
   if (!IsValidFormat(format_.sampleRate, format_.channels, format_.bitsPerSample) ||
       !(MakeFormat(format_.sampleRate, format_.channels, format_.bitsPerSample) == format_) ||
       valueBytes_ < 1 || valueBytes_ > kMaxValueBytes) {

@@ -86,7 +86,7 @@ struct ConvertReport {
   // Readings (ConvertReadings()): how they were read and what became of them.
   bool readings = false;
   SampleMap map;       // Reading::kAuto: with the smallest and largest reading found
-  size_t columns = 0;  // records: the columns read (0: numbers in file order)
+  size_t columns = 0;  // records: the columns read (0: numbers in file order); set on failure too
   uint64_t readingCount = 0;
   // Readings outside their declared range, clipped to it: how many, where the first is.
   uint64_t clipped = 0;

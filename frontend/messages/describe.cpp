@@ -357,15 +357,35 @@ std::string DescribeReport(const ConvertReport& r) {
              kept;
     case ConvertError::kOutOfMemory:
       return Fill(Tr("Не хватает памяти для преобразования файла %s."), {path}) + kept;
-    case ConvertError::kBadByte:
+    case ConvertError::kBadByte: {
+      // What the text may hold: whole numbers as designed; decimals too under /in: and
+      // /float; with /col:, fields of a table.
+      std::string may;
+      if (r.columns > 0)
+        may =
+            Tr(" Каждая строка должна быть записью таблицы: числа в полях, разделённых "
+               "запятой, точкой с запятой, табуляцией или пробелами.");
+      else if (TakesDecimals(r.map))
+        may =
+            Tr(" Числа (целые или десятичные с точкой) должны быть разделены пробелами или "
+               "переводами строк.");
       if (FromStandardInput(r)) {
+        if (!may.empty())
+          return Fill(Tr("Недопустимый символ %s на стандартном вводе: %s."),
+                      {ShowByte(r.byte), Where(r)}) +
+                 may;
         return Fill(Tr("Недопустимый символ %s на стандартном вводе: %s. Текст должен содержать "
                        "только целые числа, разделённые пробелами или переводами строк."),
                     {ShowByte(r.byte), Where(r)});
       }
+      if (!may.empty())
+        return Fill(Tr("Недопустимый символ %s во входном файле %s: %s."),
+                    {ShowByte(r.byte), path, Where(r)}) +
+               may;
       return Fill(Tr("Недопустимый символ %s во входном файле %s: %s. Файл должен содержать "
                      "только целые числа, разделённые пробелами или переводами строк."),
                   {ShowByte(r.byte), path, Where(r)});
+    }
     case ConvertError::kLoneSign:
       if (FromStandardInput(r))
         return Fill(Tr("Знак без цифры сразу за ним на стандартном вводе: %s."), {Where(r)});

@@ -124,6 +124,21 @@ printf '0.5\n' >dot.txt
 check "a point without /in: or /float is still a bad byte" bash -c \
   'test $1 -eq 1 && grep -qF "Недопустимый символ 0x2E" err.log' _ $?
 
+# A bad byte's reason says what the text may hold under the options given: whole numbers,
+# decimals too, or the fields of a table.
+printf '5\n7 x\n' >letter.txt
+printf 'a,b\n1,2\n3,x\n' >letter.csv
+while IFS='|' read -r options input says; do
+  "$program" $options "$input" kept.wav >out.log 2>err.log
+  check "bad byte under '$options': status 1 and what the text may hold" bash -c \
+    'test $1 -eq 1 && grep -qF "$2" err.log' _ $? "$says"
+done <<'CASES'
+/tf|letter.txt|Файл должен содержать только целые числа, разделённые пробелами или переводами строк.
+/8k /mono /16 /in:u10|letter.txt|строка 2, позиция 3, байт 4 от начала файла. Числа (целые или десятичные с точкой) должны быть разделены пробелами или переводами строк.
+/tf /float|letter.txt|Числа (целые или десятичные с точкой)
+/tf /col:2 /in:s8|letter.csv|Каждая строка должна быть записью таблицы: числа в полях, разделённых запятой, точкой с запятой, табуляцией или пробелами.
+CASES
+
 # In English.
 LANGUAGE=en LC_ALL=en_US.UTF-8 "$program" /8k /mono /16 /in:u10 adc.txt adc.wav >out.log 2>err.log
 check "English: the report's words" grep -qF \
