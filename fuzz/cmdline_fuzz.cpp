@@ -9,16 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-// GCC 12 warns of a std::function member in its own regular-expression code as maybe
-// uninitialized (under the sanitizers' build); the warning is about the library, not this file.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +16,7 @@
 #include "convert/convert.h"
 #include "frontend/run_settings.h"
 #include "fuzz/finding.h"
+#include "fuzz/regex.h"
 
 namespace quovel {
 namespace {

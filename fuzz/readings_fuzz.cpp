@@ -16,16 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-// GCC 12 warns of a std::function member in its own regular-expression code as maybe
-// uninitialized (under the sanitizers' build); the warning is about the library, not this file.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +23,7 @@
 #include "convert/convert.h"
 #include "frontend/messages/describe.h"
 #include "fuzz/finding.h"
+#include "fuzz/regex.h"
 #include "fuzz/scratch.h"
 
 namespace quovel {

@@ -52,11 +52,23 @@ class ReadingsTest : public ::testing::Test {
   std::string in = dir / "in.txt";
   std::string out = dir / "out.wav";
   ConvertReport report;
+
+  // The samples the formula gives `readings`, `bits` wide, as the file holds them.
+  static std::string Samples(const SampleMapper& mapper, const std::vector<double>& readings,
+                             int bits) {
+    std::string samples;
+    for (double v : readings) {
+      uint8_t b[4];
+      mapper.Put(v, b);
+      samples.append(reinterpret_cast<const char*>(b), static_cast<size_t>(bits / 8));
+    }
+    return samples;
+  }
 };
 
 // The decimals give strtod's values, whatever the block size (every place a block can end)
-// and however many threads read; among them the forms read a word at a time (up to 19
-// digits, far from the doubles' limits) and those just beyond, which the library reads.
+// and however many threads read; among them numbers of up to 19 digits, far from the
+// doubles' limits, and those just beyond.
 TEST_F(ReadingsTest, DecimalsAtEveryChunkPosition) {
   const std::vector<std::string> numbers = {"0.5",
                                             "-0.25",
@@ -239,12 +251,7 @@ TEST_F(ReadingsTest, UnsignedReadingsAtEveryChunkPosition) {
     const SampleMapper mapper(r.map);
     for (const Case& c : cases) {
       WriteFile(in, c.text);
-      std::string expected;
-      for (double v : c.readings) {
-        uint8_t b[4];
-        mapper.Put(v, b);
-        expected.append(reinterpret_cast<const char*>(b), static_cast<size_t>(bits / 8));
-      }
+      const std::string expected = Samples(mapper, c.readings, bits);
       for (size_t threads : {size_t{1}, size_t{3}}) {
         for (size_t block = 1; block <= c.text.size() + 1; ++block) {
           SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(bits) + " bits, block " +
@@ -297,12 +304,7 @@ TEST_F(ReadingsTest, SignedReadingsAtEveryChunkPosition) {
     const SampleMapper mapper(r.map);
     for (const Case& c : cases) {
       WriteFile(in, c.text);
-      std::string expected;
-      for (double v : c.readings) {
-        uint8_t b[4];
-        mapper.Put(v, b);
-        expected.append(reinterpret_cast<const char*>(b), static_cast<size_t>(bits / 8));
-      }
+      const std::string expected = Samples(mapper, c.readings, bits);
       for (size_t threads : {size_t{1}, size_t{3}}) {
         for (size_t block = 1; block <= c.text.size() + 1; ++block) {
           SCOPED_TRACE(std::string(c.name) + ", s" + std::to_string(readingBits) + " to " +

@@ -279,6 +279,42 @@ ssize_t ReadFull(const FileOps& ops, int fd, uint8_t* buf, size_t n) {
 }
 
 // On this thread, in blocks read one after the other: the way for any input, a pipe too.
+// Takes a piece's outcome into `result`: its stop (false), its readings, their extremes
+// (into low and high) and the clipped ones, then its samples through `sink` (false when the
+// sink fails). `data` is the buffer the piece was read from, which starts at input offset
+// `base`; locate(at, line, column) gives the line and column of data[at].
+template <class Locate>
+bool TakePiece(const Piece& p, const uint8_t* data, uint64_t base, const Locate& locate,
+               const SampleSink& sink, double& low, double& high, RealPassResult& result) {
+  if (p.parse.stop != RecordStop::kNone) {
+    const size_t stopAt = p.from + p.parse.stopAt;
+    result.failure = RealPassResult::Failure::kStop;
+    result.stop = p.parse.stop;
+    result.stopOffset = base + stopAt;
+    result.stopByte = data[stopAt];
+    locate(stopAt, result.stopLine, result.stopColumn);
+    return false;
+  }
+  result.readings += p.parse.values;
+  if (p.parse.values > 0) {
+    low = std::min(low, p.low);
+    high = std::max(high, p.high);
+  }
+  if (p.clipped > 0) {
+    if (result.clipped == 0) {
+      result.clippedOffset = base + p.firstClip;
+      uint64_t column;
+      locate(p.firstClip, result.clippedLine, column);
+    }
+    result.clipped += p.clipped;
+  }
+  if (p.outBytes > 0 && !sink(p.out, p.outBytes)) {
+    result.failure = RealPassResult::Failure::kSink;
+    return false;
+  }
+  return true;
+}
+
 bool RunSequential(const FileOps& ops, int fd, TextLayout layout, const SampleMapper* mapper,
                    int sampleBytes, size_t blockSize, const SampleSink& sink,
                    RealPassResult& result, const SampleSink* keep) {
@@ -405,32 +441,8 @@ bool RunSequential(const FileOps& ops, int fd, TextLayout layout, const SampleMa
     ReadPiece(layout, buf, mapper, sampleBytes, scratch, p);
     uint8_t* const other = buffers[buf == buffers[0].get() ? 1 : 0].get();
     const size_t left = n - end;
-    if (p.parse.stop != RecordStop::kNone) {
-      const size_t stopAt = p.from + p.parse.stopAt;
-      result.failure = RealPassResult::Failure::kStop;
-      result.stop = p.parse.stop;
-      result.stopOffset = base + stopAt;
-      result.stopByte = buf[stopAt];
-      locate(stopAt, result.stopLine, result.stopColumn);
+    if (!TakePiece(p, buf, base, locate, sink, low, high, result))
       return false;
-    }
-    result.readings += p.parse.values;
-    if (p.parse.values > 0) {
-      low = std::min(low, p.low);
-      high = std::max(high, p.high);
-    }
-    if (p.clipped > 0) {
-      if (result.clipped == 0) {
-        result.clippedOffset = base + p.firstClip;
-        uint64_t column;
-        locate(p.firstClip, result.clippedLine, column);
-      }
-      result.clipped += p.clipped;
-    }
-    if (p.outBytes > 0 && !sink(p.out, p.outBytes)) {
-      result.failure = RealPassResult::Failure::kSink;
-      return false;
-    }
     linesBefore += p.lineFeeds;
     if (result.readings > 0) {
       result.low = low;
@@ -661,32 +673,8 @@ bool RunShared(const FileOps& ops, int fd, uint64_t start, TextLayout layout,
       result.error = s.error;
       return false;
     }
-    if (p.parse.stop != RecordStop::kNone) {
-      const size_t stopAt = p.from + p.parse.stopAt;
-      result.failure = RealPassResult::Failure::kStop;
-      result.stop = p.parse.stop;
-      result.stopOffset = s.offset + stopAt;
-      result.stopByte = data[stopAt];
-      locate(stopAt, result.stopLine, result.stopColumn);
+    if (!TakePiece(p, data, s.offset, locate, sink, low, high, result))
       return false;
-    }
-    result.readings += p.parse.values;
-    if (p.parse.values > 0) {
-      low = std::min(low, p.low);
-      high = std::max(high, p.high);
-    }
-    if (p.clipped > 0) {
-      if (result.clipped == 0) {
-        result.clippedOffset = s.offset + p.firstClip;
-        uint64_t column;
-        locate(p.firstClip, result.clippedLine, column);
-      }
-      result.clipped += p.clipped;
-    }
-    if (p.outBytes > 0 && !sink(p.out, p.outBytes)) {
-      result.failure = RealPassResult::Failure::kSink;
-      return false;
-    }
     if (s.tooLong) {
       result.failure = RealPassResult::Failure::kTooLong;
       result.stopOffset = s.offset + s.tooLongAt;
