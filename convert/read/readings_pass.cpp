@@ -49,7 +49,8 @@ struct Piece {
 #endif
 
 // What one pass over a piece tells: its LFs, and whether its signs are all where the vector
-// reader of whole numbers reads them as these rules do.
+// reader of whole numbers reads them as these rules do (for unsigned readings: whether it has
+// any).
 struct Scan {
   uint64_t lineFeeds = 0;
   uint64_t minus = 0;    // '-' bytes
@@ -57,13 +58,14 @@ struct Scan {
                          // before a digit 1 to 9 ("5-3", "- 5", "-\r5", "-0")
 };
 
-// One pass, 32 bytes at a time, each byte with its neighbours.
-QUOVEL_AVX2_CLONE Scan ScanPiece(const uint8_t* data, size_t n) {
+// One pass, 32 bytes at a time. With kPlaces each sign is looked at with its neighbours (for
+// signed readings); without, any sign at all is odd (unsigned readings have none).
+template <bool kPlaces>
+inline __attribute__((always_inline)) Scan ScanSigns(const uint8_t* data, size_t n) {
   Scan scan;
   const auto sign = [](uint8_t c) { return static_cast<uint8_t>((c == '-') | (c == '+')); };
-  const auto space = [](uint8_t c) {
-    return static_cast<uint8_t>((c == ' ') | (static_cast<uint8_t>(c - '\t') <= 4));
-  };
+  // White space, or a control byte, which the vector reader stops at anyway.
+  const auto space = [](uint8_t c) { return static_cast<uint8_t>(c <= ' '); };
   const auto leading = [](uint8_t c) {
     return static_cast<uint8_t>(static_cast<uint8_t>(c - '1') <= 8);
   };
@@ -71,7 +73,7 @@ QUOVEL_AVX2_CLONE Scan ScanPiece(const uint8_t* data, size_t n) {
     return scan;
   // The first and last bytes: the piece's start counts as white space; a sign at its end has
   // no digit after it.
-  uint8_t odd = sign(data[0]) & static_cast<uint8_t>(n < 2 || !leading(data[1]));
+  uint8_t odd = sign(data[0]) & static_cast<uint8_t>(!kPlaces || n < 2 || !leading(data[1]));
   scan.lineFeeds = data[0] == '\n';
   scan.minus = data[0] == '-';
   if (n < 2) {
@@ -88,16 +90,21 @@ QUOVEL_AVX2_CLONE Scan ScanPiece(const uint8_t* data, size_t n) {
   while (i + 32 < n) {
     V lineFeeds = {}, minus = {};
     for (int k = 0; k < 255 && i + 32 < n; ++k, i += 32) {  // a lane counts up to 255
-      V c, before, after;
+      V c;
       std::memcpy(&c, data + i, sizeof c);
-      std::memcpy(&before, data + i - 1, sizeof before);
-      std::memcpy(&after, data + i + 1, sizeof after);
       lineFeeds -= (V)(c == '\n');
       minus -= (V)(c == '-');
       const V signs = (V)(c == '-') | (V)(c == '+');
-      const V spaceBefore = (V)(before == ' ') | (V)((V)(before - '\t') <= 4);
-      const V leadingAfter = (V)((V)(after - '1') <= 8);
-      oddLanes |= signs & ~(spaceBefore & leadingAfter);
+      if constexpr (kPlaces) {
+        V before, after;
+        std::memcpy(&before, data + i - 1, sizeof before);
+        std::memcpy(&after, data + i + 1, sizeof after);
+        const V spaceBefore = (V)(before <= ' ');
+        const V leadingAfter = (V)((V)(after - '1') <= 8);
+        oddLanes |= signs & ~(spaceBefore & leadingAfter);
+      } else {
+        oddLanes |= signs;
+      }
     }
     for (size_t lane = 0; lane < sizeof(V); ++lane) {
       scan.lineFeeds += lineFeeds[lane];
@@ -110,10 +117,16 @@ QUOVEL_AVX2_CLONE Scan ScanPiece(const uint8_t* data, size_t n) {
     const uint8_t c = data[i];
     scan.lineFeeds += c == '\n';
     scan.minus += c == '-';
-    odd |= sign(c) & static_cast<uint8_t>(!(space(data[i - 1]) & leading(data[i + 1])));
+    odd |= sign(c) & static_cast<uint8_t>(!kPlaces || !(space(data[i - 1]) & leading(data[i + 1])));
   }
   scan.oddSign = odd != 0;
   return scan;
+}
+QUOVEL_AVX2_CLONE Scan ScanSignedPiece(const uint8_t* data, size_t n) {
+  return ScanSigns<true>(data, n);
+}
+QUOVEL_AVX2_CLONE Scan ScanUnsignedPiece(const uint8_t* data, size_t n) {
+  return ScanSigns<false>(data, n);
 }
 
 QUOVEL_AVX2_CLONE uint64_t CountLineFeeds(const uint8_t* data, size_t n) {
@@ -173,8 +186,8 @@ bool ReadWholeFast(const uint8_t* data, size_t n, const SampleMapper& mapper, in
                    Buffer& scratch, uint8_t* out, Piece& p) {
   const SampleMap& m = mapper.map();
   const bool isSigned = m.reading == Reading::kSigned;
-  const Scan scan = ScanPiece(data, n);
-  if (scan.oddSign || (!isSigned && scan.minus != 0))
+  const Scan scan = isSigned ? ScanSignedPiece(data, n) : ScanUnsignedPiece(data, n);
+  if (scan.oddSign)
     return false;
   // For 16-bit samples the values are read into the output and mapped where they stand (it
   // has the room: two bytes a reading); other widths are mapped from a scratch buffer.
