@@ -215,7 +215,8 @@ done
 # catalogue, Russian (the texts' own language, also the C locale's) reads none.
 # Readings: decimals (4 million, as numpy.savetxt writes them) mapped to 16-bit samples
 # against numpy.loadtxt and the wave module doing the same; 10-bit readings mapped with
-# /in:u10 against the plain path (/int16) on the same file.
+# /in:u10, and signed 16-bit values with /in:s16, against the plain path (/int16) on the same
+# file.
 echo "== readings"
 decimals=$((count / 5))  # 4 million in the full run
 "$tools/make_corpus" dec "$decimals" 7 "$work/dec.txt"
@@ -250,6 +251,13 @@ row adc10 "/int16 (plain)" "$count" "$a_plain" \
   "$(peak "$program" /8k /16 /int16 "$work/adc10.txt" "$work/out.wav")" 0
 row adc10 "/in:u10" "$count" "$a_mapped" \
   "$(peak "$program" /8k /16 /in:u10 "$work/adc10.txt" "$work/out.wav")" "$a_plain"
+s16count=$((count * 58 / 100))
+s_plain=$(mean "$runs" "$program" /8k /16 /int16 "$work/s16.txt" "$work/out.wav")
+s_mapped=$(mean "$runs" "$program" /8k /16 /in:s16 "$work/s16.txt" "$work/out.wav")
+row s16 "/int16 (plain)" "$s16count" "$s_plain" \
+  "$(peak "$program" /8k /16 /int16 "$work/s16.txt" "$work/out.wav")" 0
+row s16 "/in:s16" "$s16count" "$s_mapped" \
+  "$(peak "$program" /8k /16 /in:s16 "$work/s16.txt" "$work/out.wav")" "$s_plain"
 rm -f "$work/dec.txt" "$work/adc10.txt"
 
 echo "== start-up on the console path, by locale (a file of four numbers)"

@@ -21,6 +21,9 @@ namespace {
 constexpr uint64_t kParallelMinInput = uint64_t{8} << 20;
 constexpr size_t kParallelMinBlock = size_t{256} << 10;
 constexpr size_t kMaxAutoThreads = 6;
+// Numbers the library reads one by one (decimals, records) cost several times as much a byte,
+// and more threads keep on paying.
+constexpr size_t kMaxAutoThreadsParsing = 12;
 // The most each thread reads of the file at once: large enough that the threads seldom wait
 // for each other, small enough to stay in the processors' caches.
 constexpr size_t kParallelShare = size_t{512} << 10;
@@ -224,7 +227,11 @@ size_t Conversion::ReaderThreads() const {
     return blockSize_ < 3 ? 1 : options_.threads;
   if (inputSize_ < kParallelMinInput || blockSize_ < kParallelMinBlock)
     return 1;
-  return std::min(UsableProcessors(), kMaxAutoThreads);
+  const bool wholeReadings =
+      (map_.reading == Reading::kUnsigned || map_.reading == Reading::kSigned) &&
+      !map_.floatSamples && layout_.columns.empty();
+  const bool parsing = readings_ && !wholeReadings;
+  return std::min(UsableProcessors(), parsing ? kMaxAutoThreadsParsing : kMaxAutoThreads);
 }
 
 // One pass over the whole input, handing each block's sample bytes to `sink`. Stops with

@@ -38,7 +38,8 @@ SampleMapper::SampleMapper(const SampleMap& m)
       offset_(0),
       sampleMin_(-(int64_t{1} << (m.sampleBits - 1))),
       sampleMax_((int64_t{1} << (m.sampleBits - 1)) - 1),
-      silent_(false) {
+      silent_(false),
+      rangeToInteger_(false) {
   const int n = m.readingBits;
   switch (m.reading) {
     case Reading::kPlain:
@@ -68,6 +69,8 @@ SampleMapper::SampleMapper(const SampleMap& m)
       scale_ = silent_ ? 0 : std::ldexp(1.0, m.sampleBits - 1) / half_;
       break;
   }
+  rangeToInteger_ =
+      (m.reading == Reading::kRange || m.reading == Reading::kAuto) && !silent_ && !m.floatSamples;
   if (m.reading == Reading::kUnsigned || m.reading == Reading::kSigned) {
     wholeLow_ = static_cast<int64_t>(low_);
     wholeHigh_ = static_cast<int64_t>(high_);

@@ -103,7 +103,8 @@ class SampleMapper {
   double unit_;     // 2^(1-N): y of an N-bit reading, per step
   int64_t offset_;  // 2^(N-1) for unsigned readings
   int64_t sampleMin_, sampleMax_;
-  bool silent_;  // kAuto over a file of one value throughout
+  bool silent_;          // kAuto over a file of one value throughout
+  bool rangeToInteger_;  // kRange or kAuto, not silent, to integer samples: Put()'s usual case
   // N-bit readings: their range, and the sample of reading v (clipped to it) is
   // (v - offset) * up when B >= N, else (v - offset + round) >> down.
   int64_t wholeLow_ = 0, wholeHigh_ = 0;
@@ -174,6 +175,17 @@ float SampleMapper::FloatSample(double v, bool& clipped) const {
 }
 
 bool SampleMapper::Put(double v, uint8_t* out) const {
+  if (rangeToInteger_) {
+    // IntegerSample() of a range, with nothing else to tell apart.
+    const bool outside = v < low_ || v > high_;
+    const double r = v < low_ ? low_ : v > high_ ? high_ : v;
+    int64_t s = static_cast<int64_t>(HalfUp((r - mid_) * scale_));
+    s = s < sampleMin_ ? sampleMin_ : s > sampleMax_ ? sampleMax_ : s;
+    if (m_.sampleBits == 8)
+      s += 128;  // 8-bit samples are unsigned
+    PutLittleEndian(static_cast<uint64_t>(s), bytes_, out);
+    return outside;
+  }
   bool clipped;
   if (m_.floatSamples) {
     const float f = FloatSample(v, clipped);

@@ -330,6 +330,73 @@ TEST_F(ReadingsTest, SignedReadingsAtEveryChunkPosition) {
   }
 }
 
+// The scan that decides whether a piece of N-bit readings can take the vector reader goes 32
+// bytes at a time, for signed readings each byte with its neighbours: a sign out of place is
+// found, and a sign in place passes, wherever it stands in a long piece, in the middle or at
+// its end. ("5+3" is two numbers to the whole-number reading, so only the scan stops it.)
+TEST_F(ReadingsTest, SignsAnywhereInALongPiece) {
+  struct Case {
+    const char* token;
+    std::vector<double> readings;  // empty: an error
+    ConvertError error;
+    uint64_t column;  // of the error: its index in the token
+  };
+  const ConvertError none = ConvertError::kNone;
+  const Case cases[] = {
+      {"5-3", {}, ConvertError::kBadByte, 1},
+      {"5+3", {}, ConvertError::kBadByte, 1},
+      {"- 5", {}, ConvertError::kLoneSign, 0},
+      {"-\r5", {}, ConvertError::kLoneSign, 0},
+      {"-0", {0}, none, 0},
+      {"+7", {7}, none, 0},
+      {"-8", {-8}, none, 0},
+      {"-40000", {-40000}, none, 0},
+  };
+  for (const Reading reading : {Reading::kSigned, Reading::kUnsigned}) {
+    Readings r;
+    r.map.reading = reading;
+    r.map.readingBits = reading == Reading::kSigned ? 16 : 10;
+    r.map.sampleBits = 16;
+    const SampleMapper mapper(r.map);
+    // Readings the vector reader takes, after the token.
+    const double after = reading == Reading::kSigned ? -2 : 2;
+    for (const Case& c : cases) {
+      for (size_t lead = 0; lead < 80; ++lead) {
+        for (const bool atEnd : {false, true}) {
+          // `lead` bytes of ones before the token: "1 1 1" and a blank when odd.
+          std::string text;
+          std::vector<double> readings;
+          for (size_t i = 0; i + 2 <= lead; i += 2, readings.push_back(1))
+            text += "1 ";
+          if (lead % 2 == 1)
+            text += ' ';
+          const size_t tokenAt = text.size();
+          text += c.token;
+          readings.insert(readings.end(), c.readings.begin(), c.readings.end());
+          if (!atEnd) {
+            for (int i = 0; i < 40; ++i, readings.push_back(after))
+              text += after < 0 ? " -2" : " 2";
+          }
+          text += '\n';
+          SCOPED_TRACE(std::string(reading == Reading::kSigned ? "s16" : "u10") + ": token " +
+                       c.token + " after " + std::to_string(lead) + " bytes" +
+                       (atEnd ? ", at the end" : ""));
+          WriteFile(in, text);
+          const bool ok = ConvertReadings(MakeFormat(8000, 1, 16), in, out, r, &report);
+          if (c.error != none) {
+            ASSERT_FALSE(ok);
+            EXPECT_EQ(report.error, c.error);
+            EXPECT_EQ(report.column, tokenAt + c.column + 1);
+            continue;
+          }
+          ASSERT_TRUE(ok) << DescribeReport(report);
+          EXPECT_EQ(ReadFile(out).substr(46), Samples(mapper, readings, 16));
+        }
+      }
+    }
+  }
+}
+
 // The file's own range: its smallest and largest reading; one value throughout is silence.
 TEST_F(ReadingsTest, AutoRangeFromTheFile) {
   Readings r;

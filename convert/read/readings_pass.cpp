@@ -49,7 +49,8 @@ struct Piece {
 #endif
 
 // What one pass over a piece tells: its LFs, and whether its signs are all where the vector
-// reader of whole numbers reads them as these rules do.
+// reader of whole numbers reads them as these rules do (for unsigned readings: whether it has
+// any).
 struct Scan {
   uint64_t lineFeeds = 0;
   uint64_t minus = 0;    // '-' bytes
@@ -57,45 +58,75 @@ struct Scan {
                          // before a digit 1 to 9 ("5-3", "- 5", "-\r5", "-0")
 };
 
-// In steps the compiler does a vector at a time.
-QUOVEL_AVX2_CLONE Scan ScanPiece(const uint8_t* data, size_t n) {
+// One pass, 32 bytes at a time. With kPlaces each sign is looked at with its neighbours (for
+// signed readings); without, any sign at all is odd (unsigned readings have none).
+template <bool kPlaces>
+inline __attribute__((always_inline)) Scan ScanSigns(const uint8_t* data, size_t n) {
   Scan scan;
   const auto sign = [](uint8_t c) { return static_cast<uint8_t>((c == '-') | (c == '+')); };
-  const auto space = [](uint8_t c) {
-    return static_cast<uint8_t>((c == ' ') | (static_cast<uint8_t>(c - '\t') <= 4));
-  };
+  // White space, or a control byte, which the vector reader stops at anyway.
+  const auto space = [](uint8_t c) { return static_cast<uint8_t>(c <= ' '); };
   const auto leading = [](uint8_t c) {
     return static_cast<uint8_t>(static_cast<uint8_t>(c - '1') <= 8);
   };
   if (n == 0)
     return scan;
-  uint8_t odd = 0;
   // The first and last bytes: the piece's start counts as white space; a sign at its end has
   // no digit after it.
-  odd |= sign(data[0]) & static_cast<uint8_t>(n < 2 || !leading(data[1]));
-  if (n >= 2)
-    odd |= sign(data[n - 1]);
-  uint8_t signs = 0;
-  for (size_t at = 0; at < n;) {
-    const size_t end = std::min(n, at + 255);  // a byte counts up to 255
-    uint8_t lineFeeds = 0, minus = 0;
-    for (size_t i = at; i < end; ++i) {
-      const uint8_t c = data[i];
-      lineFeeds = static_cast<uint8_t>(lineFeeds + (c == '\n'));
-      minus = static_cast<uint8_t>(minus + (c == '-'));
-      signs |= sign(c);
-    }
-    scan.lineFeeds += lineFeeds;
-    scan.minus += minus;
-    at = end;
+  uint8_t odd = sign(data[0]) & static_cast<uint8_t>(!kPlaces || n < 2 || !leading(data[1]));
+  scan.lineFeeds = data[0] == '\n';
+  scan.minus = data[0] == '-';
+  if (n < 2) {
+    scan.oddSign = odd != 0;
+    return scan;
   }
-  // Where the signs stand, where there are any.
-  if (signs != 0) {
-    for (size_t i = 1; i + 1 < n; ++i)
-      odd |= sign(data[i]) & static_cast<uint8_t>(!(space(data[i - 1]) & leading(data[i + 1])));
+  odd |= sign(data[n - 1]);
+  scan.lineFeeds += data[n - 1] == '\n';
+  scan.minus += data[n - 1] == '-';
+  // The bytes between: a comparison gives 0xFF where it holds, so subtracting it counts.
+  using V = uint8_t __attribute__((vector_size(32)));
+  size_t i = 1;
+  V oddLanes = {};
+  while (i + 32 < n) {
+    V lineFeeds = {}, minus = {};
+    for (int k = 0; k < 255 && i + 32 < n; ++k, i += 32) {  // a lane counts up to 255
+      V c;
+      std::memcpy(&c, data + i, sizeof c);
+      lineFeeds -= (V)(c == '\n');
+      minus -= (V)(c == '-');
+      const V signs = (V)(c == '-') | (V)(c == '+');
+      if constexpr (kPlaces) {
+        V before, after;
+        std::memcpy(&before, data + i - 1, sizeof before);
+        std::memcpy(&after, data + i + 1, sizeof after);
+        const V spaceBefore = (V)(before <= ' ');
+        const V leadingAfter = (V)((V)(after - '1') <= 8);
+        oddLanes |= signs & ~(spaceBefore & leadingAfter);
+      } else {
+        oddLanes |= signs;
+      }
+    }
+    for (size_t lane = 0; lane < sizeof(V); ++lane) {
+      scan.lineFeeds += lineFeeds[lane];
+      scan.minus += minus[lane];
+    }
+  }
+  for (size_t lane = 0; lane < sizeof(V); ++lane)
+    odd |= oddLanes[lane];
+  for (; i + 1 < n; ++i) {
+    const uint8_t c = data[i];
+    scan.lineFeeds += c == '\n';
+    scan.minus += c == '-';
+    odd |= sign(c) & static_cast<uint8_t>(!kPlaces || !(space(data[i - 1]) & leading(data[i + 1])));
   }
   scan.oddSign = odd != 0;
   return scan;
+}
+QUOVEL_AVX2_CLONE Scan ScanSignedPiece(const uint8_t* data, size_t n) {
+  return ScanSigns<true>(data, n);
+}
+QUOVEL_AVX2_CLONE Scan ScanUnsignedPiece(const uint8_t* data, size_t n) {
+  return ScanSigns<false>(data, n);
 }
 
 QUOVEL_AVX2_CLONE uint64_t CountLineFeeds(const uint8_t* data, size_t n) {
@@ -110,12 +141,13 @@ QUOVEL_AVX2_CLONE uint64_t CountLineFeeds(const uint8_t* data, size_t n) {
   return count;
 }
 
-// N-bit readings of up to 16 bits from the vector reader's 16-bit values, as 16-bit samples:
-// (v - offset) << (16 - N), with their smallest and largest and how many are negative.
+// N-bit readings of up to 16 bits from the vector reader's 16-bit values, as 16-bit samples
+// where the values stand: (v - offset) << (16 - N), with their smallest and largest and how
+// many are negative.
 template <bool kSigned>
-inline __attribute__((always_inline)) void MapWords16(const uint8_t* words, size_t count, int bits,
-                                                      uint8_t* out, int32_t& lowest,
-                                                      int32_t& highest, uint64_t& negatives) {
+inline __attribute__((always_inline)) void MapWords16(uint8_t* words, size_t count, int bits,
+                                                      int32_t& lowest, int32_t& highest,
+                                                      uint64_t& negatives) {
   const int shift = 16 - bits;
   const int32_t offset = kSigned ? 0 : 1 << (bits - 1);
   int32_t low = lowest, high = highest;
@@ -128,19 +160,19 @@ inline __attribute__((always_inline)) void MapWords16(const uint8_t* words, size
     low = v < low ? v : low;
     below += v < 0;
     const uint16_t sample = static_cast<uint16_t>((v - offset) << shift);
-    std::memcpy(out + 2 * i, &sample, 2);  // little-endian hosts, as the readers' output
+    std::memcpy(words + 2 * i, &sample, 2);  // little-endian hosts, as the readers' output
   }
   lowest = low;
   highest = high;
   negatives = below;
 }
-QUOVEL_AVX2_CLONE void MapSigned16(const uint8_t* words, size_t count, int bits, uint8_t* out,
-                                   int32_t& lowest, int32_t& highest, uint64_t& negatives) {
-  MapWords16<true>(words, count, bits, out, lowest, highest, negatives);
+QUOVEL_AVX2_CLONE void MapSigned16(uint8_t* words, size_t count, int bits, int32_t& lowest,
+                                   int32_t& highest, uint64_t& negatives) {
+  MapWords16<true>(words, count, bits, lowest, highest, negatives);
 }
-QUOVEL_AVX2_CLONE void MapUnsigned16(const uint8_t* words, size_t count, int bits, uint8_t* out,
-                                     int32_t& lowest, int32_t& highest, uint64_t& negatives) {
-  MapWords16<false>(words, count, bits, out, lowest, highest, negatives);
+QUOVEL_AVX2_CLONE void MapUnsigned16(uint8_t* words, size_t count, int bits, int32_t& lowest,
+                                     int32_t& highest, uint64_t& negatives) {
+  MapWords16<false>(words, count, bits, lowest, highest, negatives);
 }
 
 // N-bit readings (N up to 16) in file order, the usual ADC log, take the vector reader of
@@ -154,11 +186,15 @@ bool ReadWholeFast(const uint8_t* data, size_t n, const SampleMapper& mapper, in
                    Buffer& scratch, uint8_t* out, Piece& p) {
   const SampleMap& m = mapper.map();
   const bool isSigned = m.reading == Reading::kSigned;
-  const Scan scan = ScanPiece(data, n);
-  if (scan.oddSign || (!isSigned && scan.minus != 0))
+  const Scan scan = isSigned ? ScanSignedPiece(data, n) : ScanUnsignedPiece(data, n);
+  if (scan.oddSign)
     return false;
-  scratch.Reserve(MaxOutBytes(n, 2), 0);
-  uint8_t* const words = scratch.data.get();
+  // For 16-bit samples the values are read into the output and mapped where they stand (it
+  // has the room: two bytes a reading); other widths are mapped from a scratch buffer.
+  const bool inPlace = m.sampleBits == 16;
+  if (!inPlace)
+    scratch.Reserve(MaxOutBytes(n, 2), 0);
+  uint8_t* const words = inPlace ? out : scratch.data.get();
   ReaderState state;
   static const ReadBlockFn read = BestReader();
   BlockResult r = read(state, data, n, 2, words);
@@ -173,8 +209,8 @@ bool ReadWholeFast(const uint8_t* data, size_t n, const SampleMapper& mapper, in
   uint64_t negatives = 0;
   uint8_t* o = out;
   // Written before the clip test: a piece that fails it is written again by the exact reader.
-  if (m.sampleBits == 16) {
-    (isSigned ? MapSigned16 : MapUnsigned16)(words, count, bits, o, lowest, highest, negatives);
+  if (inPlace) {
+    (isSigned ? MapSigned16 : MapUnsigned16)(words, count, bits, lowest, highest, negatives);
     o += 2 * count;
   } else {
     for (size_t i = 0; i < count; ++i) {
@@ -217,7 +253,8 @@ void ReadPiece(const TextLayout& layout, const uint8_t* buf, const SampleMapper*
   const size_t from = p.from;
   const uint8_t* const data = buf + from;
   const size_t n = p.to - from;
-  const auto put = [&](double v, size_t at) {
+  // Inlined into the parse loop, whose own cost is of its size.
+  const auto put = [&](double v, size_t at) __attribute__((always_inline)) {
     low = v < low ? v : low;
     high = v > high ? v : high;
     if (mapper->Put(v, out) && clipped++ == 0)

@@ -360,6 +360,28 @@ size_t ReadNumberAt(const TextLayout& layout, const uint8_t* data, size_t n, siz
   return e;
 }
 
+// The usual decimal at data[i], which is not white space, of data[0, n) (which ends at a cut
+// or at the end of the text): an optional sign, then what the library reads from a digit or
+// point on, ended by white space or the end. Calls emit(value, i) and gives the index after
+// it; 0 for anything else, which ReadNumberAt() then reads or refuses.
+template <class Emit>
+inline size_t ReadDecimalAt(const uint8_t* data, size_t n, size_t i, Emit&& emit) {
+  size_t j = i;
+  const bool negative = data[j] == '-';
+  if (data[j] == '-' || data[j] == '+')
+    ++j;
+  if (j == n || !(IsDigit(data[j]) || data[j] == '.'))
+    return 0;
+  const char* last = reinterpret_cast<const char*>(data + n);
+  double v;
+  const std::from_chars_result fc =
+      std::from_chars(reinterpret_cast<const char*>(data + j), last, v, std::chars_format::general);
+  if (fc.ec != std::errc() || (fc.ptr != last && !IsSpace(static_cast<uint8_t>(*fc.ptr))))
+    return 0;
+  emit(negative ? -v : v, i);
+  return static_cast<size_t>(reinterpret_cast<const uint8_t*>(fc.ptr) - data);
+}
+
 }  // namespace record
 
 // Numbers in file order (no columns) in data[0, n), which ends at a cut or at the end of the
@@ -398,6 +420,24 @@ ParseResult ParseInOrder(const TextLayout& layout, const uint8_t* data, size_t n
 // for each reading in order (`at`: the index of its first byte). Stops at the first error.
 template <class Emit>
 ParseResult ParseReadings(const TextLayout& layout, const uint8_t* data, size_t n, Emit&& emit) {
+  if (layout.columns.empty() && layout.decimals) {
+    // Decimals: the library reads each where it stands, whole numbers too (to the same
+    // double), with no whole-number reading tried first.
+    ParseResult r;
+    size_t i = 0;
+    while (i < n) {
+      if (record::IsSpace(data[i])) {
+        ++i;
+        continue;
+      }
+      size_t e = record::ReadDecimalAt(data, n, i, emit);
+      if (e == 0 && (e = record::ReadNumberAt(layout, data, n, i, emit, r)) == 0)
+        return r;
+      ++r.values;
+      i = e;
+    }
+    return r;
+  }
   if (layout.columns.empty()) {
     return ParseInOrder(
         layout, data, n,

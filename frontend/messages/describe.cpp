@@ -139,7 +139,9 @@ std::string Where(const ConvertReport& r) {
   if (r.line > 0) {
     text = Fill(Tr("строка %s, позиция %s, "), {std::to_string(r.line), std::to_string(r.column)});
   }
-  return text + Fill(Tr("байт %s от начала файла"), {std::to_string(r.offset)});
+  return text +
+         Fill(FromStandardInput(r) ? Tr("байт %s от начала ввода") : Tr("байт %s от начала файла"),
+              {std::to_string(r.offset)});
 }
 
 // A number as the user would write it: shortest form, "0.5", "3.3", "-1".

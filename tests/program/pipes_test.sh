@@ -55,14 +55,14 @@ check "70 MB through two pipes: nothing left in TMPDIR" test -z "$(ls -A tmp)"
 printf '1 2\n3 x\n' | "$program" /tf - - 2>err.log | cat >out.wav
 check "a bad byte from a pipe: status 1" test "${PIPESTATUS[1]}" -eq 1
 check "a bad byte from a pipe: standard input, line and column" grep -qF \
-  "Недопустимый символ 0x78 ('x') на стандартном вводе: строка 2, позиция 3, байт 6" err.log
+  "Недопустимый символ 0x78 ('x') на стандартном вводе: строка 2, позиция 3, байт 6 от начала ввода." err.log
 check "a bad byte from a pipe: nothing written" test ! -s out.wav
 # The same in English, and into a file, which takes a single pass.
 rm -f out.wav
 { seq 1 30000; printf '5 -\n'; } | LC_ALL=en_US.UTF-8 LANGUAGE= "$program" /tf - out.wav >/dev/null 2>err.log
 check "a lone sign far into a pipe: status 1" test $? -eq 1
 check "a lone sign far into a pipe: standard input, line and column" grep -qF \
-  "A sign without a digit right after it in standard input: line 30001, column 3" err.log
+  "A sign without a digit right after it in standard input: line 30001, column 3, byte 168896 from the start of the input." err.log
 check "a lone sign far into a pipe: no output file" test ! -e out.wav
 
 # ---- A temporary folder that cannot keep the text --------------------------------------------
