@@ -485,7 +485,11 @@ TEST_F(ReadingsTest, ErrorsNameLineAndColumn) {
     uint64_t line, column;
   };
   const std::string many(200000, ' ');
+  std::string lines;  // line feeds in every place of a block and of a vector
+  for (int i = 0; i < 3000; ++i)
+    lines += i % 3 == 0 ? "0.5\n" : i % 3 == 1 ? "-0.25\r\n" : "1\n";
   const Case cases[] = {
+      {lines + "0.5 x", ConvertError::kBadByte, 3001, 5},
       {"0.5\n0.25 inf\n", ConvertError::kNotFinite, 2, 6},
       {"0.5\n-nan\n", ConvertError::kNotFinite, 2, 1},
       {"0.5\n 1.2.3\n", ConvertError::kBadByte, 2, 5},

@@ -129,15 +129,23 @@ QUOVEL_AVX2_CLONE Scan ScanUnsignedPiece(const uint8_t* data, size_t n) {
   return ScanSigns<false>(data, n);
 }
 
+// 32 bytes at a time: a comparison gives 0xFF where it holds, so subtracting it counts.
 QUOVEL_AVX2_CLONE uint64_t CountLineFeeds(const uint8_t* data, size_t n) {
+  using V = uint8_t __attribute__((vector_size(32)));
   uint64_t count = 0;
-  for (size_t at = 0; at < n;) {
-    const size_t end = std::min(n, at + 255);  // a byte counts up to 255
-    uint8_t lineFeeds = 0;
-    for (; at < end; ++at)
-      lineFeeds = static_cast<uint8_t>(lineFeeds + (data[at] == '\n'));
-    count += lineFeeds;
+  size_t i = 0;
+  while (i + 32 <= n) {
+    V lineFeeds = {};
+    for (int k = 0; k < 255 && i + 32 <= n; ++k, i += 32) {  // a lane counts up to 255
+      V c;
+      std::memcpy(&c, data + i, sizeof c);
+      lineFeeds -= (V)(c == '\n');
+    }
+    for (size_t lane = 0; lane < sizeof(V); ++lane)
+      count += lineFeeds[lane];
   }
+  for (; i < n; ++i)
+    count += data[i] == '\n';
   return count;
 }
 
