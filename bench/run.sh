@@ -191,15 +191,15 @@ for name in s24 s32; do
 done
 
 # What the counts of numbers out of range and of joining CRs cost on values that all fit:
-# the converter with and without them (convert_uncounted, the same sources built without
-# the counts), the best reader; mean wall and processor seconds.
+# the converter with and without them (convert_counted and convert_uncounted, the same
+# sources built alike but for the counts), the best reader; mean wall and processor seconds.
 echo "== the readers' counts on values in range: with / without them (goal: at most 1.03)"
 best=$(echo $readers | cut -d' ' -f1)
 for name in u8 s16 s24 s32; do
   in=$work/$name.txt
   width=$(width_of "$name")
   hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/time.json" \
-    "$tools/convert_with $best 12 $in $work/out.wav $width" \
+    "$tools/convert_counted $best 12 $in $work/out.wav $width" \
     "$tools/convert_uncounted $best 12 $in $work/out.wav $width" >/dev/null 2>&1
   "$python" - "$name" "$work/time.json" <<'EOF'
 import json, sys

@@ -242,6 +242,7 @@ TEST(FastReaderTest, OutOfRangeValuesAtEveryPosition) {
       "1000",   "00256", "0255",  "999",  "-999", "65535",  "65536",  "-32768", "-32769",
       "-32000", "69999", "99999", "6553", "65",   "100000", "-00129", "+300",   "25",
       "258",    "260",   "-125",  "-12",  "026",  "-32800", "65540",  "-99999", "+65536",
+      "300",    "-200",  "-199",  "200",  "-100", "099",    "-099",
   };
   // Mixed text, and text of values that fit 8 bits with no number of more than three digits
   // (nor one of 250 or more), where the chunks around the value have nothing to count; once

@@ -22,6 +22,7 @@ struct Neon {
   using V = uint8x16_t;
   static constexpr int kW = 16;
   static V Load(const uint8_t* p) { return vld1q_u8(p); }
+  static void Store(uint8_t* p, V v) { vst1q_u8(p, v); }
   static V Zero() { return vdupq_n_u8(0); }
   static V Set8(uint8_t x) { return vdupq_n_u8(x); }
   static V Set16(uint16_t x) { return vreinterpretq_u8_u16(vdupq_n_u16(x)); }
@@ -39,6 +40,10 @@ struct Neon {
   static V Eq8(V a, V b) { return vceqq_u8(a, b); }
   static V LeU8(V a, V b) { return vcleq_u8(a, b); }
   static V GtS8(V a, V b) { return vcgtq_s8(vreinterpretq_s8_u8(a), vreinterpretq_s8_u8(b)); }
+  static V Avg8(V a, V b) { return vrhaddq_u8(a, b); }
+  // Each byte of `table` at the index in `index`'s byte (0 for an index past 15).
+  static constexpr bool kLookup = true;
+  static V Lookup(V table, V index) { return vqtbl1q_u8(table, index); }
   static uint64_t Bits(V m) {
     // Each byte keeps its own bit; the halves are summed into one byte each.
     static constexpr uint8_t kWeights[16] = {1, 2, 4, 8, 16, 32, 64, 128,

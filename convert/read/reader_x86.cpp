@@ -26,6 +26,7 @@ struct Sse2 {
   using V = __m128i;
   static constexpr int kW = 16;
   static V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+  static void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
   static V Zero() { return _mm_setzero_si128(); }
   static V Set8(uint8_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
   static V Set16(uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
@@ -39,7 +40,11 @@ struct Sse2 {
   static V Eq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
   static V LeU8(V a, V b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
   static V GtS8(V a, V b) { return _mm_cmpgt_epi8(a, b); }
+  static V Avg8(V a, V b) { return _mm_avg_epu8(a, b); }
   static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
+  // SSE2 has no byte shuffle: the core looks values up by comparisons instead.
+  static constexpr bool kLookup = false;
+  static V Lookup(V table, V) { return table; }
   // Bytes of `cur` moved up by S places, the last S bytes of `prev` entering below.
   template <int S>
   static V ShiftIn(V prev, V cur) {
@@ -117,6 +122,7 @@ struct Avx2 {
   using V = __m256i;
   static constexpr int kW = 32;
   static V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+  static void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
   static V Zero() { return _mm256_setzero_si256(); }
   static V Set8(uint8_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
   static V Set16(uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
@@ -130,7 +136,11 @@ struct Avx2 {
   static V Eq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
   static V LeU8(V a, V b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
   static V GtS8(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
+  static V Avg8(V a, V b) { return _mm256_avg_epu8(a, b); }
   static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); }
+  // Each byte of `table`'s half at the index in the low 4 bits of `index`'s byte.
+  static constexpr bool kLookup = true;
+  static V Lookup(V table, V index) { return _mm256_shuffle_epi8(table, index); }
   template <int S>
   static V ShiftIn(V prev, V cur) {
     // The upper half of prev and the lower half of cur: the 32 bytes just below cur.
