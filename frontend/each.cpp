@@ -17,6 +17,11 @@
 #include "frontend/messages/each_messages.h"
 #include "frontend/messages/run_warnings.h"
 #include "frontend/readings_options.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "text/system_windows.h"
+#endif
 
 namespace quovel {
 namespace {
@@ -54,15 +59,20 @@ std::string FolderOf(std::string_view path) {
   return folder.empty() ? std::string(".") : std::string(folder);
 }
 
-// A name as the file system compares it: Windows' names differ in letter case only as spelt.
+// A name as the file system compares it: Windows' names that differ in the case of any
+// letter ("a.txt", "A.TXT"; "ёлка", "ЁЛКА") are one name, compared in upper case as NTFS does.
 std::string ComparedName(std::string_view name) {
-  std::string compared(name);
 #ifdef _WIN32
-  for (char& c : compared)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
+  std::wstring wide = WideFromUtf8(name);
+  if (!wide.empty()) {
+    const int n = static_cast<int>(wide.size());
+    std::wstring upper(wide.size(), L'\0');
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), n, upper.data(), n,
+                      nullptr, nullptr, 0) == n)
+      return Utf8FromWide(upper);
+  }
 #endif
-  return compared;
+  return std::string(name);
 }
 
 // What a folder is known by: its identity where it can be had, else its name as given (a

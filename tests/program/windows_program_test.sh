@@ -102,6 +102,8 @@ check "/each /dir: the output in the folder" cmp -s "папка с пробел�
 win /cd /each each-sine.txt EACH-SINE.csv
 check "/each: names differing in case only refused" test "$status" -eq 2
 check "/each: why" grep -qF "получился бы один выходной файл" <<<"$err"
+win /cd /each ёлка.txt ЁЛКА.csv
+check "/each: Cyrillic names differing in case only refused" test "$status" -eq 2
 
 # The standard streams: "-" for the output, through a pipe (header first) and into a file
 # (header last), and for the input, from a file and from a pipe.
