@@ -43,6 +43,7 @@ struct Neon {
   static V Avg8(V a, V b) { return vrhaddq_u8(a, b); }
   // Each byte of `table` at the index in `index`'s byte (0 for an index past 15).
   static constexpr bool kLookup = true;
+  static constexpr bool kClassesFromMemory = false;
   static V Lookup(V table, V index) { return vqtbl1q_u8(table, index); }
   static uint64_t Bits(V m) {
     // Each byte keeps its own bit; the halves are summed into one byte each.

@@ -44,6 +44,7 @@ struct Sse2 {
   static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
   // SSE2 has no byte shuffle: the core looks values up by comparisons instead.
   static constexpr bool kLookup = false;
+  static constexpr bool kClassesFromMemory = false;
   static V Lookup(V table, V) { return table; }
   // Bytes of `cur` moved up by S places, the last S bytes of `prev` entering below.
   template <int S>
@@ -140,6 +141,7 @@ struct Avx2 {
   static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); }
   // Each byte of `table`'s half at the index in the low 4 bits of `index`'s byte.
   static constexpr bool kLookup = true;
+  static constexpr bool kClassesFromMemory = true;
   static V Lookup(V table, V index) { return _mm256_shuffle_epi8(table, index); }
   template <int S>
   static V ShiftIn(V prev, V cur) {
