@@ -386,8 +386,10 @@ inline size_t ReadDecimalAt(const uint8_t* data, size_t n, size_t i, Emit&& emit
 
 // Numbers in file order (no columns) in data[0, n), which ends at a cut or at the end of the
 // text: whole(magnitude, negative, at) for each usual whole number (a sign and up to 15
-// digits), emit(value, at) for any other, in order. Stops at the first error.
-template <class Whole, class Emit>
+// digits), emit(value, at) for any other, in order. With kDecimalsFirst every number goes
+// to the library first (whole ones too, to the same double) and `whole` is not called.
+// Stops at the first error.
+template <bool kDecimalsFirst = false, class Whole, class Emit>
 ParseResult ParseInOrder(const TextLayout& layout, const uint8_t* data, size_t n, Whole&& whole,
                          Emit&& emit) {
   ParseResult r;
@@ -397,7 +399,13 @@ ParseResult ParseInOrder(const TextLayout& layout, const uint8_t* data, size_t n
       ++i;
       continue;
     }
-    if (n - i >= record::kWholeWordBytes) {
+    if constexpr (kDecimalsFirst) {
+      if (const size_t e = record::ReadDecimalAt(data, n, i, emit)) {
+        ++r.values;
+        i = e;
+        continue;
+      }
+    } else if (n - i >= record::kWholeWordBytes) {
       uint64_t magnitude;
       bool negative;
       if (const size_t e = record::ReadWholeWords(data, i, magnitude, negative)) {
@@ -420,24 +428,9 @@ ParseResult ParseInOrder(const TextLayout& layout, const uint8_t* data, size_t n
 // for each reading in order (`at`: the index of its first byte). Stops at the first error.
 template <class Emit>
 ParseResult ParseReadings(const TextLayout& layout, const uint8_t* data, size_t n, Emit&& emit) {
-  if (layout.columns.empty() && layout.decimals) {
-    // Decimals: the library reads each where it stands, whole numbers too (to the same
-    // double), with no whole-number reading tried first.
-    ParseResult r;
-    size_t i = 0;
-    while (i < n) {
-      if (record::IsSpace(data[i])) {
-        ++i;
-        continue;
-      }
-      size_t e = record::ReadDecimalAt(data, n, i, emit);
-      if (e == 0 && (e = record::ReadNumberAt(layout, data, n, i, emit, r)) == 0)
-        return r;
-      ++r.values;
-      i = e;
-    }
-    return r;
-  }
+  if (layout.columns.empty() && layout.decimals)
+    return ParseInOrder<true>(
+        layout, data, n, [](uint64_t, bool, size_t) {}, emit);
   if (layout.columns.empty()) {
     return ParseInOrder(
         layout, data, n,
