@@ -245,19 +245,16 @@ row dec "numpy.loadtxt + wave" "$decimals" "$d_numpy" \
   "$(peak "$python" bench/numpy_wave.py 8000 1 "$work/dec.txt" "$work/out.wav" dec16)" 0
 "$python" -c "import sys; print('decimals: the program is %.1fx faster than numpy' % (float(sys.argv[2]) / float(sys.argv[1])))" \
   "$d_program" "$d_numpy"
-a_plain=$(mean "$runs" "$program" /8k /16 /int16 "$work/adc10.txt" "$work/out.wav")
-a_mapped=$(mean "$runs" "$program" /8k /16 /in:u10 "$work/adc10.txt" "$work/out.wav")
-row adc10 "/int16 (plain)" "$count" "$a_plain" \
-  "$(peak "$program" /8k /16 /int16 "$work/adc10.txt" "$work/out.wav")" 0
-row adc10 "/in:u10" "$count" "$a_mapped" \
-  "$(peak "$program" /8k /16 /in:u10 "$work/adc10.txt" "$work/out.wav")" "$a_plain"
-s16count=$((count * 58 / 100))
-s_plain=$(mean "$runs" "$program" /8k /16 /int16 "$work/s16.txt" "$work/out.wav")
-s_mapped=$(mean "$runs" "$program" /8k /16 /in:s16 "$work/s16.txt" "$work/out.wav")
-row s16 "/int16 (plain)" "$s16count" "$s_plain" \
-  "$(peak "$program" /8k /16 /int16 "$work/s16.txt" "$work/out.wav")" 0
-row s16 "/in:s16" "$s16count" "$s_mapped" \
-  "$(peak "$program" /8k /16 /in:s16 "$work/s16.txt" "$work/out.wav")" "$s_plain"
+# Each integer mapping against the plain path on its corpus: name, option, how many numbers.
+for mapping in "adc10 /in:u10 $count" "s16 /in:s16 $((count * 58 / 100))"; do
+  read -r name option numbers <<<"$mapping"
+  plain=$(mean "$runs" "$program" /8k /16 /int16 "$work/$name.txt" "$work/out.wav")
+  mapped=$(mean "$runs" "$program" /8k /16 "$option" "$work/$name.txt" "$work/out.wav")
+  row "$name" "/int16 (plain)" "$numbers" "$plain" \
+    "$(peak "$program" /8k /16 /int16 "$work/$name.txt" "$work/out.wav")" 0
+  row "$name" "$option" "$numbers" "$mapped" \
+    "$(peak "$program" /8k /16 "$option" "$work/$name.txt" "$work/out.wav")" "$plain"
+done
 rm -f "$work/dec.txt" "$work/adc10.txt"
 
 echo "== start-up on the console path, by locale (a file of four numbers)"
