@@ -22,7 +22,7 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
 fi
 xdotool() { timeout 30 xdotool "$@"; }
-tree() { timeout 60 /usr/bin/python3 "$here/accessible_tree.py" "$@"; }
+tree() { timeout 150 /usr/bin/python3 "$here/accessible_tree.py" "$@"; }
 program=$(readlink -f "$1")
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export LC_ALL=C.UTF-8 LANGUAGE=

@@ -23,14 +23,21 @@ from gi.repository import GLib
 APPLICATION = "Quovel"
 
 
+# How long the program, or a control of it, may take to appear on the bus: a sanitized
+# build on a loaded machine can take most of a minute to show its window. The waits end as
+# soon as it is there.
+APPEARS_WITHIN = 60
+STEP = 0.2
+
+
 def application():
-    for _ in range(50):
+    for _ in range(int(APPEARS_WITHIN / STEP)):
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
             if app is not None and app.name == APPLICATION and app.childCount > 0:
                 return app
-        time.sleep(0.2)
+        time.sleep(STEP)
     sys.exit("no application named %s on the accessibility bus" % APPLICATION)
 
 
@@ -49,12 +56,12 @@ def lines(acc, depth, out):
 
 
 def find(role, name):
-    for _ in range(50):
+    for _ in range(int(APPEARS_WITHIN / STEP)):
         found = pyatspi.findDescendant(application(),
                                        lambda a: a.getRoleName() == role and a.name == name)
         if found is not None:
             return found
-        time.sleep(0.2)
+        time.sleep(STEP)
     sys.exit("no %s named %s" % (role, name))
 
 
@@ -79,7 +86,7 @@ def press(name, heard):
 
     pyatspi.Registry.registerEventListener(listen, "object:property-change:accessible-name")
     GLib.timeout_add(200, lambda: act(button) and False)
-    GLib.timeout_add(10000, lambda: pyatspi.Registry.stop() and False)
+    GLib.timeout_add(APPEARS_WITHIN * 1000, lambda: pyatspi.Registry.stop() and False)
     pyatspi.Registry.start()
     if not said:
         sys.exit("no status bar announced a text starting with %s" % heard)
@@ -96,7 +103,7 @@ def menu(key, item):
 
     pyatspi.Registry.registerEventListener(listen, "object:state-changed:showing")
     GLib.timeout_add(200, lambda: subprocess.run(["xdotool", "key", key]) and False)
-    GLib.timeout_add(10000, lambda: pyatspi.Registry.stop() and False)
+    GLib.timeout_add(APPEARS_WITHIN * 1000, lambda: pyatspi.Registry.stop() and False)
     pyatspi.Registry.start()
     if not shown:
         sys.exit("%s opened no popup menu" % key)
