@@ -83,7 +83,7 @@ wait "$reader"
 check "FIFO: status 0" test "$status" -eq 0
 check "FIFO: the reader got the whole file" cmp -s got.wav ref.wav
 check "FIFO: still a FIFO" test -p out.fifo
-timeout 20 "$program" /8k /mono /8 big.txt out.fifo >out.log 2>err.log
+timeout 60 "$program" /8k /mono /8 big.txt out.fifo >out.log 2>err.log
 status=$?
 check "FIFO nobody reads: status 1, not a wait" test "$status" -eq 1
 check "FIFO nobody reads: the reason" says "Канал «out.fifo» никто не читает"

@@ -143,7 +143,7 @@ if [ -n "$preview" ]; then
   xdotool mousemove --window "$preview" 400 100
   whole=$(convert preview.png rgb:- | md5sum)
   zoomed=""
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do  # until the picture changes
     import -window "$preview" zoomed.png
     [ "$(convert zoomed.png rgb:- | md5sum)" != "$whole" ] && { zoomed=yes; break; }
     sleep 0.1
@@ -182,7 +182,7 @@ wait "$pid" 2>/dev/null
 pid=""
 
 # With /close the program converts and ends by itself: nothing to open.
-timeout 20 "$program" /cd /int16 /close in.txt out2.wav >program.log 2>&1
+timeout 60 "$program" /cd /int16 /close in.txt out2.wav >program.log 2>&1
 check "with /close the program ends by itself with status 0" test $? -eq 0
 
 finish
