@@ -227,10 +227,8 @@ size_t Conversion::ReaderThreads() const {
     return blockSize_ < 3 ? 1 : options_.threads;
   if (inputSize_ < kParallelMinInput || blockSize_ < kParallelMinBlock)
     return 1;
-  const bool wholeReadings =
-      (map_.reading == Reading::kUnsigned || map_.reading == Reading::kSigned) &&
-      !map_.floatSamples && layout_.columns.empty();
-  const bool parsing = readings_ && !wholeReadings;
+  // The readings the vector reader takes (N-bit ones in file order) keep to the fewer.
+  const bool parsing = readings_ && !(MapsWholeReadings(map_) && layout_.columns.empty());
   return std::min(UsableProcessors(), parsing ? kMaxAutoThreadsParsing : kMaxAutoThreads);
 }
 

@@ -43,6 +43,12 @@ constexpr int SampleBytes(const SampleMap& m) {
 // width the header can name (32 for floats), a plain value width of 1 to 4.
 bool IsValidMap(const SampleMap& m);
 
+// Whether the readings are N-bit ones to integer samples, which can be mapped in integer
+// arithmetic from their digits.
+constexpr bool MapsWholeReadings(const SampleMap& m) {
+  return (m.reading == Reading::kUnsigned || m.reading == Reading::kSigned) && !m.floatSamples;
+}
+
 // The prepared form of a map, for one reading at a time.
 // The low `bytes` bytes (1 to 4) of u, low byte first; each width written by stores of its own.
 inline void PutLittleEndian(uint64_t u, int bytes, uint8_t* out) {
@@ -70,9 +76,7 @@ class SampleMapper {
   inline bool Put(double v, uint8_t* out) const;
 
   // Whether PutWhole() serves: N-bit readings to integer samples.
-  bool MapsWholeReadings() const {
-    return (m_.reading == Reading::kUnsigned || m_.reading == Reading::kSigned) && !m_.floatSamples;
-  }
+  bool MapsWholeReadings() const { return quovel::MapsWholeReadings(m_); }
   // Put() of the whole reading (negative ? -magnitude : magnitude), magnitude below 2^53, in
   // integer arithmetic throughout; only where MapsWholeReadings().
   inline bool PutWhole(uint64_t magnitude, bool negative, uint8_t* out) const;
@@ -92,6 +96,24 @@ class SampleMapper {
     double f = static_cast<double>(static_cast<int64_t>(x));
     f = f > x ? f - 1 : f;
     return x - f >= 0.5 ? f + 1 : f;
+  }
+  // The reading within its declared range, and whether it lay outside.
+  double Clip(double v, bool& clipped) const {
+    clipped = v < low_ || v > high_;
+    return v < low_ ? low_ : v > high_ ? high_ : v;
+  }
+  int64_t InSampleRange(int64_t s) const {
+    return s < sampleMin_ ? sampleMin_ : s > sampleMax_ ? sampleMax_ : s;
+  }
+  // kRange, kAuto (not silent): the sample of reading r within the range.
+  int64_t RangeSample(double r) const {
+    return InSampleRange(static_cast<int64_t>(HalfUp((r - mid_) * scale_)));
+  }
+  // Writes a mapped integer sample, 8-bit ones offset by 128 (they are unsigned).
+  void PutMapped(int64_t s, uint8_t* out) const {
+    if (m_.sampleBits == 8)
+      s += 128;
+    PutLittleEndian(static_cast<uint64_t>(s), bytes_, out);
   }
 
   SampleMap m_;
@@ -116,16 +138,12 @@ bool SampleMapper::PutWhole(uint64_t magnitude, bool negative, uint8_t* out) con
   const int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   const bool clipped = v < wholeLow_ || v > wholeHigh_;
   const int64_t d = (v < wholeLow_ ? wholeLow_ : v > wholeHigh_ ? wholeHigh_ : v) - offset_;
-  int64_t s = down_ == 0 ? d * up_ : (d + round_) >> down_;
-  s = s < sampleMin_ ? sampleMin_ : s > sampleMax_ ? sampleMax_ : s;
-  if (m_.sampleBits == 8)
-    s += 128;  // 8-bit samples are unsigned
-  PutLittleEndian(static_cast<uint64_t>(s), bytes_, out);
+  PutMapped(InSampleRange(down_ == 0 ? d * up_ : (d + round_) >> down_), out);
   return clipped;
 }
 
 int64_t SampleMapper::IntegerSample(double v, bool& clipped) const {
-  clipped = v < low_ || v > high_;
+  const double r = Clip(v, clipped);
   if (m_.reading == Reading::kPlain) {
     if (v >= 9.2e18)
       return INT64_MAX;
@@ -133,7 +151,6 @@ int64_t SampleMapper::IntegerSample(double v, bool& clipped) const {
       return INT64_MIN;
     return static_cast<int64_t>(v);  // its low bits are written
   }
-  const double r = v < low_ ? low_ : v > high_ ? high_ : v;
   int64_t s;
   if (m_.reading == Reading::kUnsigned || m_.reading == Reading::kSigned) {
     const int n = m_.readingBits;
@@ -149,14 +166,13 @@ int64_t SampleMapper::IntegerSample(double v, bool& clipped) const {
   } else if (silent_) {
     s = 0;
   } else {
-    s = static_cast<int64_t>(HalfUp((r - mid_) * scale_));
+    return RangeSample(r);
   }
-  return s < sampleMin_ ? sampleMin_ : s > sampleMax_ ? sampleMax_ : s;
+  return InSampleRange(s);
 }
 
 float SampleMapper::FloatSample(double v, bool& clipped) const {
-  clipped = v < low_ || v > high_;
-  const double r = v < low_ ? low_ : v > high_ ? high_ : v;
+  const double r = Clip(v, clipped);
   double y;
   switch (m_.reading) {
     case Reading::kPlain:
@@ -175,18 +191,11 @@ float SampleMapper::FloatSample(double v, bool& clipped) const {
 }
 
 bool SampleMapper::Put(double v, uint8_t* out) const {
-  if (rangeToInteger_) {
-    // IntegerSample() of a range, with nothing else to tell apart.
-    const bool outside = v < low_ || v > high_;
-    const double r = v < low_ ? low_ : v > high_ ? high_ : v;
-    int64_t s = static_cast<int64_t>(HalfUp((r - mid_) * scale_));
-    s = s < sampleMin_ ? sampleMin_ : s > sampleMax_ ? sampleMax_ : s;
-    if (m_.sampleBits == 8)
-      s += 128;  // 8-bit samples are unsigned
-    PutLittleEndian(static_cast<uint64_t>(s), bytes_, out);
-    return outside;
-  }
   bool clipped;
+  if (rangeToInteger_) {  // the usual case, with nothing else to tell apart
+    PutMapped(RangeSample(Clip(v, clipped)), out);
+    return clipped;
+  }
   if (m_.floatSamples) {
     const float f = FloatSample(v, clipped);
     uint32_t bits;
@@ -195,10 +204,11 @@ bool SampleMapper::Put(double v, uint8_t* out) const {
       out[i] = static_cast<uint8_t>(bits >> (8 * i));
     return clipped;
   }
-  int64_t s = IntegerSample(v, clipped);
-  if (m_.reading != Reading::kPlain && m_.sampleBits == 8)
-    s += 128;  // 8-bit samples are unsigned
-  PutLittleEndian(static_cast<uint64_t>(s), bytes_, out);
+  const int64_t s = IntegerSample(v, clipped);
+  if (m_.reading == Reading::kPlain)
+    PutLittleEndian(static_cast<uint64_t>(s), bytes_, out);  // its low bits, as they are
+  else
+    PutMapped(s, out);
   return clipped;
 }
 

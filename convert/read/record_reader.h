@@ -315,13 +315,49 @@ inline size_t ReadWholeWords(const uint8_t* data, size_t i, uint64_t& magnitude,
   return i + k + 8 + digits;
 }
 
+// The usual decimal at data[i], which is not white space, of data[0, n) (which ends at a cut
+// or at the end of the text): an optional sign, then what the library reads from a digit or
+// point on, ended by white space or the end. Calls emit(value, i) and gives the index after
+// it; 0 for anything else, which ReadNumberRest() then reads or refuses.
+template <class Emit>
+inline size_t ReadDecimalAt(const uint8_t* data, size_t n, size_t i, Emit&& emit) {
+  size_t j = i;
+  const bool negative = data[j] == '-';
+  if (data[j] == '-' || data[j] == '+')
+    ++j;
+  if (j == n || !(IsDigit(data[j]) || data[j] == '.'))
+    return 0;
+  const char* last = reinterpret_cast<const char*>(data + n);
+  double v;
+  const std::from_chars_result fc =
+      std::from_chars(reinterpret_cast<const char*>(data + j), last, v, std::chars_format::general);
+  if (fc.ec != std::errc() || (fc.ptr != last && !IsSpace(static_cast<uint8_t>(*fc.ptr))))
+    return 0;
+  emit(negative ? -v : v, i);
+  return static_cast<size_t>(reinterpret_cast<const uint8_t*>(fc.ptr) - data);
+}
+
+// The number at data[i] that the usual ways did not read, byte by byte up to the white space
+// after it: a decimal comma, a value beyond a double's range, or an error.
+template <class Emit>
+size_t ReadNumberRest(const TextLayout& layout, const uint8_t* data, size_t n, size_t i,
+                      Emit&& emit, ParseResult& r) {
+  size_t e = i + 1;
+  while (e < n && !IsSpace(data[e]))
+    ++e;
+  double v = 0;
+  if (!ParseNumber(data, i, e, layout.decimals, false, v, r.stop, r.stopAt))
+    return 0;
+  emit(v, i);
+  return e;
+}
+
 // Reads the number at data[i], which is not white space, of data[0, n) (which ends at a cut
 // or at the end of the text), calling emit(value, i). Gives the index after it, or 0 at an
 // error, which `r` then describes.
 template <class Emit>
 size_t ReadNumberAt(const TextLayout& layout, const uint8_t* data, size_t n, size_t i, Emit&& emit,
                     ParseResult& r) {
-  double v = 0;
   // The usual number, read where it stands; the library finds its end.
   {
     size_t j = i;
@@ -340,46 +376,12 @@ size_t ReadNumberAt(const TextLayout& layout, const uint8_t* data, size_t n, siz
         return k;
       }
       if (layout.decimals) {
-        const char* first = reinterpret_cast<const char*>(data + j);
-        const char* last = reinterpret_cast<const char*>(data + n);
-        const std::from_chars_result fc =
-            std::from_chars(first, last, v, std::chars_format::general);
-        if (fc.ec == std::errc() && (fc.ptr == last || IsSpace(static_cast<uint8_t>(*fc.ptr)))) {
-          emit(negative ? -v : v, i);
-          return static_cast<size_t>(reinterpret_cast<const uint8_t*>(fc.ptr) - data);
-        }
+        if (const size_t e = ReadDecimalAt(data, n, i, emit))
+          return e;
       }
     }
   }
-  size_t e = i + 1;
-  while (e < n && !IsSpace(data[e]))
-    ++e;
-  if (!ParseNumber(data, i, e, layout.decimals, false, v, r.stop, r.stopAt))
-    return 0;
-  emit(v, i);
-  return e;
-}
-
-// The usual decimal at data[i], which is not white space, of data[0, n) (which ends at a cut
-// or at the end of the text): an optional sign, then what the library reads from a digit or
-// point on, ended by white space or the end. Calls emit(value, i) and gives the index after
-// it; 0 for anything else, which ReadNumberAt() then reads or refuses.
-template <class Emit>
-inline size_t ReadDecimalAt(const uint8_t* data, size_t n, size_t i, Emit&& emit) {
-  size_t j = i;
-  const bool negative = data[j] == '-';
-  if (data[j] == '-' || data[j] == '+')
-    ++j;
-  if (j == n || !(IsDigit(data[j]) || data[j] == '.'))
-    return 0;
-  const char* last = reinterpret_cast<const char*>(data + n);
-  double v;
-  const std::from_chars_result fc =
-      std::from_chars(reinterpret_cast<const char*>(data + j), last, v, std::chars_format::general);
-  if (fc.ec != std::errc() || (fc.ptr != last && !IsSpace(static_cast<uint8_t>(*fc.ptr))))
-    return 0;
-  emit(negative ? -v : v, i);
-  return static_cast<size_t>(reinterpret_cast<const uint8_t*>(fc.ptr) - data);
+  return ReadNumberRest(layout, data, n, i, emit, r);
 }
 
 }  // namespace record
@@ -415,7 +417,9 @@ ParseResult ParseInOrder(const TextLayout& layout, const uint8_t* data, size_t n
         continue;
       }
     }
-    const size_t e = record::ReadNumberAt(layout, data, n, i, emit, r);
+    // (What the library did not read above, it will not read here either.)
+    const size_t e = kDecimalsFirst ? record::ReadNumberRest(layout, data, n, i, emit, r)
+                                    : record::ReadNumberAt(layout, data, n, i, emit, r);
     if (e == 0)
       return r;
     ++r.values;
