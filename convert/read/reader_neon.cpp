@@ -40,6 +40,9 @@ struct Neon {
   static V Eq8(V a, V b) { return vceqq_u8(a, b); }
   static V LeU8(V a, V b) { return vcleq_u8(a, b); }
   static V GtS8(V a, V b) { return vcgtq_s8(vreinterpretq_s8_u8(a), vreinterpretq_s8_u8(b)); }
+  static V GtS16(V a, V b) {
+    return vreinterpretq_u8_u16(vcgtq_s16(vreinterpretq_s16_u8(a), vreinterpretq_s16_u8(b)));
+  }
   static V Avg8(V a, V b) { return vrhaddq_u8(a, b); }
   // Each byte of `table` at the index in `index`'s byte (0 for an index past 15).
   static constexpr bool kLookup = true;
@@ -73,6 +76,9 @@ struct Neon {
   // Bytes of x and y interleaved into 16-bit lanes (x low): positions 0..7, then 8..15.
   static V ZipLo(V x, V y) { return vzip1q_u8(x, y); }
   static V ZipHi(V x, V y) { return vzip2q_u8(x, y); }
+  // Masks of 16-bit lanes, in the order ZipLo and ZipHi leave them, as byte masks in the
+  // bytes' own order: each lane's low byte.
+  static V Narrow16(V a, V b) { return vuzp1q_u8(a, b); }
   // Each lane's low byte plus 100 times its high byte.
   static V PairValue(V x) {
     const uint16x8_t lanes = vreinterpretq_u16_u8(x);

@@ -40,6 +40,7 @@ struct Sse2 {
   static V Eq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
   static V LeU8(V a, V b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
   static V GtS8(V a, V b) { return _mm_cmpgt_epi8(a, b); }
+  static V GtS16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
   static V Avg8(V a, V b) { return _mm_avg_epu8(a, b); }
   static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
   // SSE2 has no byte shuffle: the core looks values up by comparisons instead.
@@ -64,6 +65,9 @@ struct Sse2 {
   // Bytes of x and y interleaved into 16-bit lanes (x low): positions 0..7, then 8..15.
   static V ZipLo(V x, V y) { return _mm_unpacklo_epi8(x, y); }
   static V ZipHi(V x, V y) { return _mm_unpackhi_epi8(x, y); }
+  // Masks of 16-bit lanes, in the order ZipLo and ZipHi leave them, as byte masks in the
+  // bytes' own order.
+  static V Narrow16(V a, V b) { return _mm_packs_epi16(a, b); }
   // Each lane's low byte plus 100 times its high byte: x - 156 * (x >> 8).
   static V PairValue(V x) {
     return _mm_sub_epi16(x, _mm_mullo_epi16(_mm_srli_epi16(x, 8), Opaque(Set16(156))));
@@ -137,6 +141,7 @@ struct Avx2 {
   static V Eq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
   static V LeU8(V a, V b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
   static V GtS8(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
+  static V GtS16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
   static V Avg8(V a, V b) { return _mm256_avg_epu8(a, b); }
   static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); }
   // Each byte of `table`'s half at the index in the low 4 bits of `index`'s byte.
@@ -163,6 +168,9 @@ struct Avx2 {
   // first vector holds positions 0..7 and 16..23, the second 8..15 and 24..31.
   static V ZipLo(V x, V y) { return _mm256_unpacklo_epi8(x, y); }
   static V ZipHi(V x, V y) { return _mm256_unpackhi_epi8(x, y); }
+  // Masks of 16-bit lanes, in the order ZipLo and ZipHi leave them, as byte masks in the
+  // bytes' own order (the pack works within each half, as the interleaves do).
+  static V Narrow16(V a, V b) { return _mm256_packs_epi16(a, b); }
   // Each lane's low byte plus 100 times its high byte.
   static V PairValue(V x) {
     return _mm256_maddubs_epi16(x, Opaque(_mm256_set1_epi16(100 << 8 | 1)));
