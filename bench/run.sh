@@ -192,23 +192,16 @@ done
 
 # What the counts of numbers out of range and of joining CRs cost on values that all fit:
 # the converter with and without them (convert_counted and convert_uncounted, the same
-# sources built alike but for the counts), the best reader; mean wall and processor seconds.
+# sources built alike but for the counts), the best reader; the two take turns run by run,
+# and the medians of wall and processor seconds are compared.
 echo "== the readers' counts on values in range: with / without them (goal: at most 1.03)"
 best=$(echo $readers | cut -d' ' -f1)
 for name in u8 s16 s24 s32; do
   in=$work/$name.txt
   width=$(width_of "$name")
-  hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/time.json" \
-    "$tools/convert_counted $best 12 $in $work/out.wav $width" \
-    "$tools/convert_uncounted $best 12 $in $work/out.wav $width" >/dev/null 2>&1
-  "$python" - "$name" "$work/time.json" <<'EOF'
-import json, sys
-with_, without = json.load(open(sys.argv[2]))["results"]
-cpu = lambda r: r["user"] + r["system"]
-print("%-4s wall %.4f / %.4f s = %.3f   processor %.4f / %.4f s = %.3f" % (
-    sys.argv[1], with_["mean"], without["mean"], with_["mean"] / without["mean"],
-    cpu(with_), cpu(without), cpu(with_) / cpu(without)))
-EOF
+  "$python" bench/alternate.py "$name" "$((runs * 2))" "$warmup" \
+    -- "$tools/convert_counted" $best 12 "$in" "$work/out.wav" $width \
+    -- "$tools/convert_uncounted" $best 12 "$in" "$work/out.wav" $width
 done
 
 # Start-up and a tiny conversion in each language: English looks its texts up in the gettext
