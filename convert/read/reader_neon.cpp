@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "convert/read/simd_readers.h"
 #include "convert/read/simd_tables.h"
