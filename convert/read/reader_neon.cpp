@@ -57,6 +57,8 @@ struct Neon {
     return vaddv_u8(vget_low_u8(weighted)) |
            (static_cast<uint64_t>(vaddv_u8(vget_high_u8(weighted))) << 8);
   }
+  // Whether a mask of whole bytes (each 0 or 0xFF) has any set.
+  static bool AnySet(V m) { return vmaxvq_u8(m) != 0; }
   // Bytes of `cur` moved up by S places, the last S bytes of `prev` entering below.
   template <int S>
   static V ShiftIn(V prev, V cur) {
