@@ -24,6 +24,7 @@ windows=(cmake make gettext g++-mingw-w64-x86-64-posix wine wine64 googletest zi
 # the accessibility test the AT-SPI bus and registry (at-spi2-core, dbus) and its client
 # (python3-pyatspi).
 # The cross compiler for 64-bit ARM builds the NEON reader, which this processor cannot run;
+# qemu's user-mode emulator (qemu-user-static) runs it there.
 # libsndfile1-dev is the WAV reader the tests compare the program's own against.
 # The output placement's tests: setfacl and setfattr (acl, attr) for a replaced file's ACL and
 # attributes, and a FUSE mirror of a folder (bindfs, fuse3), which cannot make unnamed files.
@@ -34,8 +35,8 @@ test=("${package[@]}" clang-format git libgtest-dev sox python3 xvfb xauth image
       libbenchmark-dev python3-numpy hyperfine time lintian appstream x11-utils
       pulseaudio pulseaudio-utils xdotool util-linux bsdutils ffmpeg python3-scipy
       sndfile-programs groff man-db locales qt6-translations-l10n
-      xdg-utils file g++-aarch64-linux-gnu libsndfile1-dev at-spi2-core dbus python3-pyatspi
-      acl attr bindfs fuse3 alsa-utils libasound2-plugins "${windows[@]}")
+      xdg-utils file g++-aarch64-linux-gnu qemu-user-static libsndfile1-dev at-spi2-core dbus
+      python3-pyatspi acl attr bindfs fuse3 alsa-utils libasound2-plugins "${windows[@]}")
 # Where the time goes: perf (linux-perf) and valgrind's callgrind, by hand (bench/README.md).
 bench=("${build[@]}" libbenchmark-dev python3-numpy hyperfine time linux-perf valgrind)
 

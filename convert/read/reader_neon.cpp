@@ -59,6 +59,9 @@ struct Neon {
   }
   // Whether a mask of whole bytes (each 0 or 0xFF) has any set.
   static bool AnySet(V m) { return vmaxvq_u8(m) != 0; }
+  // The top bit of each byte, whatever the rest. Bits takes whole masks (each byte 0 or
+  // 0xFF) only.
+  static uint64_t TopBits(V v) { return Bits(vcltzq_s8(vreinterpretq_s8_u8(v))); }
   // Bytes of `cur` moved up by S places, the last S bytes of `prev` entering below.
   template <int S>
   static V ShiftIn(V prev, V cur) {

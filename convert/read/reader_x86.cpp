@@ -44,6 +44,8 @@ struct Sse2 {
   static V GtS16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
   static V Avg8(V a, V b) { return _mm_avg_epu8(a, b); }
   static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
+  // The top bit of each byte, whatever the rest: the same instruction.
+  static uint64_t TopBits(V v) { return Bits(v); }
   // Whether a mask of whole bytes (each 0 or 0xFF) has any set.
   static bool AnySet(V m) { return _mm_movemask_epi8(m) != 0; }
   // SSE2 has no byte shuffle: the core looks values up by comparisons instead.
@@ -147,6 +149,7 @@ struct Avx2 {
   static V GtS16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
   static V Avg8(V a, V b) { return _mm256_avg_epu8(a, b); }
   static uint64_t Bits(V m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); }
+  static uint64_t TopBits(V v) { return Bits(v); }
   static bool AnySet(V m) { return !_mm256_testz_si256(m, m); }
   // Each byte of `table`'s half at the index in the low 4 bits of `index`'s byte.
   static constexpr bool kLookup = true;
