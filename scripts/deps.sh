@@ -23,8 +23,8 @@ windows=(cmake make gettext g++-mingw-w64-x86-64-posix wine wine64 googletest zi
 # and the file command, by which xdg-open tells a folder from a file where no desktop runs;
 # the accessibility test the AT-SPI bus and registry (at-spi2-core, dbus) and its client
 # (python3-pyatspi).
-# The cross compiler for 64-bit ARM builds the NEON reader, which this processor cannot run;
-# qemu's user-mode emulator (qemu-user-static) runs it there.
+# The cross compiler for 64-bit ARM builds the NEON reader, which this processor cannot run,
+# and qemu's user-mode emulator (qemu-user-static) runs the build.
 # libsndfile1-dev is the WAV reader the tests compare the program's own against.
 # The output placement's tests: setfacl and setfattr (acl, attr) for a replaced file's ACL and
 # attributes, and a FUSE mirror of a folder (bindfs, fuse3), which cannot make unnamed files.
