@@ -4,9 +4,12 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "frontend/console.h"
 #include "frontend/help/help_file.h"
@@ -14,6 +17,39 @@
 #include "frontend/window/Unit1.h"
 
 namespace quovel {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+constexpr bool kLeakCheckAtEnd = true;
+#else
+constexpr bool kLeakCheckAtEnd = false;
+#endif
+
+int ThreadCount() {
+  std::error_code error;
+  int count = 0;
+  for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
+       !error && task != end; task.increment(error))
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+ThreadsEndWithApplication::ThreadsEndWithApplication() {
+  if constexpr (kLeakCheckAtEnd)
+    threadsBefore_ = ThreadCount();
+}
+
+ThreadsEndWithApplication::~ThreadsEndWithApplication() {
+  if constexpr (kLeakCheckAtEnd) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (ThreadCount() > threadsBefore_ && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+  }
+}
 
 bool QuovelApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -11,9 +11,24 @@ namespace quovel {
 
 inline constexpr const char* kApplicationTitle = "Quovel";
 
+// Under AddressSanitizer, the leak check at the program's end stops every thread, and one that
+// is ending just then can crash or hang it. The toolkit's thread pools (the raster painter's)
+// are shut down with the application object, but their threads may still be ending after it
+// is gone. As a base constructed before the application and destroyed after it, this waits,
+// at most two seconds, until the threads started meanwhile have ended. Elsewhere it does
+// nothing.
+class ThreadsEndWithApplication {
+ protected:
+  ThreadsEndWithApplication();
+  ~ThreadsEndWithApplication();
+
+ private:
+  int threadsBefore_ = 0;
+};
+
 // An application whose event handlers' escaping exceptions go to the error box instead of
 // ending the program.
-class QuovelApplication : public QApplication {
+class QuovelApplication : private ThreadsEndWithApplication, public QApplication {
  public:
   QuovelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
   bool notify(QObject* receiver, QEvent* event) override;

@@ -14,9 +14,10 @@
 #include "../named_control.h"
 #include "frontend/preview/preview_window.h"
 #include "frontend/preview/waveform_view.h"
+#include "frontend/window/application.h"
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  quovel::QuovelApplication application(argc, argv);  // the program's, as the window has
   if (argc < 2) {
     std::fprintf(stderr, "usage: preview_play FILE.wav [SECONDS]\n");
     return 2;
