@@ -12,7 +12,8 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   for tool in xvfb-run xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (scripts/deps.sh test)" >&2; exit 1; }
   done
-  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+  # No reset when the server's last client leaves: a program connecting during one is refused.
+  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset -nolisten tcp" "$0" "$@"
 fi
 [ $# -ge 1 ] || { echo "usage: $0 PROGRAM [FOLDER]" >&2; exit 2; }
 program=$(readlink -f "$1")

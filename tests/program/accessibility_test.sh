@@ -19,7 +19,7 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   done
   /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
     { echo "FAILED: python3-pyatspi not installed (scripts/deps.sh test)"; exit 1; }
-  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 $xvfb_options" "$0" "$@"
 fi
 xdotool() { timeout 30 xdotool "$@"; }
 tree() { timeout 150 /usr/bin/python3 "$here/accessible_tree.py" "$@"; }

@@ -9,7 +9,7 @@ set -u
 . "$(dirname "$0")/check.sh"
 if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   command -v xvfb-run >/dev/null || { echo "FAILED: xvfb-run not installed (scripts/deps.sh test)"; exit 1; }
-  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 $xvfb_options" "$0" "$@"
 fi
 program=$(readlink -f "$1")
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY

@@ -11,7 +11,7 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   for tool in xvfb-run xdotool desktop-file-validate; do
     command -v "$tool" >/dev/null || { echo "FAILED: $tool not installed (scripts/deps.sh test)"; exit 1; }
   done
-  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" "$@"
+  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24 $xvfb_options" "$0" "$@"
 fi
 # Every xdotool call has a time limit: "--sync" waits for an event that a busy or
 # window-manager-less server may never send.

@@ -459,8 +459,10 @@ def main():
                 print(f"FAILED: {tool} is not installed (bash scripts/deps.sh test)")
                 sys.exit(1)
         os.environ["QUOVEL_IN_XVFB"] = "1"
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -nolisten tcp",
-                               sys.executable] + sys.argv)
+        # No reset when the server's last client leaves: a program connecting during one is
+        # refused.
+        server = "-screen 0 1024x768x24 -noreset -nolisten tcp"
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", server, sys.executable] + sys.argv)
     scratch = tempfile.mkdtemp()
     try:
         bin_dir = os.path.join(scratch, "bin")

@@ -215,7 +215,7 @@ if console --version >version.log 2>&1; then
 fi
 
 # The window, on a virtual screen of its own.
-timeout 120 xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
+timeout 120 xvfb-run -a -s "-screen 0 800x600x24 $xvfb_options" \
   bash "$self" "$source_dir" --window "$scratch" >window-test.log 2>&1
 window_status=$?
 sed 's/^/  /' window-test.log

@@ -15,7 +15,7 @@ if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   for tool in xvfb-run xdotool import xdg-open; do
     command -v "$tool" >/dev/null || { echo "FAILED: $tool not installed (scripts/deps.sh test)"; exit 1; }
   done
-  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -wr -nolisten tcp" "$0" "$@"
+  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -wr $xvfb_options" "$0" "$@"
 fi
 # Every xdotool call has a time limit: "--sync" waits for an event that a busy or
 # window-manager-less server may never send.
@@ -76,6 +76,18 @@ gone() {
   done
   return 1
 }
+# Where a window does not appear: whether the program still runs, what it said, and the
+# windows there are.
+said_why() {
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "  the program is running"
+  else
+    wait "$pid"
+    echo "  the program ended with status $?"
+  fi
+  sed 's/^/  program: /' program.log
+  xdotool search --name . getwindowname %@ 2>/dev/null | sed 's/^/  window: /'
+}
 # A right click on the main window's status label (the window is at 220, 132). The pointer
 # first leaves the spot: "mousemove --sync" to where it already is waits for a motion that
 # never comes.
@@ -90,6 +102,7 @@ context_menu() {
 pid=$!
 main=$(find_window '^Quovel 0\.3$')
 check "the main window appears" test -n "$main"
+[ -n "$main" ] || said_why
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key ctrl+p
 context_menu
@@ -108,6 +121,7 @@ mkdir "звук и папка"
 pid=$!
 main=$(find_window '^Quovel 0\.3$')
 check "the main window appears after the conversion" test -n "$main"
+[ -n "$main" ] || said_why
 check "the file was written" test -s "звук и папка/out.wav"
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key ctrl+p

@@ -11,7 +11,7 @@ set -u
 if [ "${QUOVEL_IN_XVFB:-}" != 1 ]; then
   command -v xvfb-run >/dev/null || { echo "FAILED: xvfb-run not installed (scripts/deps.sh test)"; exit 1; }
   # A white root window, so that the window is the only thing on the screen that is not white.
-  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24 -wr -nolisten tcp" "$0" "$@"
+  QUOVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24 -wr $xvfb_options" "$0" "$@"
 fi
 program=$(readlink -f "$1")
 save=
